@@ -1,0 +1,45 @@
+// The output buffer and the parameter forms of the binary encoding.
+//
+// Every byte of a metafile passes through the target's buffer. Element data
+// is appended behind a header; the pending bytes go to the sink whenever the
+// next append would pass the fill limit, and once at the end of the picture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "cgmtarget.h"
+
+namespace cgm {
+
+inline constexpr int32_t kFillLimit = 20480;   // 0x5000: bytes before a hand-over
+inline constexpr size_t kBufferSize = 20496;   // slack for a copied terminating NUL
+inline constexpr uint32_t kMaxDirectLength = kFillLimit - 4;  // data a caller may copy in directly
+inline constexpr uint32_t kMaxUnpartitioned = 32767;          // longest length word without the flag
+
+// Every operation returns 1 on success and 0 on failure. A failed hand-over
+// leaves the pending bytes where they were, to be offered again.
+int flushBuffer(CgmTarget* target);
+int putByte(CgmTarget* target, int32_t value);
+int putWord(CgmTarget* target, int32_t value);
+int putFixed(CgmTarget* target, double value);
+
+// Writes the pad byte of the previous odd-length element, makes room for the
+// whole element and appends its header. For a length of at most 32767. An
+// element of any length goes through ElementWriter instead.
+int putElementHeader(CgmTarget* target, int32_t elementClass, int32_t id, uint32_t length);
+
+// Bytes appended straight after a header (the direct-append contract).
+inline uint8_t* bufferTail(CgmTarget* target) { return target->buffer + target->bufferUsed; }
+
+// Short string form: count byte (at most 254) and the text, cut to 254 bytes.
+// Returns the number of text bytes the form holds.
+size_t shortStringLength(const char* text);
+void appendShortString(CgmTarget* target, const char* text);
+
+// Long string form: 255, the 15-bit length, the text; n + 3 bytes in all.
+inline constexpr uint32_t kLongStringHeader = 3;
+inline constexpr uint32_t kMaxStringSegment = 32767;
+void appendLongString(CgmTarget* target, const uint8_t* text, uint32_t length);
+
+}  // namespace cgm

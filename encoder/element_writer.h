@@ -1,0 +1,48 @@
+// Writes one element of any data length.
+//
+// Up to 32767 data bytes the element is exactly what putElementHeader and
+// putByte/putWord write, with the same hand-over points. Longer elements take
+// the partitioned form: a long-form header whose length word has bit 15 set,
+// and before each further partition its own length word, bit 15 set on every
+// partition but the last. Data is copied in runs that fill the buffer to the
+// fill limit before each hand-over, so hand-overs stay at even offsets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "cgmtarget.h"
+
+namespace cgm {
+
+// Partitions other than the last hold this many bytes: even, so that every
+// length word starts at an even offset, and a multiple of 4, so that no point
+// is split between partitions.
+inline constexpr uint32_t kPartitionLength = 32764;
+
+class ElementWriter {
+public:
+    explicit ElementWriter(CgmTarget* target) : target_(target) {}
+
+    // Pads, makes room and writes the header. Returns 1, or 0 on a failed
+    // hand-over.
+    int begin(int32_t elementClass, int32_t id, uint32_t length);
+
+    int putByte(int32_t value);
+    int putWord(int32_t value);
+    int putBytes(const uint8_t* data, size_t count);
+    // Each value's low 16 bits, high byte first.
+    int putWords(const int32_t* values, size_t count);
+
+private:
+    int copyRaw(const uint8_t* data, size_t count);
+    int openNextPartition();
+    int ensurePartition();
+    int ensureRoom();
+
+    CgmTarget* target_;
+    uint32_t partitionLeft_ = 0;  // data bytes left in the current partition
+    uint32_t laterLeft_ = 0;      // data bytes of the partitions after it
+};
+
+}  // namespace cgm

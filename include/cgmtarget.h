@@ -1,0 +1,443 @@
+/*
+ * cgmtarget: a picture-conversion output target that writes one binary
+ * Computer Graphics Metafile (ISO/IEC 8632-3) per picture.
+ *
+ * The host opens a target with startTrgCGM, hands it drawing objects one at a
+ * time with putCGMobject and closes it with shutDownCGMtrg. Usable from C99
+ * and C++.
+ *
+ * Ownership:
+ *  - The host owns the PictureInfo, its strings, the HostServices table, the
+ *    OutputSink and every DrawObject with everything it points to. The target
+ *    borrows an object for one putCGMobject call and hands it back through
+ *    HostServices.releaseObject before that call returns; a few handlers
+ *    change words of the object's payload first (documented per record).
+ *  - The target owns its CgmTarget record, its output buffer, its copy of the
+ *    colour table (palette), its font index cache and a font map that it
+ *    opened itself (ownsFontMap). All of them are obtained and returned
+ *    through HostServices, the last of them in shutDownCGMtrg.
+ *  - Palettes passed in objects stay the host's and are only read.
+ *
+ * Results: 0 is failure everywhere. putCGMobject returns 1 for an object
+ * handled or ignored and 2 once the end of the picture reached the sink.
+ *
+ * Threads: the calls for one target must not overlap; distinct targets are
+ * independent.
+ */
+#ifndef CGMTARGET_H
+#define CGMTARGET_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define CGMTARGET_EXPORT __declspec(dllexport)
+#else
+#define CGMTARGET_EXPORT __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Drawing object type codes: word 0 of every DrawObject. Codes not listed
+ * here are accepted and ignored. */
+enum {
+    OBJ_END = 1,
+    OBJ_POLYLINE = 4,
+    OBJ_ARC = 5,
+    OBJ_ELLIPTICAL_ARC = 6,
+    OBJ_POLYGON = 8,
+    OBJ_RECTANGLE = 10,
+    OBJ_CIRCLE = 12,
+    OBJ_ELLIPSE = 13,
+    OBJ_CLOSED_ARC = 14,
+    OBJ_CLOSED_ELLIPTICAL_ARC = 15,
+    OBJ_TEXT = 18,
+    OBJ_APPEND_TEXT = 19,
+    OBJ_POLYMARKER = 21,
+    OBJ_IMAGE = 22,
+    OBJ_LINE_ATTR = 28,
+    OBJ_FILL_ATTR = 29,
+    OBJ_TEXT_ATTR = 30,
+    OBJ_MARKER_ATTR = 31,
+    OBJ_PALETTE = 32,
+    OBJ_END_ALT = 34
+};
+
+/* The value of CgmTarget.signature while a target is open. */
+#define CGM_TARGET_SIGNATURE 8212u
+
+typedef struct CgmTarget CgmTarget;
+typedef struct PictureInfo PictureInfo;
+typedef struct HostServices HostServices;
+typedef struct OutputSink OutputSink;
+typedef struct DrawObject DrawObject;
+typedef struct FontCacheEntry FontCacheEntry;
+typedef struct ImageParams ImageParams;
+
+/* ---- helper records ---------------------------------------------------- */
+
+typedef struct CgmPoint {
+    int32_t x;
+    int32_t y;
+} CgmPoint;
+
+typedef struct CgmFrame {
+    int32_t x1;
+    int32_t y1;
+    int32_t x2;
+    int32_t y2;
+} CgmFrame;
+
+/* Index mode: bytes[0] is the colour index, bytes 1..3 only take part in
+ * comparisons. Grey-slot mode (colourMode 4): red, green, blue, ignored. */
+typedef struct ColourSpec {
+    uint8_t bytes[4];
+} ColourSpec;
+
+#if defined(__cplusplus) && defined(__GNUC__)
+/* The two variable-length records end in a flexible array, which C99 has and
+ * C++ accepts as an extension. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+
+/* count entries of red, green, blue bytes, with no padding. */
+typedef struct Palette {
+    int32_t count;
+    uint8_t entries[];
+} Palette;
+
+typedef struct PointList {
+    uint32_t count;
+    CgmPoint xy[];
+} PointList;
+
+#if defined(__cplusplus) && defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+/* The host's font description, compared and copied as 132 raw bytes.
+ * attrs: 0 bold, 1 italic, 2..5 host words, 6 family (2 sans-serif),
+ * 7 pitch (2 proportional), 8 charSet (3 symbol). */
+typedef struct FontSpec {
+    char name[32];
+    int32_t attrs[9];
+    uint8_t extra[64];
+} FontSpec;
+
+/* ---- drawing objects ---------------------------------------------------- */
+
+/* The header of every drawing object; the payload record of its type
+ * follows it directly in memory. */
+struct DrawObject {
+    int32_t type;
+    int32_t reserved[3];
+};
+
+/* OBJ_PALETTE */
+typedef struct PaletteParams {
+    int32_t startIndex;
+    const Palette* colours;
+} PaletteParams;
+
+/* OBJ_LINE_ATTR */
+typedef struct LineAttributes {
+    int32_t type;
+    int32_t width;
+    ColourSpec colour;
+    int32_t reserved3;
+    int32_t auxA;
+    int32_t reserved5[2];
+    int32_t auxB;
+} LineAttributes;
+
+/* OBJ_FILL_ATTR: fill and edge. The target may overwrite colour with
+ * altColour (fill code 5) and set edgeVisible to 0 (edge code 0). */
+typedef struct FillAttributes {
+    int32_t edgeType;
+    int32_t edgeWidth;
+    ColourSpec edgeColour;
+    int32_t edgeVisible;
+    int32_t style;
+    ColourSpec colour;
+    int32_t reserved6[2];
+    int32_t pattern;
+    int32_t reserved9[5];
+    ColourSpec altColour;
+} FillAttributes;
+
+/* OBJ_TEXT_ATTR. The target writes the normalised angle back. */
+typedef struct TextAttributes {
+    ColourSpec colour;
+    int32_t height;
+    int32_t width;
+    int32_t alignH;
+    int32_t alignV;
+    int32_t path;
+    int32_t angle; /* tenths of a degree */
+    const FontSpec* font; /* null: no font change */
+} TextAttributes;
+
+/* OBJ_MARKER_ATTR. The target sets size to 0 when the code changes to 0. */
+typedef struct MarkerAttributes {
+    int32_t type;
+    int32_t size;
+    int32_t reserved2[2];
+    ColourSpec edgeColour;
+    int32_t reserved5;
+    int32_t style;
+    ColourSpec colour;
+    int32_t reserved8[8];
+    ColourSpec altColour;
+} MarkerAttributes;
+
+/* OBJ_POLYLINE */
+typedef struct PolylineParams {
+    int32_t disjoint;
+    const PointList* points;
+} PolylineParams;
+
+/* OBJ_POLYGON */
+typedef struct PolygonParams {
+    const PointList* points;
+} PolygonParams;
+
+/* OBJ_POLYMARKER */
+typedef struct PolymarkerParams {
+    int32_t connect;
+    const PointList* points;
+} PolymarkerParams;
+
+/* OBJ_RECTANGLE */
+typedef struct RectangleParams {
+    CgmPoint corner1;
+    CgmPoint corner2;
+} RectangleParams;
+
+/* OBJ_CIRCLE */
+typedef struct CircleParams {
+    CgmPoint centre;
+    int32_t radius;
+} CircleParams;
+
+/* OBJ_ELLIPSE */
+typedef struct EllipseParams {
+    CgmPoint centre;
+    CgmPoint cd1;
+    CgmPoint cd2;
+} EllipseParams;
+
+/* OBJ_ARC. form 1: centre form (p1 centre, p2 start, p3 end, radius);
+ * otherwise three points. With relative arcs, p2 and p3 of the centre form
+ * are turned into vectors from p1 in place. */
+typedef struct ArcParams {
+    int32_t form;
+    CgmPoint p1;
+    CgmPoint p2;
+    CgmPoint p3;
+    int32_t radius;
+} ArcParams;
+
+/* OBJ_CLOSED_ARC. chord 0: pie closure, otherwise chord. */
+typedef struct ClosedArcParams {
+    int32_t form;
+    int32_t chord;
+    CgmPoint p1;
+    CgmPoint p2;
+    CgmPoint p3;
+    int32_t radius;
+} ClosedArcParams;
+
+/* OBJ_ELLIPTICAL_ARC. With relative arcs, start and end become vectors from
+ * the centre in place. */
+typedef struct EllipticalArcParams {
+    CgmPoint centre;
+    CgmPoint cd1;
+    CgmPoint cd2;
+    CgmPoint start;
+    CgmPoint end;
+} EllipticalArcParams;
+
+/* OBJ_CLOSED_ELLIPTICAL_ARC */
+typedef struct ClosedEllipticalArcParams {
+    int32_t chord;
+    CgmPoint centre;
+    CgmPoint cd1;
+    CgmPoint cd2;
+    CgmPoint start;
+    CgmPoint end;
+} ClosedEllipticalArcParams;
+
+/* OBJ_TEXT: a NUL-terminated string placed at position. */
+typedef struct TextParams {
+    int32_t final;
+    CgmPoint position;
+    int32_t reserved3[2];
+    const char* string;
+} TextParams;
+
+/* OBJ_APPEND_TEXT */
+typedef struct AppendTextParams {
+    int32_t final;
+    const char* string;
+} AppendTextParams;
+
+/* Fills row with the next rowBytes bytes of the host's row stream; -1 on
+ * failure. Called with the ImageParams record itself. */
+typedef int32_t (*FetchRowFn)(ImageParams* image, uint8_t* row);
+
+/* OBJ_IMAGE: cell array corners P (pX, pY), Q (rX, qY), R (rX, rY). */
+struct ImageParams {
+    int32_t reserved0;
+    int32_t qY;
+    int32_t rX;
+    int32_t rY;
+    int32_t pX;
+    int32_t pY;
+    int32_t columns;
+    int32_t rows;
+    int32_t bitsPerPixel; /* 1, 4, 8 or 24 */
+    int32_t rowBytes;
+    int32_t rowOrder; /* 0 bottom-up, 2 interlaced, other top-down */
+    int32_t reserved11;
+    const Palette* colours; /* not read for 24 bits */
+    int32_t reserved13;
+    FetchRowFn fetchRow;
+};
+
+/* ---- the host's tables --------------------------------------------------- */
+
+/* The host's picture descriptor. The target reads the names, kind, frame,
+ * colour mode, font map source, services and host data, and writes the
+ * output* fields before prepareTarget. */
+struct PictureInfo {
+    const char* pictureName;
+    const char* metafileName;
+    int32_t reserved0;
+    int32_t outputCode;
+    int32_t kind; /* 2: no FONT LIST, image-size suffix allowed */
+    int32_t outputKind;
+    double reals[2];
+    double outputReals[2];
+    CgmFrame frame;
+    CgmFrame outputFrame;
+    int32_t colourMode; /* 4: grey-slot RGB mode, other: index mode */
+    int32_t outputColourMode;
+    int32_t reserved1[2];
+    /* A host record whose bytes from the fifth on hold a NUL-terminated
+     * font map location; may be null. */
+    const void* fontMapSource;
+    int32_t reserved2[2];
+    void* fontMap;
+    HostServices* services;
+    void* hostData;
+};
+
+struct HostServices {
+    void* (*allocate)(HostServices* services, size_t size);
+    void* (*allocateCleared)(HostServices* services, size_t count, size_t size);
+    void (*freeMemory)(HostServices* services, void* block);
+    void (*releaseObject)(HostServices* services, DrawObject* object);
+    /* Returns a palette whose count is already n, or null. */
+    Palette* (*allocatePalette)(HostServices* services, int32_t n);
+    Palette* (*duplicatePalette)(HostServices* services, const Palette* palette);
+    void (*freePalette)(HostServices* services, Palette* palette);
+    void* (*openFontMap)(HostServices* services, const char* location, const char* format);
+    /* Returns a NUL-terminated replacement for name, or null. */
+    const char* (*mapFontName)(HostServices* services, void* fontMap, char* name);
+    void (*closeFontMap)(HostServices* services, void* fontMap); /* accepts null */
+    int32_t engineValue7;
+    int32_t engineValue16;
+    int32_t engineValue33;
+    /* Sets target->engine and, when wanted, target->relativeArcs. */
+    int (*prepareTarget)(PictureInfo* picture, CgmTarget* target);
+    int (*setEngineParam)(void* engine, int32_t code, int32_t value);
+    int (*engineSetupA)(void* engine, int32_t value);
+    int (*engineSetupB)(void* engine);
+    int (*engineSetupC)(void* engine);
+};
+
+/* A host embeds the sink as the first member of its own sink record. */
+struct OutputSink {
+    int (*beginOutput)(OutputSink* sink); /* may be null */
+    /* Nonzero: every byte taken. 0: nothing taken, offered again later. */
+    int (*writeOutput)(OutputSink* sink, const uint8_t* data, size_t length);
+    int (*endOutput)(OutputSink* sink); /* may be null */
+};
+
+/* Polled while images are written; 0 stops the image. */
+typedef int (*ProgressFn)(CgmTarget* target);
+
+typedef int (*PutObjectFn)(CgmTarget* target, DrawObject* object);
+typedef void (*ShutDownFn)(CgmTarget* target);
+
+/* ---- the target ---------------------------------------------------------- */
+
+/* One open output. The first nine fields are shared with the host, whose
+ * prepareTarget fills in engine and relativeArcs; the rest is the target's
+ * own state and is not for the host to change. */
+struct CgmTarget {
+    uint32_t signature;
+    OutputSink* sink;
+    PictureInfo* picture;
+    PutObjectFn putObject;
+    ShutDownFn shutDown;
+    ProgressFn progress;
+    void* engine;
+    HostServices* services;
+    void* hostData;
+
+    Palette* palette; /* the colour table as last written */
+    int32_t objectCount;
+    uint8_t* buffer;
+    int32_t bufferUsed;
+
+    int32_t edgeType;
+    int32_t edgeWidth;
+    ColourSpec edgeColour;
+    int32_t edgeVisible;
+    int32_t fillStyle;
+    ColourSpec fillColour;
+    int32_t fillPattern;
+    int32_t lineType;
+    int32_t lineWidth;
+    ColourSpec lineColour;
+    int32_t lineAuxA;
+    int32_t lineAuxB;
+    int32_t markerType;
+    ColourSpec markerColour;
+    int32_t markerSize;
+    int32_t relativeArcs;
+    int32_t ownsFontMap;
+    FontCacheEntry* fontCache;
+    ColourSpec textColour;
+    int32_t charHeight;
+    int32_t textAlignH;
+    int32_t textAlignV;
+    int32_t textPath;
+    int32_t textAngle;
+    FontSpec currentFont; /* name and attrs: the font last selected */
+    int32_t fontIndex;
+    double charExpansion;
+};
+
+/* ---- entry points -------------------------------------------------------- */
+
+/* Opens a target and writes the metafile prologue into its buffer. Returns
+ * null on failure, with nothing of the target left allocated or opened. */
+CGMTARGET_EXPORT CgmTarget* startTrgCGM(OutputSink* sink, PictureInfo* picture, ProgressFn progress);
+
+/* Translates one object and releases it through the host. */
+CGMTARGET_EXPORT int putCGMobject(CgmTarget* target, DrawObject* object);
+
+/* Returns everything the target holds. Bytes not yet handed to the sink
+ * (no end object) are discarded. */
+CGMTARGET_EXPORT void shutDownCGMtrg(CgmTarget* target);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CGMTARGET_H */

@@ -1,0 +1,10 @@
+// Placeholder until the handlers of this family are written: accepts and
+// ignores every object.
+#include "objects/handlers.h"
+
+namespace cgm {
+
+int putLineAttributes(CgmTarget*, DrawObject*) { return 1; }
+int putFillAttributes(CgmTarget*, DrawObject*) { return 1; }
+
+}  // namespace cgm
