@@ -1,0 +1,22 @@
+// The subcommands of the cgmtarget tool. Each registers itself on the app
+// and runs when chosen, leaving its exit code in the shared result.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace cgmtool {
+
+// Conventional exit codes of every subcommand.
+enum ExitCode : int {
+    kDone = 0,
+    kBadInput = 1,
+    kBadUsage = 2,
+    kOutputFailed = 3,
+};
+
+void addDrawCommand(CLI::App& app, int& exitCode);
+void addDumpCommand(CLI::App& app, int& exitCode);
+void addCheckCommand(CLI::App& app, int& exitCode);
+void addRenderCommand(CLI::App& app, int& exitCode);
+
+}  // namespace cgmtool
