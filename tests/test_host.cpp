@@ -152,7 +152,8 @@ int writeOutput(OutputSink* sink, const uint8_t* data, size_t length) {
     TestHost* host = hostOf(sink);
     ++host->writes;
     host->calls.push_back("writeOutput " + std::to_string(length));
-    const bool refuse = host->writes == host->failWrite || (host->failWritesFrom > 0 && host->writes >= host->failWritesFrom);
+    const bool refuse =
+        host->writes == host->failWrite || (host->failWritesFrom > 0 && host->writes >= host->failWritesFrom);
     if (refuse) {
         host->refusedSizes.push_back(length);
         return 0;
@@ -234,11 +235,14 @@ Bytes hex(const std::string& text) {
     Bytes bytes;
     std::string digits;
     for (char c : text) {
-        if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
-        else if (c != ' ' && c != '|' && c != '\n') throw std::invalid_argument("not hex: " + text);
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += c;
+        else if (c != ' ' && c != '|' && c != '\n')
+            throw std::invalid_argument("not hex: " + text);
     }
     if (digits.size() % 2 != 0) throw std::invalid_argument("odd hex: " + text);
-    for (size_t i = 0; i < digits.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i < digits.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
