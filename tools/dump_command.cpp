@@ -1,16 +1,50 @@
-// Placeholder for the dump subcommand until it is written.
+// cgmtarget dump FILE [--offsets] [--raw] [--full]: lists a metafile's
+// elements in clear text, one a line.
 #include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "reader/input_file.h"
+#include "reader/listing.h"
 #include "tools/commands.h"
 
 namespace cgmtool {
+namespace {
+
+struct DumpArguments {
+    std::string path;
+    cgmread::ListingOptions listing;
+};
+
+int runDump(const DumpArguments& arguments) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!cgmread::readInputFile(arguments.path, bytes, error)) {
+        std::cerr << "cgmtarget dump: " << error << "\n";
+        return kBadInput;
+    }
+    if (bytes.empty()) {
+        std::cerr << "cgmtarget dump: " << arguments.path << " is empty\n";
+        return kBadInput;
+    }
+    if (!cgmread::writeListing(std::cout, bytes, arguments.listing)) {
+        std::cerr << "cgmtarget dump: " << arguments.path << " is broken where the listing stops\n";
+        return kBadInput;
+    }
+    return kDone;
+}
+
+}  // namespace
 
 void addDumpCommand(CLI::App& app, int& exitCode) {
-    CLI::App* command = app.add_subcommand("dump", "(not available yet)");
-    command->callback([&exitCode] {
-        std::cerr << "cgmtarget dump: not available yet\n";
-        exitCode = kBadUsage;
-    });
+    auto arguments = std::make_shared<DumpArguments>();
+    CLI::App* command = app.add_subcommand("dump", "List the elements of a metafile in clear text");
+    command->add_option("FILE", arguments->path, "binary CGM metafile")->required();
+    command->add_flag("--offsets", arguments->listing.offsets, "prefix each element with its byte offset and class/id");
+    command->add_flag("--raw", arguments->listing.raw, "add the bytes of each element in hexadecimal");
+    command->add_flag("--full", arguments->listing.full, "do not shorten point lists, colour tables and cell arrays");
+    command->callback([arguments, &exitCode] { exitCode = runDump(*arguments); });
 }
 
 }  // namespace cgmtool

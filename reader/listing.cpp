@@ -1,0 +1,302 @@
+// Formatting decoded elements as clear-text lines.
+#include "reader/listing.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+namespace cgmread {
+namespace {
+
+constexpr size_t kShortList = 16;  // longer lists are shortened...
+constexpr size_t kShownItems = 8;  // ...to this many items
+constexpr size_t kShownBytes = 32;
+
+std::string formatInteger(int64_t value) { return std::to_string(value); }
+
+std::string formatReal(double value) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    std::string formatted(text, result.ptr);
+    if (formatted.find_first_of(".e") == std::string::npos) formatted += ".0";
+    return formatted;
+}
+
+std::string formatVdc(double value, bool real) {
+    return real ? formatReal(value) : formatInteger(static_cast<int64_t>(value));
+}
+
+std::string formatPoint(const Point& point, bool real) {
+    return "(" + formatVdc(point.x, real) + "," + formatVdc(point.y, real) + ")";
+}
+
+std::string formatColour(const Colour& colour) {
+    if (!colour.direct) return std::to_string(colour.index);
+    std::string text = "(";
+    for (int i = 0; i < colour.componentCount; ++i) {
+        if (i > 0) text += ",";
+        text += std::to_string(colour.components[static_cast<size_t>(i)]);
+    }
+    return text + ")";
+}
+
+std::string quote(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"') {
+            quoted += "\"\"";
+        } else if (c == '\\') {
+            quoted += "\\\\";
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string hexBytes(std::span<const uint8_t> bytes, bool full) {
+    const size_t shown = full ? bytes.size() : std::min(bytes.size(), kShownBytes);
+    std::string text;
+    for (size_t i = 0; i < shown; ++i) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, "%02X", bytes[i]);
+        if (i > 0) text += ' ';
+        text += byte;
+    }
+    if (shown < bytes.size()) text += " ...";
+    return text;
+}
+
+// The keyword of an enumerated value from a space-separated list, or the
+// number when the list has none for it.
+std::string enumKeyword(const char* names, int64_t value) {
+    if (names == nullptr || value < 0) return formatInteger(value);
+    std::string_view list = names;
+    for (int64_t i = 0; !list.empty(); ++i) {
+        const size_t space = list.find(' ');
+        if (i == value) return std::string(list.substr(0, space));
+        if (space == std::string_view::npos) break;
+        list.remove_prefix(space + 1);
+    }
+    return formatInteger(value);
+}
+
+std::string formatValue(const Value& value, const char* enumNames) {
+    switch (value.type) {
+        case ParameterType::Enumerated: return enumKeyword(enumNames, value.integer());
+        case ParameterType::Integer:
+        case ParameterType::Index:
+        case ParameterType::ColourIndex:
+        case ParameterType::Name: return formatInteger(value.integer());
+        case ParameterType::Real: return formatReal(value.number());
+        case ParameterType::Vdc: return formatVdc(value.number(), value.realVdc);
+        case ParameterType::Point: return formatPoint(value.point(), value.realVdc);
+        case ParameterType::Colour: return formatColour(value.colour());
+        case ParameterType::String: return quote(value.text());
+        case ParameterType::CellArray:
+        case ParameterType::PrivateRecord: break;
+    }
+    return "";
+}
+
+// Where each parameter comes from in the element's letters.
+struct Letters {
+    std::string_view fixed;
+    std::string_view group;
+
+    explicit Letters(std::string_view letters) {
+        const size_t repeat = letters.find('*');
+        fixed = letters.substr(0, repeat);
+        if (repeat != std::string_view::npos) group = letters.substr(repeat + 1);
+    }
+    // The position of parameter i among the letters, '*' left out.
+    size_t position(size_t i) const {
+        if (i < fixed.size() || group.empty()) return i;
+        return fixed.size() + (i - fixed.size()) % group.size();
+    }
+    char letter(size_t i) const {
+        const size_t at = position(i);
+        return at < fixed.size() ? fixed[at] : group[at - fixed.size()];
+    }
+    // How many enumerated parameters come before parameter i.
+    size_t enumOrdinal(size_t i) const {
+        size_t count = 0;
+        for (size_t at = 0; at < position(i); ++at) {
+            if ((at < fixed.size() ? fixed[at] : group[at - fixed.size()]) == 'E') ++count;
+        }
+        return count;
+    }
+};
+
+const char* groupUnit(std::string_view group) {
+    if (group == "P") return "points";
+    if (group == "D") return "colours";
+    return "entries";
+}
+
+std::string formatParameters(const Element& element, const ListingOptions& options) {
+    const Letters letters(element.info->parameters);
+    const size_t count = element.params.size();
+    size_t shown = count;
+    size_t hiddenGroups = 0;
+    if (!options.full && !letters.group.empty() && count > letters.fixed.size()) {
+        const size_t groups = (count - letters.fixed.size()) / letters.group.size();
+        if (groups > kShortList) {
+            shown = letters.fixed.size() + kShownItems * letters.group.size();
+            hiddenGroups = groups - kShownItems;
+        }
+    }
+    std::string text;
+    for (size_t i = 0; i < shown; ++i) {
+        const size_t ordinal = letters.enumOrdinal(i);
+        const char* names = letters.letter(i) == 'E' && ordinal < element.info->enumerations.size()
+                                ? element.info->enumerations[ordinal]
+                                : nullptr;
+        text += " " + formatValue(element.params[i], names);
+    }
+    if (hiddenGroups > 0) {
+        text += " % ... " + std::to_string(hiddenGroups) + " more " + groupUnit(letters.group) + " %";
+    }
+    return text;
+}
+
+std::string formatByType(const Element& element) {
+    std::string text;
+    for (const Value& value : element.params) text += " " + formatValue(value, nullptr);
+    return text;
+}
+
+std::string elementSetName(int64_t set) {
+    constexpr const char* kSets[] = {"DRAWINGSET",   "DRAWINGPLUS", "VERSION2", "EXTDPRIM",
+                                     "VERSION2GKSM", "VERSION3",    "VERSION4"};
+    if (set >= 0 && set < static_cast<int64_t>(std::size(kSets))) return kSets[set];
+    return "SET" + std::to_string(set);
+}
+
+// METAFILE ELEMENT LIST: the names of the listed elements and sets.
+std::string formatElementList(const Element& element) {
+    std::string names;
+    for (size_t i = 1; i + 1 < element.params.size(); i += 2) {
+        const int64_t first = element.params[i].integer();
+        const int64_t second = element.params[i + 1].integer();
+        if (!names.empty()) names += ' ';
+        const ElementInfo* info = first >= 0 && first < 16 && second >= 0 && second < 128
+                                      ? findElement(static_cast<int>(first), static_cast<int>(second))
+                                      : nullptr;
+        if (first == -1) {
+            names += elementSetName(second);
+        } else if (info != nullptr) {
+            names += info->keyword;
+        } else {
+            names += std::to_string(first) + "/" + std::to_string(second);
+        }
+    }
+    return " \"" + names + "\"";
+}
+
+std::string formatCellArray(const CellArray& cells, bool realVdc, const ListingOptions& options) {
+    std::string text = " " + formatPoint(cells.p, realVdc) + " " + formatPoint(cells.q, realVdc) + " " +
+                       formatPoint(cells.r, realVdc) + " " + std::to_string(cells.columns) + " " +
+                       std::to_string(cells.rows) + " " + std::to_string(cells.localPrecision);
+    const bool showCells = options.full && !cells.cells.empty();
+    if (showCells) {
+        const auto step = static_cast<size_t>(cells.componentsPerCell);
+        for (size_t i = 0; i + step <= cells.cells.size(); i += step) {
+            if (cells.direct) {
+                Colour colour{true, 0, {}, cells.componentsPerCell};
+                std::copy_n(cells.cells.begin() + static_cast<std::ptrdiff_t>(i), step, colour.components.begin());
+                text += " " + formatColour(colour);
+            } else {
+                text += " " + std::to_string(cells.cells[i]);
+            }
+        }
+    }
+    const char* mode = cells.representation == 0 ? "run length" : "packed";
+    text += std::string(" % ") + mode + (cells.direct ? " direct" : " indexed") + " cells";
+    if (!showCells) text += ", " + std::to_string(cells.columns) + " by " + std::to_string(cells.rows);
+    return text + " %";
+}
+
+std::string formatPrivateRecord(const PrivateRecord& record) {
+    std::string text = " " + std::to_string(record.kind) + " % " + record.title + " %";
+    if (record.kind == 5) text += " name=" + quote(record.fontName);
+    for (const RecordField& field : record.fields)
+        text += std::string(" ") + field.name + "=" + std::to_string(field.value);
+    return text;
+}
+
+std::string formatRawData(const Element& element, const ListingOptions& options) {
+    const std::vector<uint8_t>& data = element.raw.data;
+    if (data.empty()) return "";
+    return " % " + std::to_string(data.size()) + " data bytes: " + hexBytes(data, options.full) + " %";
+}
+
+std::string formatBody(const Element& element, const ListingOptions& options) {
+    if (element.info == nullptr) {
+        return "UNKNOWN % class " + std::to_string(element.elementClass()) + " id " + std::to_string(element.id()) +
+               " %" + formatRawData(element, options);
+    }
+    std::string text = element.info->keyword;
+    const Value* first = element.params.empty() ? nullptr : &element.params.front();
+    if (first != nullptr && first->type == ParameterType::CellArray) {
+        return text + formatCellArray(first->cellArray(), first->realVdc, options);
+    }
+    if (!element.decoded) return text + formatRawData(element, options);
+    if (first != nullptr && first->type == ParameterType::PrivateRecord)
+        return text + formatPrivateRecord(first->record());
+    if (element.is(1, 11)) return text + formatElementList(element);
+    const std::string_view letters = element.info->parameters;
+    if (letters == "Y" || letters == "G") return text + formatByType(element);
+    return text + formatParameters(element, options);
+}
+
+std::string offsetPrefix(const Element& element) {
+    char prefix[48];
+    std::snprintf(prefix, sizeof prefix, "%% %8zu %2d/%-3d %% ", element.offset(), element.elementClass(),
+                  element.id());
+    return prefix;
+}
+
+}  // namespace
+
+std::string listElement(const Element& element, const ListingOptions& options) {
+    std::string line = options.offsets ? offsetPrefix(element) : "";
+    line += formatBody(element, options) + ";";
+    for (const Problem& problem : element.problems) line += " % problem: " + problem.message + " %";
+    return line;
+}
+
+bool writeListing(std::ostream& out, std::span<const uint8_t> input, const ListingOptions& options) {
+    Decoder decoder(input);
+    Element element;
+    size_t problemsShown = 0;
+    auto showFramingProblems = [&] {
+        const std::vector<Problem>& problems = decoder.framingProblems();
+        for (; problemsShown < problems.size(); ++problemsShown) {
+            out << "% problem at " << problems[problemsShown].offset << ": " << problems[problemsShown].message
+                << " %\n";
+        }
+    };
+    while (decoder.next(element)) {
+        out << listElement(element, options);
+        if (options.raw) {
+            out << " % " << hexBytes(input.subspan(element.offset(), element.raw.end - element.offset()), options.full)
+                << " %";
+        }
+        out << '\n';
+        showFramingProblems();
+    }
+    showFramingProblems();
+    return !decoder.broken();
+}
+
+}  // namespace cgmread

@@ -1,0 +1,115 @@
+// The order a metafile's elements must come in:
+//
+//   BEGIN METAFILE, metafile descriptor (class 1)
+//   for each picture: BEGIN PICTURE, picture descriptor (class 2),
+//                     BEGIN PICTURE BODY, control, primitives and
+//                     attributes (classes 3, 4, 5), END PICTURE
+//   END METAFILE, last
+//
+// NO-OP elements may stand anywhere.
+#include "reader/validator.h"
+
+#include <algorithm>
+#include <string>
+
+namespace cgmread {
+namespace {
+
+constexpr int kDelimiters = 0;
+
+bool isNoOp(const Element& element) { return element.is(0, 0); }
+
+// Control, primitive and attribute elements belong in a picture body.
+bool belongsInBody(const Element& element) {
+    return element.elementClass() == 3 || element.elementClass() == 4 || element.elementClass() == 5;
+}
+
+}  // namespace
+
+void StructureChecker::check(const Element& element) {
+    if (isNoOp(element)) return;
+    if (place_ == Place::Ended) {
+        if (!reportedAfterEnd_) {
+            report(element.offset(), "END METAFILE is not the last element: " + element.name() + " follows it");
+        }
+        reportedAfterEnd_ = true;
+        return;
+    }
+    if (place_ == Place::Start) {
+        if (!element.is(0, 1)) {
+            report(element.offset(),
+                   "BEGIN METAFILE is not the first element: the metafile starts with " + element.name());
+        }
+        place_ = Place::Metafile;
+        if (element.is(0, 1)) return;
+    }
+    if (element.elementClass() == kDelimiters) return checkDelimiter(element);
+    if (belongsInBody(element) && place_ != Place::PictureBody) {
+        report(element.offset(), "picture element outside a picture body: " + element.name());
+    }
+}
+
+void StructureChecker::checkDelimiter(const Element& element) {
+    const bool inPicture = place_ == Place::PictureDescriptor || place_ == Place::PictureBody;
+    const std::string openPicture = "BEGIN PICTURE at " + std::to_string(pictureOffset_) + " has no END PICTURE";
+    switch (element.id()) {
+        case 1: report(element.offset(), "BEGIN METAFILE is not the first element"); break;
+        case 2:
+            if (inPicture) report(element.offset(), "unbalanced pictures at END METAFILE: " + openPicture);
+            place_ = Place::Ended;
+            break;
+        case 3:
+            if (inPicture) report(element.offset(), "unbalanced pictures at BEGIN PICTURE: " + openPicture);
+            place_ = Place::PictureDescriptor;
+            pictureOffset_ = element.offset();
+            break;
+        case 4:
+            if (place_ != Place::PictureDescriptor) {
+                report(element.offset(), "BEGIN PICTURE BODY outside a picture descriptor");
+            }
+            if (inPicture) place_ = Place::PictureBody;
+            break;
+        case 5:
+            if (!inPicture) report(element.offset(), "unbalanced pictures: END PICTURE without BEGIN PICTURE");
+            if (place_ == Place::PictureDescriptor) report(element.offset(), "END PICTURE before BEGIN PICTURE BODY");
+            place_ = Place::Metafile;
+            break;
+        default:
+            if (place_ != Place::PictureBody) {
+                report(element.offset(), "picture element outside a picture body: " + element.name());
+            }
+            break;
+    }
+}
+
+void StructureChecker::finish(size_t endOffset, bool framingBroken) {
+    if (place_ == Place::Start && !framingBroken) {
+        report(endOffset, "no BEGIN METAFILE: the input holds no element");
+        return;
+    }
+    if (place_ == Place::Ended || framingBroken) return;
+    if (place_ == Place::PictureDescriptor || place_ == Place::PictureBody) {
+        report(endOffset, "unbalanced pictures at the end: BEGIN PICTURE at " + std::to_string(pictureOffset_) +
+                              " has no END PICTURE");
+    }
+    report(endOffset, "no END METAFILE: the input ends without it");
+}
+
+std::vector<Problem> validate(std::span<const uint8_t> input) {
+    Decoder decoder(input);
+    StructureChecker structure;
+    std::vector<Problem> problems;
+    Element element;
+    while (decoder.next(element)) {
+        structure.check(element);
+        problems.insert(problems.end(), element.problems.begin(), element.problems.end());
+    }
+    structure.finish(input.size(), decoder.broken());
+    problems.insert(problems.end(), structure.problems().begin(), structure.problems().end());
+    problems.insert(problems.end(), decoder.framingProblems().begin(), decoder.framingProblems().end());
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const Problem& a, const Problem& b) { return a.offset < b.offset; });
+    return problems;
+}
+
+}  // namespace cgmread

@@ -1,0 +1,127 @@
+// Splitting the input into elements.
+//
+// An element is a 16-bit header, class:4 | id:7 | length:5, then its data.
+// Length 31 announces the long form: a second word whose bit 15 says that a
+// further partition follows and whose bits 14..0 give this partition's
+// length; each further partition starts with a word of the same kind. An
+// element whose data ends at an odd offset is followed by one zero pad byte,
+// so that every header starts at an even offset.
+#include <string>
+
+#include "reader/decoder.h"
+
+namespace cgmread {
+namespace {
+
+constexpr unsigned kLongForm = 31;
+constexpr unsigned kMorePartitions = 0x8000;
+constexpr unsigned kPartitionLength = 0x7FFF;
+
+}  // namespace
+
+bool ElementWalker::readWord(size_t at, unsigned& word) const {
+    if (at > input_.size() || input_.size() - at < 2) return false;
+    word = static_cast<unsigned>(input_[at] << 8 | input_[at + 1]);
+    return true;
+}
+
+bool ElementWalker::fail(size_t offset, std::string message) {
+    problems_.push_back({offset, std::move(message)});
+    broken_ = true;
+    return false;
+}
+
+bool ElementWalker::next(RawElement& element) {
+    if (broken_ || position_ >= input_.size()) return false;
+    const size_t at = position_;
+    unsigned header = 0;
+    if (!readWord(at, header)) return fail(at, "truncated element: the input ends inside an element header");
+    element = RawElement{};
+    element.offset = at;
+    element.elementClass = static_cast<int>(header >> 12);
+    element.id = static_cast<int>((header >> 5) & 0x7F);
+    position_ = at + 2;
+    unsigned length = header & 31;
+    bool more = false;
+    if (length == kLongForm) {
+        unsigned lengthWord = 0;
+        if (!readWord(position_, lengthWord)) {
+            return fail(at, "truncated element: " + elementName(element.elementClass, element.id) +
+                                " ends inside its long-form header");
+        }
+        position_ += 2;
+        more = (lengthWord & kMorePartitions) != 0;
+        length = lengthWord & kPartitionLength;
+    }
+    if (!readPartitions(element, length, more)) return false;
+    skipPad(element);
+    return true;
+}
+
+bool ElementWalker::readPartitions(RawElement& element, unsigned length, bool more) {
+    const std::string name = elementName(element.elementClass, element.id);
+    while (true) {
+        ++element.partitions;
+        const size_t left = input_.size() - position_;
+        if (length > left) {
+            return fail(element.offset, "length past the end: " + name + " declares " + std::to_string(length) +
+                                            " data bytes" + (element.partitions > 1 ? " in a further partition" : "") +
+                                            ", " + std::to_string(left) + " remain");
+        }
+        element.data.insert(element.data.end(), input_.begin() + static_cast<std::ptrdiff_t>(position_),
+                            input_.begin() + static_cast<std::ptrdiff_t>(position_ + length));
+        position_ += length;
+        if (!more) break;
+        if (length % 2 == 1) {
+            problems_.push_back({position_, "broken partition chain: a partition of " + name + " at " +
+                                                std::to_string(element.offset) + " has odd length " +
+                                                std::to_string(length) + " and is followed by a further partition"});
+        }
+        unsigned lengthWord = 0;
+        if (!readWord(position_, lengthWord)) {
+            return fail(position_, "broken partition chain: " + name + " at " + std::to_string(element.offset) +
+                                       " announces a further partition but the input ends");
+        }
+        position_ += 2;
+        more = (lengthWord & kMorePartitions) != 0;
+        length = lengthWord & kPartitionLength;
+    }
+    element.end = position_;
+    return true;
+}
+
+// A header that names an element of classes 0 to 9 and fits the input.
+bool ElementWalker::looksLikeHeader(size_t at) const {
+    unsigned header = 0;
+    if (!readWord(at, header)) return false;
+    if (findElement(static_cast<int>(header >> 12), static_cast<int>((header >> 5) & 0x7F)) == nullptr) return false;
+    const unsigned length = header & 31;
+    return length == kLongForm || input_.size() - at - 2 >= length;
+}
+
+// After data that ends at an odd offset comes a zero pad byte. A nonzero
+// byte there is taken for a missing pad byte when the next header reads well
+// from it and not from the byte after it.
+void ElementWalker::skipPad(const RawElement& element) {
+    if (position_ % 2 == 0) return;
+    if (position_ == input_.size()) {
+        problems_.push_back({position_, "the input ends at an odd offset: no pad byte after " +
+                                            elementName(element.elementClass, element.id)});
+        return;
+    }
+    if (input_[position_] == 0) {
+        ++position_;
+        return;
+    }
+    if (looksLikeHeader(position_) && !looksLikeHeader(position_ + 1)) {
+        problems_.push_back({position_, "header at an odd offset: no pad byte after the odd-length data of " +
+                                            elementName(element.elementClass, element.id) + " at " +
+                                            std::to_string(element.offset)});
+        return;
+    }
+    problems_.push_back({position_, "the pad byte after " + elementName(element.elementClass, element.id) + " at " +
+                                        std::to_string(element.offset) + " is not zero"});
+    ++position_;
+}
+
+}  // namespace cgmread
