@@ -171,7 +171,7 @@ TEST_P(ReliabilityTest, TargetsOnManyThreadsWriteWhatOneThreadWrites) {
     runReferencePicture(single, GetParam());
     constexpr int kThreads = 16;
     std::vector<Bytes> outputs(kThreads);
-    std::vector<bool> balanced(kThreads);
+    std::vector<char> balanced(kThreads);  // not vector<bool>: each thread writes its own byte
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
