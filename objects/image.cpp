@@ -102,6 +102,8 @@ private:
     int32_t rows_ = 0;
 };
 
+// The table takes one pointer per entry: 4 × (rows + 10) bytes where a
+// pointer has 4 bytes, twice that where it has 8.
 int RowStore::allocate(int32_t rows, int32_t rowBytes) {
     const size_t entries = static_cast<size_t>(rows) + kRowsPerBlock;
     table_ = static_cast<uint8_t**>(services_->allocate(services_, entries * sizeof(uint8_t*)));
