@@ -278,6 +278,20 @@ TEST_F(ObjectTest, PolygonLongerThanBufferIsOneElementOverSeveralWrites) {
     EXPECT_EQ(decodePoints((*walked)[0].data), pairsOf(points));
 }
 
+// Data of up to 20476 bytes is never split between two writes: the pending
+// bytes go first, and the element then fills the buffer to the limit.
+TEST_F(ObjectTest, ListFillingTheBufferExactlyStaysInOnePiece) {
+    open();
+    const size_t prologue = mark();
+    PointListObject object(OBJ_POLYLINE, 0, distinctPoints(5119));
+    ASSERT_EQ(put(object.get()), 1);
+    EXPECT_EQ(host.writeSizes, std::vector<size_t>{prologue});
+    EXPECT_EQ(target->bufferUsed, 20480);
+    WordObject circle(OBJ_CIRCLE, {1, 2, 3});
+    ASSERT_EQ(put(circle.get()), 1);
+    EXPECT_EQ(host.writeSizes, (std::vector<size_t>{prologue, 20480}));
+}
+
 TEST_F(ObjectTest, LongestUnpartitionedListHasPlainLengthWord) {
     open();
     const size_t from = mark();
