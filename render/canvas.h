@@ -1,0 +1,46 @@
+// Drawing on the page. Paths are built in VDC, with the context's matrix
+// mapping them to the device, then stroked and filled in device space, so
+// that widths, dashes and hatch spacing do not depend on the VDC scale.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "reader/decoder.h"
+#include "render/colours.h"
+#include "render/interpreter.h"
+
+namespace cgmrender {
+
+// Adds a path in VDC coordinates to the context.
+using PathBuilder = std::function<void(cairo_t*)>;
+
+struct StrokeStyle {
+    Rgb colour;
+    double width = 1;  // device units
+    int64_t type = 1;  // line type
+    int64_t cap = 1;
+    int64_t join = 1;
+};
+
+// Replaces the context's path with the one the builder adds, in device
+// space; the context's matrix is the identity afterwards.
+void buildPath(cairo_t* cairo, const Page& page, const PathBuilder& builder);
+
+// Strokes the current path and clears it.
+void strokePath(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style);
+
+StrokeStyle lineStroke(Interpreter& interpreter, const cgmread::Element& element);
+
+// An open figure drawn with the line attributes.
+void drawLine(Interpreter& interpreter, const cgmread::Element& element, const PathBuilder& builder);
+
+// A closed figure: its interior under the fill attributes (the even-odd
+// rule), then its edge under the edge attributes when edges are visible.
+// edges, when given, replaces the interior's boundary as the edge.
+void drawArea(Interpreter& interpreter, const cgmread::Element& element, const PathBuilder& interior,
+              const PathBuilder* edges = nullptr);
+
+}  // namespace cgmrender

@@ -1,0 +1,177 @@
+// CELL ARRAY: class 4, id 9. The cells of a cell array span the
+// parallelogram of its corners: the first row runs from P to R, the last
+// ends at Q, so cell (column i, row j) lies at P + i (R - P) / nx +
+// j (Q - R) / ny. Bands that continue one another are joined (cell_arrays.h).
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "render/cell_arrays.h"
+#include "render/handlers.h"
+#include "render/interpreter.h"
+
+namespace cgmrender {
+namespace {
+
+using cgmread::Point;
+
+constexpr int64_t kLargestSide = 32767;              // cairo's image surface limit
+constexpr int64_t kLargestImage = int64_t{1} << 26;  // cells in one joined image
+
+Point minus(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y}; }
+Point plus(const Point& a, const Point& b) { return {a.x + b.x, a.y + b.y}; }
+Point divided(const Point& a, double d) { return {a.x / d, a.y / d}; }
+double distance(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+uint32_t opaquePixel(const Rgb& colour) {
+    auto channel = [](double value) { return static_cast<uint32_t>(std::lround(value * 255)); };
+    return 0xFF000000u | channel(colour.red) << 16 | channel(colour.green) << 8 | channel(colour.blue);
+}
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using OwnedSurface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+OwnedSurface makeSurface(int64_t columns, int64_t rows, const std::vector<uint32_t>& pixels) {
+    OwnedSurface surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(columns), static_cast<int>(rows)));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    cairo_surface_flush(surface.get());
+    unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const size_t rowBytes = static_cast<size_t>(columns) * sizeof(uint32_t);
+    for (int64_t row = 0; row < rows; ++row) {
+        std::memcpy(data + static_cast<size_t>(row) * static_cast<size_t>(stride),
+                    pixels.data() + static_cast<size_t>(row * columns), rowBytes);
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+// Cells smaller than a device unit are smoothed; larger ones stay sharp.
+cairo_filter_t cellFilter(const cairo_matrix_t& cellToDevice) {
+    const double across = std::hypot(cellToDevice.xx, cellToDevice.yx);
+    const double down = std::hypot(cellToDevice.xy, cellToDevice.yy);
+    return std::min(across, down) >= 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD;
+}
+
+}  // namespace
+
+void drawCellArray(Interpreter& interpreter, const Element& element) {
+    if (element.params.empty() || element.params[0].type != cgmread::ParameterType::CellArray) return;
+    const cgmread::CellArray& cells = element.params[0].cellArray();
+    if (cells.columns == 0 || cells.rows == 0) return;
+    if (cells.cells.empty()) {
+        // The decoder has said why when the data did not match.
+        if (element.decoded) interpreter.warn(element, "too many cells to draw");
+        return;
+    }
+    const Point corners[] = {cells.p, cells.q, cells.r};
+    if (!interpreter.checkPoints(element, corners)) return;
+    if (cells.columns > kLargestSide || cells.rows > kLargestSide) {
+        return interpreter.warn(element, "more than " + std::to_string(kLargestSide) + " cells on a side; not drawn");
+    }
+    interpreter.cellArrays().add(element, cells);
+}
+
+void CellArrayBands::add(const cgmread::Element& element, const cgmread::CellArray& cells) {
+    std::vector<uint32_t> pixels;
+    if (!convert(element, cells, pixels)) return;
+    if (pending_ && continues(cells)) {
+        pixels_.insert(pixels_.end(), pixels.begin(), pixels.end());
+        q_ = cells.q;
+        rows_ += cells.rows;
+        return;
+    }
+    flush();
+    pending_ = true;
+    offset_ = element.offset();
+    p_ = cells.p;
+    q_ = cells.q;
+    r_ = cells.r;
+    columns_ = cells.columns;
+    rows_ = cells.rows;
+    pixels_ = std::move(pixels);
+}
+
+// A band continues the image when it starts at the image's far edge, with
+// the same columns and about the same row height.
+bool CellArrayBands::continues(const cgmread::CellArray& cells) const {
+    if (cells.columns != columns_ || rows_ + cells.rows > kLargestSide ||
+        (rows_ + cells.rows) * columns_ > kLargestImage) {
+        return false;
+    }
+    const Point rowStep = divided(minus(q_, r_), static_cast<double>(rows_));
+    const Point bandStep = divided(minus(cells.q, cells.r), static_cast<double>(cells.rows));
+    const double rowHeight = std::hypot(rowStep.x, rowStep.y);
+    if (!(rowHeight > 0)) return false;
+    const double tolerance = rowHeight / 100;
+    return distance(cells.p, plus(p_, minus(q_, r_))) <= tolerance && distance(cells.r, q_) <= tolerance &&
+           distance(bandStep, rowStep) <= rowHeight / 4;
+}
+
+bool CellArrayBands::convert(const cgmread::Element& element, const cgmread::CellArray& cells,
+                             std::vector<uint32_t>& pixels) {
+    const size_t count = static_cast<size_t>(cells.columns * cells.rows);
+    const auto perCell = static_cast<size_t>(cells.componentsPerCell);
+    if (cells.cells.size() != count * perCell) return false;
+    pixels.resize(count);
+    const DirectColourSpace& direct = interpreter_.metafile().direct;
+    const int metafileBits = interpreter_.decoderState().colourBits;
+    const ColourTable& table = interpreter_.colourTable();
+    bool unknownIndex = false;
+    for (size_t i = 0; i < count; ++i) {
+        Rgb colour;
+        if (cells.direct) {
+            cgmread::Colour value{true, 0, {}, cells.componentsPerCell};
+            for (size_t c = 0; c < perCell && c < value.components.size(); ++c) {
+                value.components[c] = cells.cells[i * perCell + c];
+            }
+            colour = direct.toRgb(value, cells.precision, metafileBits);
+        } else if (!table.lookUp(cells.cells[i], colour)) {
+            unknownIndex = true;
+        }
+        pixels[i] = opaquePixel(colour);
+    }
+    if (unknownIndex) interpreter_.warnOnce(element, "cells hold colour indexes outside the colour table; drawn black");
+    return true;
+}
+
+void CellArrayBands::flush() {
+    if (!pending_) return;
+    draw();
+    pending_ = false;
+    pixels_.clear();
+}
+
+void CellArrayBands::draw() {
+    cgmread::Element element;
+    element.raw = {offset_, 4, 9, {}, 0, 0};
+    cairo_matrix_t cellToDevice;
+    cairo_matrix_init(&cellToDevice, (r_.x - p_.x) / static_cast<double>(columns_),
+                      (r_.y - p_.y) / static_cast<double>(columns_), (q_.x - r_.x) / static_cast<double>(rows_),
+                      (q_.y - r_.y) / static_cast<double>(rows_), p_.x, p_.y);
+    cairo_matrix_multiply(&cellToDevice, &cellToDevice, &interpreter_.page().vdcToDevice());
+    const double area = std::abs(cellToDevice.xx * cellToDevice.yy - cellToDevice.xy * cellToDevice.yx);
+    if (!(area >= 1e-12) || !std::isfinite(area)) {
+        return interpreter_.warn(element, "its corners do not span an area on the page; not drawn");
+    }
+    const OwnedSurface surface = makeSurface(columns_, rows_, pixels_);
+    if (!surface) return interpreter_.warn(element, "no memory for its image; not drawn");
+    cairo_t* cairo = interpreter_.cairo();
+    cairo_save(cairo);
+    cairo_set_matrix(cairo, &cellToDevice);
+    cairo_set_source_surface(cairo, surface.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cairo), cellFilter(cellToDevice));
+    cairo_pattern_set_extend(cairo_get_source(cairo), CAIRO_EXTEND_PAD);
+    // Without smoothing, the edges of neighbouring images meet exactly.
+    if (interpreter_.page().raster()) cairo_set_antialias(cairo, CAIRO_ANTIALIAS_NONE);
+    cairo_new_path(cairo);
+    cairo_rectangle(cairo, 0, 0, static_cast<double>(columns_), static_cast<double>(rows_));
+    cairo_fill(cairo);
+    cairo_restore(cairo);
+}
+
+}  // namespace cgmrender

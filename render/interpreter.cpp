@@ -1,0 +1,233 @@
+#include "render/interpreter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/cell_arrays.h"
+#include "render/text.h"
+
+namespace cgmrender {
+namespace {
+
+constexpr double kPointsPerMillimetre = 72.0 / 25.4;
+
+bool isDrawingPrimitive(const cgmread::Element& element) { return element.elementClass() == 4; }
+
+// A primitive other than APPEND TEXT ends an unfinished text.
+bool interruptsText(const cgmread::Element& element) { return isDrawingPrimitive(element) && !element.is(4, 6); }
+
+}  // namespace
+
+void Warnings::add(size_t offset, std::string message) {
+    if (problems_.size() >= kLimit) {
+        ++dropped_;
+        return;
+    }
+    problems_.push_back({offset, std::move(message)});
+}
+
+void Warnings::addAll(const std::vector<cgmread::Problem>& problems) {
+    for (const cgmread::Problem& problem : problems) add(problem.offset, problem.message);
+}
+
+std::vector<std::string> Warnings::lines() const {
+    std::vector<cgmread::Problem> sorted = problems_;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const cgmread::Problem& a, const cgmread::Problem& b) { return a.offset < b.offset; });
+    std::vector<std::string> lines;
+    lines.reserve(sorted.size() + 1);
+    for (const cgmread::Problem& problem : sorted) {
+        lines.push_back("offset " + std::to_string(problem.offset) + ": " + problem.message);
+    }
+    if (dropped_ > 0) lines.push_back(std::to_string(dropped_) + " more warnings not listed");
+    return lines;
+}
+
+Interpreter::Interpreter(cairo_t* cairo, const Page& page, int picture, Warnings& warnings)
+    : cairo_(cairo),
+      page_(page),
+      picture_(picture),
+      warnings_(warnings),
+      text_(std::make_unique<TextSession>(*this)),
+      cellArrays_(std::make_unique<CellArrayBands>(*this)) {}
+
+Interpreter::~Interpreter() = default;
+
+bool Interpreter::run(std::span<const uint8_t> metafile) {
+    cgmread::Decoder decoder(metafile);
+    cgmread::Element element;
+    while (!finished_ && decoder.next(element)) {
+        decoderState_ = &decoder.state();
+        structure_.check(element);
+        handle(element);
+    }
+    if (!finished_) {
+        if (inChosenPicture_) endPicture();
+        structure_.finish(metafile.size(), decoder.broken());
+    }
+    warnings_.addAll(decoder.framingProblems());
+    warnings_.addAll(structure_.problems());
+    return bodyBegan_;
+}
+
+void Interpreter::handle(const cgmread::Element& element) {
+    const bool relevant = pictures_ == 0 || inChosenPicture_;
+    if (relevant) reportElement(element);
+    if (element.elementClass() == 0) return handleDelimiter(element);
+    if (drawing() && !element.is(4, 9)) cellArrays_->flush();
+    if (drawing() && text_->open() && interruptsText(element)) text_->interrupt(element);
+    const HandlerEntry* entry = findHandler(element.elementClass(), element.id());
+    if (entry == nullptr) {
+        if (element.info == nullptr && relevant) warn(element, "unknown element, ignored");
+        return;
+    }
+    if (entry->scope == HandlerScope::Picture) {
+        if (!inChosenPicture_) return;
+        // A primitive outside the body is reported by the structure check.
+        if (isDrawingPrimitive(element) && !inBody_) return;
+    }
+    entry->handler(*this, element);
+}
+
+void Interpreter::handleDelimiter(const cgmread::Element& element) {
+    switch (element.id()) {
+        case 2:  // END METAFILE
+            if (inChosenPicture_) endPicture();
+            break;
+        case 3:  // BEGIN PICTURE
+            if (inChosenPicture_) return endPicture();
+            ++pictures_;
+            if (pictures_ == picture_) beginPicture();
+            break;
+        case 4:  // BEGIN PICTURE BODY
+            if (inChosenPicture_ && !inBody_) beginBody(element);
+            break;
+        case 5:  // END PICTURE
+            if (inChosenPicture_) endPicture();
+            break;
+        default: break;
+    }
+}
+
+void Interpreter::beginPicture() {
+    inChosenPicture_ = true;
+    state_ = DrawingState{};
+    colourTable_ = ColourTable{};
+}
+
+void Interpreter::beginBody(const cgmread::Element& element) {
+    inBody_ = true;
+    bodyBegan_ = true;
+    const Rgb background = state_.backgroundGiven ? resolve(state_.background, element) : Rgb{1, 1, 1};
+    cairo_save(cairo_);
+    cairo_identity_matrix(cairo_);
+    cairo_reset_clip(cairo_);
+    cairo_set_source_rgb(cairo_, background.red, background.green, background.blue);
+    cairo_paint(cairo_);
+    cairo_restore(cairo_);
+    applyClip();
+}
+
+void Interpreter::endPicture() {
+    if (inBody_) {
+        cellArrays_->flush();
+        text_->endPicture();
+    }
+    inBody_ = false;
+    inChosenPicture_ = false;
+    finished_ = true;
+}
+
+void Interpreter::reportElement(const cgmread::Element& element) { warnings_.addAll(element.problems); }
+
+void Interpreter::warn(const cgmread::Element& element, const std::string& message) {
+    warnings_.add(element.offset(), element.name() + ": " + message);
+}
+
+void Interpreter::warnAt(size_t offset, const std::string& message) { warnings_.add(offset, message); }
+
+void Interpreter::warnOnce(const cgmread::Element& element, const std::string& message) {
+    if (warnedOnce_.insert(message).second) warn(element, message + " (reported once)");
+}
+
+Rgb Interpreter::resolve(const cgmread::Colour& colour, const cgmread::Element& element) {
+    if (colour.direct) {
+        const int bits = decoderState().colourBits;
+        return metafile_.direct.toRgb(colour, bits, bits);
+    }
+    Rgb rgb;
+    if (!colourTable_.lookUp(colour.index, rgb)) {
+        warnOnce(element, "colour index " + std::to_string(colour.index) + " is not in the colour table; drawn black");
+    }
+    return rgb;
+}
+
+namespace {
+
+double deviceExtent(const Page& page, const Extent& extent, double nominal) {
+    if (!extent.given) return nominal;
+    double length = nominal;
+    switch (extent.mode) {
+        case 0: length = extent.value * page.scale(); break;
+        case 1: length = extent.value * nominal; break;
+        case 2: length = extent.value * page.width(); break;
+        case 3: length = page.points(extent.value * kPointsPerMillimetre); break;
+        default: break;
+    }
+    const double largest = 2 * std::hypot(page.width(), page.height());
+    if (!std::isfinite(length) || length < 0) return nominal;
+    return std::min(length, largest);
+}
+
+}  // namespace
+
+double Interpreter::lineWidth(const Extent& width) const {
+    return std::max(deviceExtent(page_, width, page_.nominalLineWidth()), page_.minimumStroke());
+}
+
+double Interpreter::markerSize(const Extent& size) const {
+    return deviceExtent(page_, size, page_.nominalMarkerSize());
+}
+
+double Interpreter::defaultCharacterHeight() const {
+    return std::max(page_.width(), page_.height()) / page_.scale() / 100;
+}
+
+bool Interpreter::checkPoints(const cgmread::Element& element, std::span<const cgmread::Point> points) {
+    for (const cgmread::Point& point : points) {
+        const cgmread::Point device = page_.toDevice(point);
+        if (!std::isfinite(device.x) || !std::isfinite(device.y) || std::abs(device.x) > page_.reach() ||
+            std::abs(device.y) > page_.reach()) {
+            warn(element, "coordinates are not finite or lie far outside the picture; not drawn");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Interpreter::checkLength(const cgmread::Element& element, double length) {
+    const double device = length * page_.scale();
+    if (!std::isfinite(device) || std::abs(device) > page_.reach()) {
+        warn(element, "a length is not finite or reaches far outside the picture; not drawn");
+        return false;
+    }
+    return true;
+}
+
+void Interpreter::applyClip() {
+    cairo_reset_clip(cairo_);
+    const ClipAttributes& clip = state_.clip;
+    if (!clip.on || !clip.rectangleGiven) return;
+    const cgmread::Point a = page_.toDevice(clip.first);
+    const cgmread::Point b = page_.toDevice(clip.second);
+    const double left = std::clamp(std::min(a.x, b.x), -page_.reach(), page_.reach());
+    const double right = std::clamp(std::max(a.x, b.x), -page_.reach(), page_.reach());
+    const double top = std::clamp(std::min(a.y, b.y), -page_.reach(), page_.reach());
+    const double bottom = std::clamp(std::max(a.y, b.y), -page_.reach(), page_.reach());
+    cairo_identity_matrix(cairo_);
+    cairo_new_path(cairo_);
+    cairo_rectangle(cairo_, left, top, right - left, bottom - top);
+    cairo_clip(cairo_);
+}
+
+}  // namespace cgmrender

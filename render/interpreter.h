@@ -1,0 +1,140 @@
+// The interpreter walks a metafile's elements with the decoder and draws the
+// chosen picture onto a cairo context: delimiters pick the picture, the
+// element table (element_table.cpp) hands every other element to its
+// handler, and the handlers read and change the state kept here.
+//
+// The interpreter borrows the cairo context, the page and the warnings for
+// its lifetime; it owns the drawing state and the pending text and cell
+// arrays.
+#pragma once
+
+#include <cairo.h>
+
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "reader/decoder.h"
+#include "reader/validator.h"
+#include "render/colours.h"
+#include "render/drawing_state.h"
+#include "render/page.h"
+
+namespace cgmrender {
+
+// Problems found while drawing, with their byte offsets.
+class Warnings {
+public:
+    static constexpr size_t kLimit = 200;  // more are counted, not listed
+
+    void add(size_t offset, std::string message);
+    void addAll(const std::vector<cgmread::Problem>& problems);
+    // "offset N: message" in the order of the offsets (stable), the last
+    // line counting those beyond the limit.
+    std::vector<std::string> lines() const;
+
+private:
+    std::vector<cgmread::Problem> problems_;
+    size_t dropped_ = 0;
+};
+
+// What the metafile descriptor declares for every picture.
+struct MetafileSettings {
+    DirectColourSpace direct;
+    std::vector<std::string> fontList;
+};
+
+class TextSession;
+class CellArrayBands;
+class Interpreter;
+
+using ElementHandler = void (*)(Interpreter& interpreter, const cgmread::Element& element);
+
+// Where an element's handler runs: in every part of the metafile
+// (descriptor elements), or only inside the chosen picture.
+enum class HandlerScope { Metafile, Picture };
+
+struct HandlerEntry {
+    int elementClass;
+    int id;
+    ElementHandler handler;
+    HandlerScope scope;
+};
+
+// The handler of an element, or null when it has none.
+const HandlerEntry* findHandler(int elementClass, int id);
+
+class Interpreter {
+public:
+    Interpreter(cairo_t* cairo, const Page& page, int picture, Warnings& warnings);
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    // Draws the chosen picture; false when its body never began.
+    bool run(std::span<const uint8_t> metafile);
+
+    cairo_t* cairo() const { return cairo_; }
+    const Page& page() const { return page_; }
+    DrawingState& state() { return state_; }
+    ColourTable& colourTable() { return colourTable_; }
+    MetafileSettings& metafile() { return metafile_; }
+    // The declarations in force for the element being handled.
+    const cgmread::DecoderState& decoderState() const { return *decoderState_; }
+    TextSession& text() { return *text_; }
+    CellArrayBands& cellArrays() { return *cellArrays_; }
+
+    void warn(const cgmread::Element& element, const std::string& message);
+    void warnAt(size_t offset, const std::string& message);
+    // Warns the first time that this message comes up in the picture.
+    void warnOnce(const cgmread::Element& element, const std::string& message);
+
+    // The colour a decoded colour stands for; an index outside the table
+    // is drawn black, with a warning.
+    Rgb resolve(const cgmread::Colour& colour, const cgmread::Element& element);
+    // Device lengths of widths and sizes under their specification modes.
+    double lineWidth(const Extent& width) const;
+    double markerSize(const Extent& size) const;
+    // The VDC character height when none was given.
+    double defaultCharacterHeight() const;
+
+    // True when every point is finite and lands within the page's reach;
+    // otherwise warns that the element is not drawn.
+    bool checkPoints(const cgmread::Element& element, std::span<const cgmread::Point> points);
+    // Likewise for a VDC length such as a radius.
+    bool checkLength(const cgmread::Element& element, double length);
+
+    // CLIP RECTANGLE and CLIP INDICATOR into the context's clip.
+    void applyClip();
+
+private:
+    void handle(const cgmread::Element& element);
+    void handleDelimiter(const cgmread::Element& element);
+    void beginPicture();
+    void beginBody(const cgmread::Element& element);
+    void endPicture();
+    void reportElement(const cgmread::Element& element);
+    bool drawing() const { return inChosenPicture_ && inBody_; }
+
+    cairo_t* cairo_;
+    const Page& page_;
+    int picture_;
+    Warnings& warnings_;
+    DrawingState state_;
+    ColourTable colourTable_;
+    MetafileSettings metafile_;
+    const cgmread::DecoderState* decoderState_ = nullptr;
+    std::unique_ptr<TextSession> text_;
+    std::unique_ptr<CellArrayBands> cellArrays_;
+    cgmread::StructureChecker structure_;
+    std::set<std::string> warnedOnce_;
+    int pictures_ = 0;
+    bool inChosenPicture_ = false;
+    bool inBody_ = false;
+    bool bodyBegan_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace cgmrender

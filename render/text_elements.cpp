@@ -1,0 +1,86 @@
+// TEXT, RESTRICTED TEXT and APPEND TEXT, collected into blocks (text.h).
+#include "render/handlers.h"
+#include "render/interpreter.h"
+#include "render/parameters.h"
+#include "render/text.h"
+
+namespace cgmrender {
+
+TextRun TextSession::run(const cgmread::Element& element, const std::string& bytes) {
+    const TextAttributes& attributes = interpreter_.state().text;
+    return {bytes, attributes, interpreter_.resolve(attributes.colour, element)};
+}
+
+void TextSession::begin(const cgmread::Element& element, const cgmread::Point& position,
+                        std::optional<cgmread::Point> box, bool final, const std::string& bytes) {
+    if (block_) interrupt(element);
+    block_ = TextBlock{element.offset(), position, interpreter_.state().text, box, {run(element, bytes)}};
+    if (final) draw();
+}
+
+void TextSession::append(const cgmread::Element& element, bool final, const std::string& bytes) {
+    if (!block_) return interpreter_.warn(element, "no unfinished TEXT to continue; not drawn");
+    block_->runs.push_back(run(element, bytes));
+    if (final) draw();
+}
+
+void TextSession::interrupt(const cgmread::Element& element) {
+    interpreter_.warnAt(block_->offset, "TEXT: not finished by a final APPEND TEXT before the " + element.name() +
+                                            " at offset " + std::to_string(element.offset()) + "; drawn as it stands");
+    draw();
+}
+
+void TextSession::endPicture() {
+    if (!block_) return;
+    interpreter_.warnAt(block_->offset,
+                        "TEXT: not finished by a final APPEND TEXT when the picture ends; "
+                        "drawn as it stands");
+    draw();
+}
+
+void TextSession::draw() {
+    drawTextBlock(interpreter_, *block_);
+    block_.reset();
+}
+
+namespace {
+
+bool finalFlag(const Element& element, size_t at) {
+    int64_t flag = 1;
+    integerAt(element, at, flag);
+    return flag != 0;
+}
+
+}  // namespace
+
+// TEXT: class 4, id 4; position, final flag, string.
+void drawText(Interpreter& interpreter, const Element& element) {
+    cgmread::Point position;
+    const std::string* bytes = textAt(element, 2);
+    if (!pointAt(element, 0, position) || bytes == nullptr) return;
+    if (!interpreter.checkPoints(element, std::span(&position, 1))) return;
+    interpreter.text().begin(element, position, std::nullopt, finalFlag(element, 1), *bytes);
+}
+
+// RESTRICTED TEXT: class 4, id 5; the width and height of the box the text
+// must fit, then as TEXT. Text wider than the box is narrowed to fit it.
+void drawRestrictedText(Interpreter& interpreter, const Element& element) {
+    cgmread::Point box;
+    cgmread::Point position;
+    const std::string* bytes = textAt(element, 4);
+    if (!numberAt(element, 0, box.x) || !numberAt(element, 1, box.y) || !pointAt(element, 2, position) ||
+        bytes == nullptr) {
+        return;
+    }
+    if (!interpreter.checkPoints(element, std::span(&position, 1))) return;
+    interpreter.text().begin(element, position, box, finalFlag(element, 3), *bytes);
+}
+
+// APPEND TEXT: class 4, id 6; final flag, string.
+void drawAppendText(Interpreter& interpreter, const Element& element) {
+    const std::string* bytes = textAt(element, 1);
+    if (bytes == nullptr) return;
+    interpreter.text().append(element, finalFlag(element, 0), *bytes);
+}
+
+}  // namespace cgmrender

@@ -1,0 +1,298 @@
+// Laying out a text block. The layout works in a text frame: x along the
+// base vector, y against the up vector (downward, as cairo's glyph space
+// has it), in VDC lengths, with the first character's baseline start at
+// the origin. The character height is the cap height: each run's font size
+// is its height divided by the font's cap-height ratio. Widths are scaled
+// by the expansion factor and by |base| / |up|. Alignment moves the frame's
+// origin so that the alignment point of the text extent lands on the
+// text position; normal alignment is left/base for path right, right/base
+// for left, centre/base for up and centre/top for down.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "render/fonts.h"
+#include "render/interpreter.h"
+#include "render/text.h"
+
+namespace cgmrender {
+namespace {
+
+using cgmread::Point;
+
+constexpr double kMeasureSize = 100;        // font size at which metrics are taken
+constexpr double kOutlineFromHeight = 256;  // device glyph heights drawn as outlines
+constexpr double kDefaultCapRatio = 0.72;
+
+struct FaceDeleter {
+    void operator()(cairo_font_face_t* face) const { cairo_font_face_destroy(face); }
+};
+using OwnedFace = std::unique_ptr<cairo_font_face_t, FaceDeleter>;
+
+struct RunFont {
+    OwnedFace face;
+    bool symbol = false;
+    double size = 0;         // font size, VDC
+    double widthFactor = 1;  // expansion times |base| / |up|
+    double ascent = 0;       // VDC
+    double descent = 0;
+    double cap = 0;
+    double gap = 0;  // character spacing, VDC
+};
+
+struct Placement {
+    size_t run;
+    std::string text;
+    double x;
+    double y;
+};
+
+struct Layout {
+    std::vector<Placement> placements;
+    double left = 0, right = 0;                             // along x
+    double top = 0, capLine = 0, baseLine = 0, bottom = 0;  // along y (down)
+};
+
+void setMeasuringFont(cairo_t* cairo, const RunFont& font) {
+    cairo_set_font_face(cairo, font.face.get());
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, kMeasureSize * font.widthFactor, kMeasureSize);
+    cairo_set_font_matrix(cairo, &matrix);
+}
+
+// Advance of text in VDC, measured with the context's matrix the identity.
+double advance(cairo_t* cairo, const RunFont& font, const std::string& text) {
+    setMeasuringFont(cairo, font);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cairo, text.c_str(), &extents);
+    return extents.x_advance / kMeasureSize * font.size;
+}
+
+RunFont openFont(Interpreter& interpreter, const cgmread::Element& element, const TextRun& run, double widthRatio) {
+    const std::vector<std::string>& list = interpreter.metafile().fontList;
+    const int64_t index = run.attributes.font;
+    std::string_view name;
+    if (index >= 1 && static_cast<size_t>(index) <= list.size()) {
+        name = list[static_cast<size_t>(index - 1)];
+    } else if (!list.empty()) {
+        interpreter.warnOnce(element, "font index " + std::to_string(index) +
+                                          " is not in the FONT LIST; drawn in "
+                                          "Helvetica");
+    }
+    const FontChoice choice = chooseFont(name);
+    RunFont font;
+    font.face.reset(cairo_toy_font_face_create(choice.family, choice.slant, choice.weight));
+    font.symbol = choice.symbol;
+    font.widthFactor = std::clamp(run.attributes.expansion * widthRatio, 0.01, 100.0);
+    cairo_t* cairo = interpreter.cairo();
+    setMeasuringFont(cairo, font);
+    cairo_text_extents_t capital;
+    cairo_text_extents(cairo, "H", &capital);
+    const double capRatio = capital.y_bearing < 0 ? -capital.y_bearing / kMeasureSize : kDefaultCapRatio;
+    const double height = run.attributes.heightGiven ? run.attributes.height : interpreter.defaultCharacterHeight();
+    font.size = height / capRatio;
+    cairo_font_extents_t extents;
+    cairo_font_extents(cairo, &extents);
+    font.ascent = extents.ascent / kMeasureSize * font.size;
+    font.descent = extents.descent / kMeasureSize * font.size;
+    font.cap = height;
+    font.gap = run.attributes.spacing * height;
+    return font;
+}
+
+struct VerticalMetrics {
+    double ascent = 0, descent = 0, cap = 0;
+};
+
+VerticalMetrics largest(const std::vector<RunFont>& fonts) {
+    VerticalMetrics metrics;
+    for (const RunFont& font : fonts) {
+        metrics.ascent = std::max(metrics.ascent, font.ascent);
+        metrics.descent = std::max(metrics.descent, font.descent);
+        metrics.cap = std::max(metrics.cap, font.cap);
+    }
+    return metrics;
+}
+
+// Characters one after another along x: to the right, or to the left.
+Layout layOutAlong(cairo_t* cairo, const TextBlock& block, const std::vector<RunFont>& fonts, bool leftward) {
+    Layout layout;
+    double x = 0;
+    bool first = true;
+    for (size_t i = 0; i < block.runs.size(); ++i) {
+        for (const std::string& character : textCharacters(block.runs[i].bytes, fonts[i].symbol)) {
+            if (!first) x += leftward ? -fonts[i].gap : fonts[i].gap;
+            first = false;
+            const double width = advance(cairo, fonts[i], character);
+            if (leftward) x -= width;
+            layout.placements.push_back({i, character, x, 0});
+            if (!leftward) x += width;
+        }
+    }
+    layout.left = std::min(0.0, x);
+    layout.right = std::max(0.0, x);
+    const VerticalMetrics metrics = largest(fonts);
+    layout.top = -metrics.ascent;
+    layout.capLine = -metrics.cap;
+    layout.bottom = metrics.descent;
+    return layout;
+}
+
+// Characters stacked along y, each centred on the text position's line.
+Layout layOutStacked(cairo_t* cairo, const TextBlock& block, const std::vector<RunFont>& fonts, bool upward) {
+    Layout layout;
+    double y = 0;
+    double widest = 0;
+    bool first = true;
+    for (size_t i = 0; i < block.runs.size(); ++i) {
+        const double pitch = fonts[i].ascent + fonts[i].descent + fonts[i].gap;
+        for (const std::string& character : textCharacters(block.runs[i].bytes, fonts[i].symbol)) {
+            if (!first) y += upward ? -pitch : pitch;
+            first = false;
+            const double width = advance(cairo, fonts[i], character);
+            widest = std::max(widest, width);
+            layout.placements.push_back({i, character, -width / 2, y});
+        }
+    }
+    const VerticalMetrics metrics = largest(fonts);
+    layout.left = -widest / 2;
+    layout.right = widest / 2;
+    const double topLine = upward ? y : 0;
+    const double lowLine = upward ? 0 : y;
+    layout.top = topLine - metrics.ascent;
+    layout.capLine = topLine - metrics.cap;
+    layout.baseLine = lowLine;
+    layout.bottom = lowLine + metrics.descent;
+    return layout;
+}
+
+enum Horizontal : int64_t { kNormalHorizontal = 0, kLeft = 1, kCentre = 2, kRight = 3, kContinuousHorizontal = 4 };
+enum Vertical : int64_t { kNormalVertical = 0, kTop = 1, kCap = 2, kHalf = 3, kBase = 4, kBottom = 5 };
+
+int64_t normalHorizontal(TextPath path) {
+    if (path == TextPath::Right) return kLeft;
+    if (path == TextPath::Left) return kRight;
+    return kCentre;
+}
+
+double alignmentX(const Layout& layout, const TextAttributes& text) {
+    const int64_t horizontal = text.horizontal == kNormalHorizontal ? normalHorizontal(text.path) : text.horizontal;
+    switch (horizontal) {
+        case kLeft: return layout.left;
+        case kCentre: return (layout.left + layout.right) / 2;
+        case kRight: return layout.right;
+        default: return layout.left + text.continuousHorizontal * (layout.right - layout.left);
+    }
+}
+
+double alignmentY(const Layout& layout, const TextAttributes& text) {
+    int64_t vertical = text.vertical;
+    if (vertical == kNormalVertical) vertical = text.path == TextPath::Down ? kTop : kBase;
+    switch (vertical) {
+        case kTop: return layout.top;
+        case kCap: return layout.capLine;
+        case kHalf: return (layout.capLine + layout.baseLine) / 2;
+        case kBase: return layout.baseLine;
+        case kBottom: return layout.bottom;
+        default: return layout.bottom + text.continuousVertical * (layout.top - layout.bottom);
+    }
+}
+
+// The text frame in device space, or false when up and base are parallel.
+bool textFrame(const Page& page, const TextBlock& block, cairo_matrix_t& frame) {
+    const Point up = page.vectorToDevice(block.attributes.up);
+    const Point base = page.vectorToDevice(block.attributes.base);
+    const double upLength = std::hypot(up.x, up.y);
+    const double baseLength = std::hypot(base.x, base.y);
+    if (!(upLength > 0) || !(baseLength > 0)) return false;
+    const Point u{up.x / upLength, up.y / upLength};
+    const Point b{base.x / baseLength, base.y / baseLength};
+    if (std::abs(b.x * u.y - b.y * u.x) < 1e-6) return false;
+    const Point at = page.toDevice(block.position);
+    const double s = page.scale();
+    cairo_matrix_init(&frame, b.x * s, b.y * s, -u.x * s, -u.y * s, at.x, at.y);
+    return true;
+}
+
+void showPlacement(cairo_t* cairo, const Placement& placement, const RunFont& font, const Rgb& colour, bool outline) {
+    cairo_set_font_face(cairo, font.face.get());
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, font.size * font.widthFactor, font.size);
+    cairo_set_font_matrix(cairo, &matrix);
+    cairo_set_source_rgb(cairo, colour.red, colour.green, colour.blue);
+    cairo_move_to(cairo, placement.x, placement.y);
+    if (outline) {
+        cairo_text_path(cairo, placement.text.c_str());
+        cairo_fill(cairo);
+    } else {
+        cairo_show_text(cairo, placement.text.c_str());
+    }
+}
+
+void setLinearMetrics(cairo_t* cairo) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(cairo, options);
+    cairo_font_options_destroy(options);
+}
+
+bool sizesDrawable(Interpreter& interpreter, const cgmread::Element& element, const std::vector<RunFont>& fonts) {
+    const Page& page = interpreter.page();
+    const double limit = 4 * std::max(page.width(), page.height());
+    for (const RunFont& font : fonts) {
+        const double device = font.size * page.scale() * std::max(font.widthFactor, 1.0);
+        if (!std::isfinite(device) || device > limit) {
+            interpreter.warn(element, "characters far larger than the page; not drawn");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void drawTextBlock(Interpreter& interpreter, const TextBlock& block) {
+    cairo_t* cairo = interpreter.cairo();
+    const Page& page = interpreter.page();
+    cgmread::Element element;
+    element.raw.offset = block.offset;
+    element.raw.elementClass = 4;
+    element.raw.id = block.box ? 5 : 4;
+    cairo_matrix_t frame;
+    if (!textFrame(page, block, frame)) return interpreter.warn(element, "up and base vectors are parallel; not drawn");
+    const double widthRatio = std::hypot(block.attributes.base.x, block.attributes.base.y) /
+                              std::hypot(block.attributes.up.x, block.attributes.up.y);
+    cairo_save(cairo);
+    cairo_identity_matrix(cairo);
+    setLinearMetrics(cairo);
+    std::vector<RunFont> fonts;
+    for (const TextRun& run : block.runs) fonts.push_back(openFont(interpreter, element, run, widthRatio));
+    if (!sizesDrawable(interpreter, element, fonts)) return cairo_restore(cairo);
+    const TextPath path = block.attributes.path;
+    Layout layout = path == TextPath::Right || path == TextPath::Left
+                        ? layOutAlong(cairo, block, fonts, path == TextPath::Left)
+                        : layOutStacked(cairo, block, fonts, path == TextPath::Up);
+    const double width = layout.right - layout.left;
+    if (block.box && block.box->x > 0 && width > block.box->x) {
+        cairo_matrix_t narrow;
+        cairo_matrix_init_scale(&narrow, block.box->x / width, 1);
+        cairo_matrix_multiply(&frame, &narrow, &frame);
+    }
+    const double dx = alignmentX(layout, block.attributes);
+    const double dy = alignmentY(layout, block.attributes);
+    cairo_set_matrix(cairo, &frame);
+    cairo_new_path(cairo);
+    for (const Placement& placement : layout.placements) {
+        const RunFont& font = fonts[placement.run];
+        const double deviceHeight = font.size * page.scale();
+        if (deviceHeight < 0.05) continue;
+        Placement moved = placement;
+        moved.x -= dx;
+        moved.y -= dy;
+        showPlacement(cairo, moved, font, block.runs[placement.run].colour, deviceHeight > kOutlineFromHeight);
+    }
+    cairo_restore(cairo);
+}
+
+}  // namespace cgmrender
