@@ -51,7 +51,7 @@ int64_t markerType(Interpreter& interpreter, const Element& element) {
 
 void drawDots(Interpreter& interpreter, const std::vector<Point>& positions, double size) {
     cairo_t* cairo = interpreter.cairo();
-    const double radius = std::max(size / 10, interpreter.page().minimumStroke());
+    const double radius = std::max(size / 10, 1.5 * interpreter.page().minimumStroke());
     for (const Point& position : positions) {
         cairo_new_sub_path(cairo);
         cairo_arc(cairo, position.x, position.y, radius, 0, 2 * std::numbers::pi);

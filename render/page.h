@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -64,7 +65,8 @@ public:
     double points(double value) const { return value * unitsPerPoint_; }
     double nominalLineWidth() const { return points(1.0); }
     double nominalMarkerSize() const { return points(6.0); }
-    double hatchSpacing() const { return points(4.5); }
+    // Hatch lines stay apart on small rasters too.
+    double hatchSpacing() const { return std::max(points(4.5), raster_ ? 4.0 : 1.0); }
     double minimumStroke() const { return raster_ ? 1.0 : 0.5; }
     // How far outside the page geometry may reach before it is refused.
     double reach() const { return 1e7; }
