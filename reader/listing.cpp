@@ -234,16 +234,19 @@ std::string formatPrivateRecord(const PrivateRecord& record) {
     return text;
 }
 
-std::string formatRawData(const Element& element, const ListingOptions& options) {
+std::string describeData(const Element& element, const ListingOptions& options) {
     const std::vector<uint8_t>& data = element.raw.data;
-    if (data.empty()) return "";
-    return " % " + std::to_string(data.size()) + " data bytes: " + hexBytes(data, options.full) + " %";
+    return std::to_string(data.size()) + " data bytes" + (data.empty() ? "" : ": " + hexBytes(data, options.full));
+}
+
+std::string formatRawData(const Element& element, const ListingOptions& options) {
+    return element.raw.data.empty() ? "" : " % " + describeData(element, options) + " %";
 }
 
 std::string formatBody(const Element& element, const ListingOptions& options) {
     if (element.info == nullptr) {
         return "UNKNOWN % class " + std::to_string(element.elementClass()) + " id " + std::to_string(element.id()) +
-               " %" + formatRawData(element, options);
+               ", " + describeData(element, options) + " %";
     }
     std::string text = element.info->keyword;
     const Value* first = element.params.empty() ? nullptr : &element.params.front();

@@ -53,7 +53,11 @@ void StructureChecker::checkDelimiter(const Element& element) {
     const bool inPicture = place_ == Place::PictureDescriptor || place_ == Place::PictureBody;
     const std::string openPicture = "BEGIN PICTURE at " + std::to_string(pictureOffset_) + " has no END PICTURE";
     switch (element.id()) {
-        case 1: report(element.offset(), "BEGIN METAFILE is not the first element"); break;
+        case 1:
+            // A late BEGIN METAFILE was reported with the first element.
+            if (!beginMissing_) report(element.offset(), "BEGIN METAFILE again after the first element");
+            beginMissing_ = false;
+            break;
         case 2:
             if (inPicture) report(element.offset(), "unbalanced pictures at END METAFILE: " + openPicture);
             place_ = Place::Ended;
@@ -96,7 +100,8 @@ void StructureChecker::finish(size_t endOffset, bool framingBroken) {
 }
 
 std::vector<Problem> validate(std::span<const uint8_t> input) {
-    Decoder decoder(input);
+    // The checks need no cell values kept.
+    Decoder decoder(input, DecoderOptions{0});
     StructureChecker structure;
     std::vector<Problem> problems;
     Element element;

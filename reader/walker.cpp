@@ -4,8 +4,8 @@
 // Length 31 announces the long form: a second word whose bit 15 says that a
 // further partition follows and whose bits 14..0 give this partition's
 // length; each further partition starts with a word of the same kind. An
-// element whose data ends at an odd offset is followed by one zero pad byte,
-// so that every header starts at an even offset.
+// element whose data has an odd length is followed by one zero pad byte, so
+// that every header starts at an even offset.
 #include <string>
 
 #include "reader/decoder.h"
@@ -99,28 +99,26 @@ bool ElementWalker::looksLikeHeader(size_t at) const {
     return length == kLongForm || input_.size() - at - 2 >= length;
 }
 
-// After data that ends at an odd offset comes a zero pad byte. A nonzero
-// byte there is taken for a missing pad byte when the next header reads well
-// from it and not from the byte after it.
+// After data of odd length comes a pad byte. A writer that left it out is
+// told apart by where the next header reads well: from the byte after the
+// pad (the usual case), or only from the pad byte's place.
 void ElementWalker::skipPad(const RawElement& element) {
-    if (position_ % 2 == 0) return;
+    if ((element.end - element.offset) % 2 == 0) return;  // headers and length words are 2 bytes each
+    const std::string name = elementName(element.elementClass, element.id);
     if (position_ == input_.size()) {
-        problems_.push_back({position_, "the input ends at an odd offset: no pad byte after " +
-                                            elementName(element.elementClass, element.id)});
+        problems_.push_back({position_, "the input ends at an odd offset: no pad byte after " + name});
         return;
     }
-    if (input_[position_] == 0) {
-        ++position_;
+    const bool padded = position_ + 1 == input_.size() || looksLikeHeader(position_ + 1);
+    if (!padded && looksLikeHeader(position_)) {
+        problems_.push_back({position_, "header at an odd offset: no pad byte after the odd-length data of " + name +
+                                            " at " + std::to_string(element.offset)});
         return;
     }
-    if (looksLikeHeader(position_) && !looksLikeHeader(position_ + 1)) {
-        problems_.push_back({position_, "header at an odd offset: no pad byte after the odd-length data of " +
-                                            elementName(element.elementClass, element.id) + " at " +
-                                            std::to_string(element.offset)});
-        return;
+    if (input_[position_] != 0) {
+        problems_.push_back(
+            {position_, "the pad byte after " + name + " at " + std::to_string(element.offset) + " is not zero"});
     }
-    problems_.push_back({position_, "the pad byte after " + elementName(element.elementClass, element.id) + " at " +
-                                        std::to_string(element.offset) + " is not zero"});
     ++position_;
 }
 
