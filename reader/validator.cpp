@@ -36,12 +36,10 @@ void StructureChecker::check(const Element& element) {
         return;
     }
     if (place_ == Place::Start) {
-        if (!element.is(0, 1)) {
-            report(element.offset(),
-                   "BEGIN METAFILE is not the first element: the metafile starts with " + element.name());
-        }
         place_ = Place::Metafile;
         if (element.is(0, 1)) return;
+        report(element.offset(), "BEGIN METAFILE is not the first element: the metafile starts with " + element.name());
+        beginMissing_ = true;
     }
     if (element.elementClass() == kDelimiters) return checkDelimiter(element);
     if (belongsInBody(element) && place_ != Place::PictureBody) {
