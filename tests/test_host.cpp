@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -13,14 +14,18 @@ namespace {
 TestHost* hostOf(HostServices* services) { return reinterpret_cast<TestServices*>(services)->host; }
 TestHost* hostOf(OutputSink* sink) { return reinterpret_cast<TestSink*>(sink)->host; }
 
-bool injectBlockFailure(TestHost* host) {
+bool tooLarge(const TestHost* host, size_t bytes) { return host->maxAllocation != 0 && bytes > host->maxAllocation; }
+
+bool injectBlockFailure(TestHost* host, size_t bytes) {
     ++host->allocations;
+    if (tooLarge(host, bytes)) return true;
     const int total = host->allocationAttempts();
     return host->allocations == host->failBlockAllocation || total == host->failAllocation;
 }
 
-bool injectPaletteFailure(TestHost* host) {
+bool injectPaletteFailure(TestHost* host, int32_t entries) {
     ++host->paletteAllocations;
+    if (tooLarge(host, 3 * static_cast<size_t>(entries < 0 ? 0 : entries))) return true;
     const int total = host->allocationAttempts();
     return host->paletteAllocations == host->failPaletteAllocation || total == host->failAllocation;
 }
@@ -28,7 +33,10 @@ bool injectPaletteFailure(TestHost* host) {
 void* allocate(HostServices* services, size_t size) {
     TestHost* host = hostOf(services);
     host->calls.push_back("allocate " + std::to_string(size));
-    if (injectBlockFailure(host)) return nullptr;
+    if (injectBlockFailure(host, size)) {
+        host->injectedFailure = host->calls.back();
+        return nullptr;
+    }
     void* block = std::malloc(size == 0 ? 1 : size);
     host->liveBlocks.insert(block);
     return block;
@@ -37,7 +45,11 @@ void* allocate(HostServices* services, size_t size) {
 void* allocateCleared(HostServices* services, size_t count, size_t size) {
     TestHost* host = hostOf(services);
     host->calls.push_back("allocateCleared " + std::to_string(count) + " " + std::to_string(size));
-    if (injectBlockFailure(host)) return nullptr;
+    const bool overflows = size != 0 && count > SIZE_MAX / size;
+    if (injectBlockFailure(host, overflows ? SIZE_MAX : count * size)) {
+        host->injectedFailure = host->calls.back();
+        return nullptr;
+    }
     void* block = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
     host->liveBlocks.insert(block);
     return block;
@@ -71,14 +83,20 @@ Palette* newPalette(TestHost* host, int32_t n) {
 Palette* allocatePalette(HostServices* services, int32_t n) {
     TestHost* host = hostOf(services);
     host->calls.push_back("allocatePalette " + std::to_string(n));
-    if (injectPaletteFailure(host)) return nullptr;
+    if (injectPaletteFailure(host, n)) {
+        host->injectedFailure = host->calls.back();
+        return nullptr;
+    }
     return newPalette(host, n);
 }
 
 Palette* duplicatePalette(HostServices* services, const Palette* palette) {
     TestHost* host = hostOf(services);
     host->calls.push_back("duplicatePalette " + std::to_string(palette->count));
-    if (injectPaletteFailure(host)) return nullptr;
+    if (injectPaletteFailure(host, palette->count)) {
+        host->injectedFailure = host->calls.back();
+        return nullptr;
+    }
     Palette* copy = newPalette(host, palette->count);
     std::memcpy(copy->entries, palette->entries, 3 * static_cast<size_t>(palette->count));
     return copy;
@@ -154,6 +172,7 @@ int writeOutput(OutputSink* sink, const uint8_t* data, size_t length) {
     host->calls.push_back("writeOutput " + std::to_string(length));
     const bool refuse =
         host->writes == host->failWrite || (host->failWritesFrom > 0 && host->writes >= host->failWritesFrom);
+    if (host->keepWrites) host->writeCalls.emplace_back(data, data + length);
     if (refuse) {
         host->refusedSizes.push_back(length);
         return 0;
