@@ -7,6 +7,7 @@
 
 #include "reader/validator.h"
 #include "tests/reader_samples.h"
+#include "tests/reference_picture.h"
 #include "tests/target_fixture.h"
 
 namespace cgmtest {
@@ -204,6 +205,21 @@ TEST_F(PluginOutputCheckTest, ObjectsAfterTheEndAreReported) {
     EXPECT_EQ(describe(cgmread::validate(host.output)),
               std::to_string(firstEnd) + ": END METAFILE is not the last element: END PICTURE follows it\n");
 }
+
+// A picture with every type code of the dispatch table is well formed in both
+// colour modes.
+class ReferencePictureCheckTest : public TargetTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(ReferencePictureCheckTest, HasNoProblems) {
+    for (const auto& [name, replacement] : ReferencePicture::fontReplacements()) host.fontReplacements[name] = replacement;
+    picture.colourMode = GetParam();
+    open();
+    ReferencePicture reference({GetParam(), true});
+    for (DrawObject* object : reference.objects()) EXPECT_NE(put(object), 0);
+    EXPECT_EQ(describe(cgmread::validate(host.output)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(ColourModes, ReferencePictureCheckTest, ::testing::Values(0, 4));
 
 }  // namespace
 }  // namespace cgmtest
