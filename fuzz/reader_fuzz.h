@@ -3,9 +3,10 @@
 // minimised crasher through it (tests/reader_fuzz_replay_test.cpp).
 //
 // For any input: walking, decoding, listing and validating stay inside the
-// input and end; element offsets only grow; writing the elements back in the
-// plain form and walking that again gives the same elements; and an input
-// that validates without problems was walked to its end.
+// input and end; element offsets only grow; when the framing had no
+// problem, writing the elements back in the plain form and walking that
+// again gives the same elements; and an input that validates without
+// problems was walked to its end.
 #pragma once
 
 #include <cstddef>
@@ -83,7 +84,7 @@ inline int fuzzReaderInput(const uint8_t* data, size_t size) {
         elements.push_back(std::move(element.raw));
     }
     for (const cgmread::Problem& problem : decoder.framingProblems()) require(problem.offset <= size);
-    checkRewrittenWalk(elements);
+    if (decoder.framingProblems().empty()) checkRewrittenWalk(elements);
 
     const std::vector<cgmread::Problem> problems = cgmread::validate(input);
     for (const cgmread::Problem& problem : problems) require(problem.offset <= size && !problem.message.empty());

@@ -90,13 +90,12 @@ bool ElementWalker::readPartitions(RawElement& element, unsigned length, bool mo
     return true;
 }
 
-// A header that names an element of classes 0 to 9 and fits the input.
+// A header word that names an element of classes 0 to 9. Only the two
+// bytes count, so that the choice below depends on nothing further away.
 bool ElementWalker::looksLikeHeader(size_t at) const {
     unsigned header = 0;
     if (!readWord(at, header)) return false;
-    if (findElement(static_cast<int>(header >> 12), static_cast<int>((header >> 5) & 0x7F)) == nullptr) return false;
-    const unsigned length = header & 31;
-    return length == kLongForm || input_.size() - at - 2 >= length;
+    return findElement(static_cast<int>(header >> 12), static_cast<int>((header >> 5) & 0x7F)) != nullptr;
 }
 
 // After data of odd length comes a pad byte. A writer that left it out is
