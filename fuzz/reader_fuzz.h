@@ -71,7 +71,7 @@ inline void checkRewrittenWalk(const std::vector<cgmread::RawElement>& elements)
 
 inline int fuzzReaderInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> input(data, size);
-    cgmread::Decoder decoder(input, cgmread::DecoderOptions{size_t{1} << 16});
+    cgmread::Decoder decoder(input, cgmread::DecoderOptions{size_t{1} << 12});
     std::vector<cgmread::RawElement> elements;
     std::ostringstream listing;
     size_t previousEnd = 0;

@@ -64,13 +64,14 @@ std::string quote(const std::string& text) {
 }
 
 std::string hexBytes(std::span<const uint8_t> bytes, bool full) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
     const size_t shown = full ? bytes.size() : std::min(bytes.size(), kShownBytes);
     std::string text;
+    text.reserve(shown * 3 + 4);
     for (size_t i = 0; i < shown; ++i) {
-        char byte[4];
-        std::snprintf(byte, sizeof byte, "%02X", bytes[i]);
         if (i > 0) text += ' ';
-        text += byte;
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
     }
     if (shown < bytes.size()) text += " ...";
     return text;

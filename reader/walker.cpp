@@ -59,12 +59,12 @@ bool ElementWalker::next(RawElement& element) {
 }
 
 bool ElementWalker::readPartitions(RawElement& element, unsigned length, bool more) {
-    const std::string name = elementName(element.elementClass, element.id);
+    auto name = [&element] { return elementName(element.elementClass, element.id); };
     while (true) {
         ++element.partitions;
         const size_t left = input_.size() - position_;
         if (length > left) {
-            return fail(element.offset, "length past the end: " + name + " declares " + std::to_string(length) +
+            return fail(element.offset, "length past the end: " + name() + " declares " + std::to_string(length) +
                                             " data bytes" + (element.partitions > 1 ? " in a further partition" : "") +
                                             ", " + std::to_string(left) + " remain");
         }
@@ -73,13 +73,13 @@ bool ElementWalker::readPartitions(RawElement& element, unsigned length, bool mo
         position_ += length;
         if (!more) break;
         if (length % 2 == 1) {
-            problems_.push_back({position_, "broken partition chain: a partition of " + name + " at " +
+            problems_.push_back({position_, "broken partition chain: a partition of " + name() + " at " +
                                                 std::to_string(element.offset) + " has odd length " +
                                                 std::to_string(length) + " and is followed by a further partition"});
         }
         unsigned lengthWord = 0;
         if (!readWord(position_, lengthWord)) {
-            return fail(position_, "broken partition chain: " + name + " at " + std::to_string(element.offset) +
+            return fail(position_, "broken partition chain: " + name() + " at " + std::to_string(element.offset) +
                                        " announces a further partition but the input ends");
         }
         position_ += 2;
@@ -103,20 +103,21 @@ bool ElementWalker::looksLikeHeader(size_t at) const {
 // pad (the usual case), or only from the pad byte's place.
 void ElementWalker::skipPad(const RawElement& element) {
     if ((element.end - element.offset) % 2 == 0) return;  // headers and length words are 2 bytes each
-    const std::string name = elementName(element.elementClass, element.id);
     if (position_ == input_.size()) {
-        problems_.push_back({position_, "the input ends at an odd offset: no pad byte after " + name});
+        problems_.push_back({position_, "the input ends at an odd offset: no pad byte after " +
+                                            elementName(element.elementClass, element.id)});
         return;
     }
     const bool padded = position_ + 1 == input_.size() || looksLikeHeader(position_ + 1);
     if (!padded && looksLikeHeader(position_)) {
-        problems_.push_back({position_, "header at an odd offset: no pad byte after the odd-length data of " + name +
-                                            " at " + std::to_string(element.offset)});
+        problems_.push_back({position_, "header at an odd offset: no pad byte after the odd-length data of " +
+                                            elementName(element.elementClass, element.id) + " at " +
+                                            std::to_string(element.offset)});
         return;
     }
     if (input_[position_] != 0) {
-        problems_.push_back(
-            {position_, "the pad byte after " + name + " at " + std::to_string(element.offset) + " is not zero"});
+        problems_.push_back({position_, "the pad byte after " + elementName(element.elementClass, element.id) + " at " +
+                                            std::to_string(element.offset) + " is not zero"});
     }
     ++position_;
 }

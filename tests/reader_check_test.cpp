@@ -211,7 +211,8 @@ TEST_F(PluginOutputCheckTest, ObjectsAfterTheEndAreReported) {
 class ReferencePictureCheckTest : public TargetTest, public ::testing::WithParamInterface<int32_t> {};
 
 TEST_P(ReferencePictureCheckTest, HasNoProblems) {
-    for (const auto& [name, replacement] : ReferencePicture::fontReplacements()) host.fontReplacements[name] = replacement;
+    for (const auto& [name, replacement] : ReferencePicture::fontReplacements())
+        host.fontReplacements[name] = replacement;
     picture.colourMode = GetParam();
     open();
     ReferencePicture reference({GetParam(), true});
