@@ -12,8 +12,8 @@
 
 namespace cgm {
 
-inline constexpr int32_t kFillLimit = 20480;   // 0x5000: bytes before a hand-over
-inline constexpr size_t kBufferSize = 20496;   // slack for a copied terminating NUL
+inline constexpr int32_t kFillLimit = 20480;                  // 0x5000: bytes before a hand-over
+inline constexpr size_t kBufferSize = 20496;                  // slack for a copied terminating NUL
 inline constexpr uint32_t kMaxDirectLength = kFillLimit - 4;  // data a caller may copy in directly
 inline constexpr uint32_t kMaxUnpartitioned = 32767;          // longest length word without the flag
 

@@ -95,7 +95,8 @@ int32_t greyLevel(const ColourSpec* colour) {
 }
 
 int selectColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, int32_t elementClass, int32_t id) {
-    if (target->picture->colourMode == kGreySlotMode) return selectGreySlotColour(target, cache, colour, elementClass, id);
+    if (target->picture->colourMode == kGreySlotMode)
+        return selectGreySlotColour(target, cache, colour, elementClass, id);
     return selectIndexColour(target, cache, colour, elementClass, id);
 }
 

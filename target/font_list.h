@@ -7,10 +7,14 @@
 namespace cgm {
 
 inline constexpr std::array<const char*, 16> fontNames = {
-    "Courier",     "Courier-Oblique",   "Courier-Bold",     "Courier-BoldOblique",
-    "Helvetica",   "Helvetica-Oblique", "Helvetica-Bold",   "Helvetica-BoldOblique",
-    "Times-Roman", "Times-Italic",      "Times-Bold",       "Times-BoldItalic",
-    "Symbol",      "Symbol",            "Symbol",           "Symbol",
+    "Courier",        "Courier-Oblique",
+    "Courier-Bold",   "Courier-BoldOblique",
+    "Helvetica",      "Helvetica-Oblique",
+    "Helvetica-Bold", "Helvetica-BoldOblique",
+    "Times-Roman",    "Times-Italic",
+    "Times-Bold",     "Times-BoldItalic",
+    "Symbol",         "Symbol",
+    "Symbol",         "Symbol",
 };
 
 }  // namespace cgm

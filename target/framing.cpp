@@ -87,12 +87,12 @@ int writeMetafileDescriptor(CgmTarget* target) {
     if (!writeWords(target, 1, 11, {1, -1, 1})) return 0;  // METAFILE ELEMENT LIST: drawing plus control set
     if (!writeWords(target, 1, 3, {0})) return 0;          // VDC TYPE: integer
     if (target->picture->kind != kKindWithoutFontList && !writeFontList(target)) return 0;
-    if (!writeWords(target, 1, 15, {1})) return 0;  // CHARACTER CODING ANNOUNCER: basic 8-bit
-    if (!writeWords(target, 1, 4, {16})) return 0;  // INTEGER PRECISION
+    if (!writeWords(target, 1, 15, {1})) return 0;         // CHARACTER CODING ANNOUNCER: basic 8-bit
+    if (!writeWords(target, 1, 4, {16})) return 0;         // INTEGER PRECISION
     if (!writeWords(target, 1, 5, {1, 16, 16})) return 0;  // REAL PRECISION: fixed, 16 + 16 bits
-    if (!writeWords(target, 1, 6, {16})) return 0;  // INDEX PRECISION
-    if (!writeWords(target, 1, 7, {8})) return 0;   // COLOUR PRECISION
-    if (!writeWords(target, 1, 8, {8})) return 0;   // COLOUR INDEX PRECISION
+    if (!writeWords(target, 1, 6, {16})) return 0;         // INDEX PRECISION
+    if (!writeWords(target, 1, 7, {8})) return 0;          // COLOUR PRECISION
+    if (!writeWords(target, 1, 8, {8})) return 0;          // COLOUR INDEX PRECISION
     if (!putElementHeader(target, 1, 9, 1) || !putByte(target, 255)) return 0;  // MAXIMUM COLOUR INDEX
     if (!writeWords(target, 1, 10, {0, 255, -1})) return 0;  // COLOUR VALUE EXTENT: (0,0,0) to (255,255,255)
     // APPLICATION DATA: class 7, id 2, private record kind 3
@@ -111,16 +111,15 @@ int writePictureDescriptor(CgmTarget* target) {
     if (!writeWords(target, 2, 5, {0})) return 0;  // EDGE WIDTH SPECIFICATION MODE: absolute
     if (!writeWords(target, 2, 6, {frame.x1, frame.y1, frame.x2, frame.y2})) return 0;  // VDC EXTENT
     // BACKGROUND COLOUR: white
-    if (!putElementHeader(target, 2, 7, 3) || !putByte(target, 255) || !putByte(target, 255) ||
-        !putByte(target, 255)) {
+    if (!putElementHeader(target, 2, 7, 3) || !putByte(target, 255) || !putByte(target, 255) || !putByte(target, 255)) {
         return 0;
     }
     return putElementHeader(target, 0, 4, 0);  // BEGIN PICTURE BODY
 }
 
 void setColourCaches(CgmTarget* target, uint8_t value, size_t bytes) {
-    for (ColourSpec* cache : {&target->lineColour, &target->markerColour, &target->textColour, &target->fillColour,
-                              &target->edgeColour}) {
+    for (ColourSpec* cache :
+         {&target->lineColour, &target->markerColour, &target->textColour, &target->fillColour, &target->edgeColour}) {
         std::memset(cache->bytes, value, bytes);
     }
 }

@@ -8,9 +8,7 @@ namespace {
 
 const std::string kDescriptionWithSize = "KEYWORD ODX: TAVO V4.3.0 [image size: 640 by 480]";
 
-std::string asciiHex(const std::string& text) {
-    return toHex(Bytes(text.begin(), text.end()));
-}
+std::string asciiHex(const std::string& text) { return toHex(Bytes(text.begin(), text.end())); }
 
 // The prologue of metafile "M", picture "P", kind 2, frame (0,0)-(640,480),
 // index mode, relative arcs off.
@@ -92,13 +90,13 @@ TEST_P(DescriptionTest, SizeSuffixOnlyForKindTwoAtOrigin) {
     EXPECT_NE(toHex(bytes).find(expected), std::string::npos) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, DescriptionTest,
-    ::testing::Values(DescriptionCase{2, {0, 0, 640, 480}, kDescriptionWithSize},
-                      DescriptionCase{2, {10, 0, 640, 480}, "KEYWORD ODX: TAVO V4.3.0"},
-                      DescriptionCase{2, {0, 5, 640, 480}, "KEYWORD ODX: TAVO V4.3.0"},
-                      DescriptionCase{3, {0, 0, 640, 480}, "KEYWORD ODX: TAVO V4.3.0"},
-                      DescriptionCase{2, {0, 0, -3, 7}, "KEYWORD ODX: TAVO V4.3.0 [image size: -3 by 7]"}));
+INSTANTIATE_TEST_SUITE_P(Frames, DescriptionTest,
+                         ::testing::Values(DescriptionCase{2, {0, 0, 640, 480}, kDescriptionWithSize},
+                                           DescriptionCase{2, {10, 0, 640, 480}, "KEYWORD ODX: TAVO V4.3.0"},
+                                           DescriptionCase{2, {0, 5, 640, 480}, "KEYWORD ODX: TAVO V4.3.0"},
+                                           DescriptionCase{3, {0, 0, 640, 480}, "KEYWORD ODX: TAVO V4.3.0"},
+                                           DescriptionCase{
+                                               2, {0, 0, -3, 7}, "KEYWORD ODX: TAVO V4.3.0 [image size: -3 by 7]"}));
 
 TEST_F(FramingTest, EmptyNamesGiveCountByteZero) {
     picture.metafileName = "";
@@ -156,16 +154,16 @@ TEST_F(FramingTest, GreySlotModeWritesRampAndFiveColours) {
     ASSERT_NE(target->palette, nullptr);
     EXPECT_EQ(target->palette->count, 256);
     EXPECT_EQ(target->palette->entries[3 * 200], 200);
-    for (const ColourSpec* cache : {&target->lineColour, &target->markerColour, &target->textColour,
-                                    &target->fillColour, &target->edgeColour}) {
+    for (const ColourSpec* cache :
+         {&target->lineColour, &target->markerColour, &target->textColour, &target->fillColour, &target->edgeColour}) {
         EXPECT_EQ(toHex(Bytes(cache->bytes, cache->bytes + 4)), "00 00 00 00");
     }
 }
 
 TEST_F(FramingTest, IndexModeColourCachesStartAtNoColour) {
     open();
-    for (const ColourSpec* cache : {&target->lineColour, &target->markerColour, &target->textColour,
-                                    &target->fillColour, &target->edgeColour}) {
+    for (const ColourSpec* cache :
+         {&target->lineColour, &target->markerColour, &target->textColour, &target->fillColour, &target->edgeColour}) {
         EXPECT_EQ(toHex(Bytes(cache->bytes, cache->bytes + 4)), "FF FF FF FF");
     }
 }

@@ -28,7 +28,10 @@ bool injectPaletteFailure(TestHost* host) {
 void* allocate(HostServices* services, size_t size) {
     TestHost* host = hostOf(services);
     host->calls.push_back("allocate " + std::to_string(size));
-    if (injectBlockFailure(host)) return nullptr;
+    if (injectBlockFailure(host)) {
+        host->injectedFailure = host->calls.back();
+        return nullptr;
+    }
     void* block = std::malloc(size == 0 ? 1 : size);
     host->liveBlocks.insert(block);
     return block;
@@ -37,7 +40,10 @@ void* allocate(HostServices* services, size_t size) {
 void* allocateCleared(HostServices* services, size_t count, size_t size) {
     TestHost* host = hostOf(services);
     host->calls.push_back("allocateCleared " + std::to_string(count) + " " + std::to_string(size));
-    if (injectBlockFailure(host)) return nullptr;
+    if (injectBlockFailure(host)) {
+        host->injectedFailure = host->calls.back();
+        return nullptr;
+    }
     void* block = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
     host->liveBlocks.insert(block);
     return block;
@@ -71,14 +77,20 @@ Palette* newPalette(TestHost* host, int32_t n) {
 Palette* allocatePalette(HostServices* services, int32_t n) {
     TestHost* host = hostOf(services);
     host->calls.push_back("allocatePalette " + std::to_string(n));
-    if (injectPaletteFailure(host)) return nullptr;
+    if (injectPaletteFailure(host)) {
+        host->injectedFailure = host->calls.back();
+        return nullptr;
+    }
     return newPalette(host, n);
 }
 
 Palette* duplicatePalette(HostServices* services, const Palette* palette) {
     TestHost* host = hostOf(services);
     host->calls.push_back("duplicatePalette " + std::to_string(palette->count));
-    if (injectPaletteFailure(host)) return nullptr;
+    if (injectPaletteFailure(host)) {
+        host->injectedFailure = host->calls.back();
+        return nullptr;
+    }
     Palette* copy = newPalette(host, palette->count);
     std::memcpy(copy->entries, palette->entries, 3 * static_cast<size_t>(palette->count));
     return copy;
@@ -152,7 +164,9 @@ int writeOutput(OutputSink* sink, const uint8_t* data, size_t length) {
     TestHost* host = hostOf(sink);
     ++host->writes;
     host->calls.push_back("writeOutput " + std::to_string(length));
-    const bool refuse = host->writes == host->failWrite || (host->failWritesFrom > 0 && host->writes >= host->failWritesFrom);
+    const bool refuse =
+        host->writes == host->failWrite || (host->failWritesFrom > 0 && host->writes >= host->failWritesFrom);
+    if (host->keepWrites) host->writeCalls.emplace_back(data, data + length);
     if (refuse) {
         host->refusedSizes.push_back(length);
         return 0;
@@ -234,11 +248,14 @@ Bytes hex(const std::string& text) {
     Bytes bytes;
     std::string digits;
     for (char c : text) {
-        if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
-        else if (c != ' ' && c != '|' && c != '\n') throw std::invalid_argument("not hex: " + text);
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += c;
+        else if (c != ' ' && c != '|' && c != '\n')
+            throw std::invalid_argument("not hex: " + text);
     }
     if (digits.size() % 2 != 0) throw std::invalid_argument("odd hex: " + text);
-    for (size_t i = 0; i < digits.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i < digits.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 

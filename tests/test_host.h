@@ -13,6 +13,8 @@
 
 namespace cgmtest {
 
+using Bytes = std::vector<uint8_t>;
+
 struct TestHost;
 
 // The host's tables, each followed by the way back to the host.
@@ -37,10 +39,13 @@ struct TestHost {
     std::vector<size_t> writeSizes;    // the length of each accepted write
     std::vector<size_t> refusedSizes;  // the length of each refused write
     std::map<const DrawObject*, int> releases;
-    int allocations = 0;         // allocate and allocateCleared calls
-    int paletteAllocations = 0;  // allocatePalette and duplicatePalette calls
-    int writes = 0;              // writeOutput calls, accepted or not
-    int strayFrees = 0;          // frees of blocks or palettes that were not live
+    int allocations = 0;            // allocate and allocateCleared calls
+    int paletteAllocations = 0;     // allocatePalette and duplicatePalette calls
+    int writes = 0;                 // writeOutput calls, accepted or not
+    int strayFrees = 0;             // frees of blocks or palettes that were not live
+    std::string injectedFailure;    // the call that last failed by injection
+    bool keepWrites = false;        // keep the bytes of every write call below
+    std::vector<Bytes> writeCalls;  // with keepWrites: the data of each writeOutput, refused ones included
 
     // Failures to inject; 0 means none. Calls are counted from 1.
     int failAllocation = 0;         // the k-th of all four allocators
@@ -83,8 +88,6 @@ struct Object {
     explicit Object(int32_t type) { header.type = type; }
     DrawObject* get() { return &header; }
 };
-
-using Bytes = std::vector<uint8_t>;
 
 // Hex text such as "00 22 01 4D" to bytes; spaces and '|' are ignored.
 Bytes hex(const std::string& text);

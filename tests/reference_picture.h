@@ -1,0 +1,51 @@
+// A picture that uses every type code of the dispatch table: every attribute
+// family, all ten primitives (one point list long enough to be partitioned),
+// text in several fonts through a font map, images of every bit depth and row
+// order, palettes and the end object. Objects are changed in place by some
+// handlers, so each run builds a fresh picture.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cgmtarget.h"
+
+namespace cgmtest {
+
+struct ReferencePictureOptions {
+    int32_t colourMode = 0;  // 4: grey-slot mode
+    bool includeImages = true;
+};
+
+class ReferencePicture {
+public:
+    explicit ReferencePicture(const ReferencePictureOptions& options = {});
+    ReferencePicture(const ReferencePicture&) = delete;
+    ReferencePicture& operator=(const ReferencePicture&) = delete;
+
+    const std::vector<DrawObject*>& objects() const { return objects_; }
+    // The font replacements a host's font map should give.
+    static std::vector<std::pair<std::string, std::string>> fontReplacements();
+
+private:
+    template <class Params>
+    Params& add(int32_t type);
+    void addAttributes();
+    void addPrimitives();
+    void addText();
+    void addImages();
+    const PointList* pointList(size_t count, int32_t seed);
+    const Palette* palette(int32_t count, int32_t seed);
+    const FontSpec* font(const char* name, int32_t bold, int32_t italic, int32_t family, int32_t pitch);
+    ColourSpec colour(int32_t index) const;
+
+    ReferencePictureOptions options_;
+    std::vector<DrawObject*> objects_;
+    std::vector<std::unique_ptr<int64_t[]>> storage_;  // every object and record, 8-byte aligned
+    std::deque<std::string> strings_;
+};
+
+}  // namespace cgmtest
