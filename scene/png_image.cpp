@@ -21,7 +21,11 @@ void check(int status, const char* doing) {
 // Colour c seen through alpha a on a white background.
 uint8_t onWhite(uint8_t c, uint8_t a) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); }
 
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
 Context openDecoder(const std::vector<uint8_t>& file) {
+    if (file.size() < sizeof kSignature || std::memcmp(file.data(), kSignature, sizeof kSignature) != 0)
+        throw ImageError("not a PNG file: it does not start with the PNG signature");
     Context context(spng_ctx_new(0));
     if (!context) throw ImageError("cannot start the PNG decoder");
     // Bounds on what text and other ancillary chunks may take.
