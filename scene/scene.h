@@ -131,7 +131,7 @@ private:
 std::unique_ptr<Scene> loadScene(const std::string& path, const ReadOptions& options);
 
 // Reads scene text; source names it in messages and baseDir is the folder for
-// relative file names. Throws SceneError.
+// relative file names (empty: the current folder). Throws SceneError.
 std::unique_ptr<Scene> parseScene(const std::string& text, const std::string& source, const std::string& baseDir,
                                   const ReadOptions& options);
 

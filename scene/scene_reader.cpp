@@ -263,7 +263,7 @@ std::string SceneReader::latin1(const Field& field) const {
 std::string SceneReader::filePath(const Field& field) const {
     const std::filesystem::path name(field.string());
     if (name.empty()) field.fail("expected a file name, found an empty string");
-    const std::filesystem::path path = name.is_absolute() ? name : std::filesystem::path(baseDir_) / name;
+    const std::filesystem::path path = name.is_absolute() || baseDir_.empty() ? name : baseDir_ / name;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) field.fail(readableError(path.string()));
     std::fclose(file);
@@ -326,7 +326,7 @@ std::unique_ptr<Scene> parseScene(const std::string& text, const std::string& so
 std::unique_ptr<Scene> loadScene(const std::string& path, const ReadOptions& options) {
     const std::string text = readWholeFile(path);
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    return parseScene(text, path, folder.empty() ? "." : folder.string(), options);
+    return parseScene(text, path, folder.string(), options);
 }
 
 std::vector<std::string> sceneObjectNames() { return SceneReader::objectNames(); }

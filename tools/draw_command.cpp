@@ -212,7 +212,8 @@ private:
 
 PendingFile::PendingFile(const std::string& path, mode_t mode) : path_(path), temporary_(path + ".tmp-XXXXXX") {
     const int descriptor = mkstemp(temporary_.data());
-    if (descriptor < 0) failWriting(temporary_, errno);
+    if (descriptor < 0)
+        throw Failure{kOutputFailed, "cannot create a file beside \"" + path + "\": " + std::strerror(errno)};
     output_.file = fdopen(descriptor, "wb");
     if (output_.file == nullptr) {
         const int error = errno;
