@@ -44,48 +44,62 @@ constexpr NamedCode kVerticalAlignmentNames[] = {
 static_assert(std::size(kVerticalAlignmentNames) == 6);
 
 constexpr NamedCode kTextPathNames[] = {
-    {"right", 0}, {"left", 1}, {"up", 2}, {"down", 3},
+    {"right", 0},
+    {"left", 1},
+    {"up", 2},
+    {"down", 3},
 };
 static_assert(std::size(kTextPathNames) == 4);
 
 // The order in which the host's row callback delivers image rows.
 constexpr NamedCode kRowOrderNames[] = {
-    {"bottom-up", 0}, {"top-down", 1}, {"interlaced", 2},
+    {"bottom-up", 0},
+    {"top-down", 1},
+    {"interlaced", 2},
 };
 static_assert(std::size(kRowOrderNames) == 3);
 
 constexpr NamedCode kColourModeNames[] = {
-    {"index", 0}, {"rgb", 4}, {"grey-slot", 4},
+    {"index", 0},
+    {"rgb", 4},
+    {"grey-slot", 4},
 };
 static_assert(std::size(kColourModeNames) == 3);
 
 constexpr NamedCode kPictureKindNames[] = {
-    {"drawing", 1}, {"image", 2},
+    {"drawing", 1},
+    {"image", 2},
 };
 static_assert(std::size(kPictureKindNames) == 2);
 
 constexpr NamedCode kClosureNames[] = {
-    {"pie", 0}, {"chord", 1},
+    {"pie", 0},
+    {"chord", 1},
 };
 static_assert(std::size(kClosureNames) == 2);
 
 constexpr NamedCode kArcFormNames[] = {
-    {"three-point", 0}, {"centre", 1}, {"center", 1},
+    {"three-point", 0},
+    {"centre", 1},
+    {"center", 1},
 };
 static_assert(std::size(kArcFormNames) == 3);
 
 constexpr NamedCode kFontFamilyNames[] = {
-    {"serif", 1}, {"sans-serif", 2},
+    {"serif", 1},
+    {"sans-serif", 2},
 };
 static_assert(std::size(kFontFamilyNames) == 2);
 
 constexpr NamedCode kFontPitchNames[] = {
-    {"fixed", 1}, {"proportional", 2},
+    {"fixed", 1},
+    {"proportional", 2},
 };
 static_assert(std::size(kFontPitchNames) == 2);
 
 constexpr NamedCode kCharacterSetNames[] = {
-    {"text", 1}, {"symbol", 3},
+    {"text", 1},
+    {"symbol", 3},
 };
 static_assert(std::size(kCharacterSetNames) == 2);
 

@@ -35,19 +35,20 @@ bool isWholeNumber(const Json& value) {
 
 std::string describe(const Json& value) {
     switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
-    case Json::value_t::string: return "the string " + value.dump();
-    case Json::value_t::array: return "an array of " + std::to_string(value.size());
-    case Json::value_t::object: return "an object";
-    default: return "the number " + value.dump();
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
+        case Json::value_t::string: return "the string " + value.dump();
+        case Json::value_t::array: return "an array of " + std::to_string(value.size());
+        case Json::value_t::object: return "an object";
+        default: return "the number " + value.dump();
     }
 }
 
 void Field::fail(const std::string& what) const { throw FieldError{path_.empty() ? what : path_ + ": " + what}; }
 
 void Field::expectObject(std::initializer_list<const char*> keys) const {
-    if (!value_->is_object()) fail("expected an object with the fields " + joinKeys(keys) + ", found " + describe(*value_));
+    if (!value_->is_object())
+        fail("expected an object with the fields " + joinKeys(keys) + ", found " + describe(*value_));
     for (const auto& [key, value] : value_->items())
         if (!allowedKey(key, keys)) fail("unknown field \"" + key + "\"; expected one of " + joinKeys(keys));
 }

@@ -8,7 +8,7 @@
 namespace cgmscene {
 
 struct Latin1Text {
-    std::string bytes;     // the converted text, when ok
+    std::string bytes;  // the converted text, when ok
     bool ok = false;
     char32_t offending = 0;  // the first character that has no ISO 8859-1 byte
     bool malformed = false;  // the input was not UTF-8

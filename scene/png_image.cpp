@@ -39,8 +39,7 @@ spng_ihdr readHeader(spng_ctx* context) {
     check(spng_get_ihdr(context, &header), "not a PNG image this tool can read");
     if (header.width > kMaxImageSide || header.height > kMaxImageSide)
         throw ImageError("the image is " + std::to_string(header.width) + " x " + std::to_string(header.height) +
-                         " pixels; a cell array holds at most " + std::to_string(kMaxImageSide) +
-                         " in each direction");
+                         " pixels; a cell array holds at most " + std::to_string(kMaxImageSide) + " in each direction");
     return header;
 }
 
@@ -104,8 +103,8 @@ DecodedImage decodeIndexed(spng_ctx* context, const spng_ihdr& header) {
 
 DecodedImage decodeDirect(spng_ctx* context, const spng_ihdr& header, const PngOptions& options) {
     const std::vector<uint8_t> rgba = decodeAs(context, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
-    const bool grey = header.color_type == SPNG_COLOR_TYPE_GRAYSCALE ||
-                      header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
+    const bool grey =
+        header.color_type == SPNG_COLOR_TYPE_GRAYSCALE || header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
     const bool asGreyIndexes = grey && options.greyPalette;
     DecodedImage image;
     image.columns = static_cast<int32_t>(header.width);

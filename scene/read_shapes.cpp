@@ -96,8 +96,8 @@ void SceneReader::readEllipticalArc(const Field& body, ObjectRecord& record) {
 
 void SceneReader::readClosedEllipticalArc(const Field& body, ObjectRecord& record) {
     body.expectObject({"centre", "cd1", "cd2", "start", "end", "closure"});
-    record.params.closedEllipticalArc = {closure(body),           point(body.at("centre")), point(body.at("cd1")),
-                                         point(body.at("cd2")),   point(body.at("start")),  point(body.at("end"))};
+    record.params.closedEllipticalArc = {closure(body),         point(body.at("centre")), point(body.at("cd1")),
+                                         point(body.at("cd2")), point(body.at("start")),  point(body.at("end"))};
 }
 
 const char* SceneReader::textString(const Field& body) { return scene_.keepString(latin1(body.at("string"))); }

@@ -42,9 +42,9 @@ int32_t interlacedRowIndex(int32_t rows, int32_t k) {
 
 int32_t streamRowIndex(int32_t rowOrder, int32_t rows, int32_t k) {
     switch (rowOrder) {
-    case 0: return rows - 1 - k;
-    case 2: return interlacedRowIndex(rows, k);
-    default: return k;
+        case 0: return rows - 1 - k;
+        case 2: return interlacedRowIndex(rows, k);
+        default: return k;
     }
 }
 

@@ -4,9 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 
 #include "scene/latin1.h"
 
@@ -26,9 +23,7 @@ ColourSpec startColour(int32_t colourMode) {
     return colourMode == kGreySlotMode ? ColourSpec{{0, 0, 0, 0}} : ColourSpec{{255, 255, 255, 255}};
 }
 
-std::string readableError(const std::string& path) {
-    return "cannot read \"" + path + "\": " + std::strerror(errno);
-}
+std::string readableError(const std::string& path) { return "cannot read \"" + path + "\": " + std::strerror(errno); }
 
 }  // namespace
 
@@ -79,7 +74,8 @@ void SceneReader::readPicture(const Field& picture) {
     PictureSettings& settings = scene_.picture;
     settings.metafileName = defaultName_;
     settings.pictureName = defaultName_;
-    for (auto [key, name] : {std::pair{"metafileName", &settings.metafileName}, {"pictureName", &settings.pictureName}}) {
+    for (auto [key, name] :
+         {std::pair{"metafileName", &settings.metafileName}, {"pictureName", &settings.pictureName}}) {
         const std::optional<Field> field = picture.find(key);
         if (!field) continue;
         *name = latin1(*field);
@@ -204,8 +200,9 @@ std::array<uint8_t, 3> SceneReader::rgb(const Field& field) const {
     const Json& value = field.json();
     if (value.is_string()) {
         const std::string& text = value.get_ref<const std::string&>();
-        static const std::regex kHexColour("#[0-9A-Fa-f]{6}");
-        if (!std::regex_match(text, kHexColour)) field.fail("expected a colour \"#rrggbb\", found " + describe(value));
+        const bool hexDigits = text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+        if (text.size() != 7 || text[0] != '#' || !hexDigits)
+            field.fail("expected a colour \"#rrggbb\", found " + describe(value));
         const unsigned long packed = std::stoul(text.substr(1), nullptr, 16);
         return {static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed)};
     }
@@ -222,7 +219,8 @@ std::array<uint8_t, 3> SceneReader::rgb(const Field& field) const {
 
 std::vector<uint8_t> SceneReader::rgbList(const Field& field, size_t most) const {
     const size_t count = field.arraySize();
-    if (count > most) field.fail(std::to_string(count) + " colours, more than the " + std::to_string(most) + " allowed");
+    if (count > most)
+        field.fail(std::to_string(count) + " colours, more than the " + std::to_string(most) + " allowed");
     std::vector<uint8_t> bytes;
     bytes.reserve(3 * count);
     for (size_t i = 0; i < count; ++i) {
@@ -285,13 +283,19 @@ std::string readWholeFile(const std::string& path) {
     return text;
 }
 
-// "bars.json:3:5: syntax error while parsing object - unexpected '}'".
+// "bars.json:3:5: invalid JSON: syntax error while parsing object - unexpected '}'",
+// from the parser's "[json.exception.parse_error.101] parse error at line 3,
+// column 5: syntax error ...".
 std::string syntaxMessage(const std::string& source, const nlohmann::json::parse_error& error) {
-    static const std::regex kPosition(R"(at line (\d+), column (\d+): (.*))");
-    std::smatch match;
     const std::string what = error.what();
-    if (std::regex_search(what, match, kPosition))
-        return source + ":" + match[1].str() + ":" + match[2].str() + ": invalid JSON: " + match[3].str();
+    unsigned line = 0;
+    unsigned column = 0;
+    int consumed = 0;
+    const size_t at = what.find("at line ");
+    if (at != std::string::npos &&
+        std::sscanf(what.c_str() + at, "at line %u, column %u: %n", &line, &column, &consumed) == 2 && consumed > 0)
+        return source + ":" + std::to_string(line) + ":" + std::to_string(column) +
+               ": invalid JSON: " + what.substr(at + static_cast<size_t>(consumed));
     return source + ": invalid JSON at byte " + std::to_string(error.byte) + ": " + what;
 }
 

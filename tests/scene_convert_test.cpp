@@ -84,11 +84,11 @@ TEST(Examples, TogetherUseEveryObjectType) {
         const auto scene = cgmscene::loadScene(path, {});
         for (const cgmscene::SceneObject& object : scene->objects) used.insert(object.record.header.type);
     }
-    const std::set<int32_t> everyType{OBJ_END,         OBJ_POLYLINE,       OBJ_ARC,         OBJ_ELLIPTICAL_ARC,
-                                      OBJ_POLYGON,     OBJ_RECTANGLE,      OBJ_CIRCLE,      OBJ_ELLIPSE,
-                                      OBJ_CLOSED_ARC,  OBJ_CLOSED_ELLIPTICAL_ARC, OBJ_TEXT, OBJ_APPEND_TEXT,
-                                      OBJ_POLYMARKER,  OBJ_IMAGE,          OBJ_LINE_ATTR,   OBJ_FILL_ATTR,
-                                      OBJ_TEXT_ATTR,   OBJ_MARKER_ATTR,    OBJ_PALETTE,     OBJ_END_ALT};
+    const std::set<int32_t> everyType{
+        OBJ_END,       OBJ_POLYLINE,    OBJ_ARC,         OBJ_ELLIPTICAL_ARC, OBJ_POLYGON,
+        OBJ_RECTANGLE, OBJ_CIRCLE,      OBJ_ELLIPSE,     OBJ_CLOSED_ARC,     OBJ_CLOSED_ELLIPTICAL_ARC,
+        OBJ_TEXT,      OBJ_APPEND_TEXT, OBJ_POLYMARKER,  OBJ_IMAGE,          OBJ_LINE_ATTR,
+        OBJ_FILL_ATTR, OBJ_TEXT_ATTR,   OBJ_MARKER_ATTR, OBJ_PALETTE,        OBJ_END_ALT};
     EXPECT_EQ(used, everyType);
 }
 
@@ -119,7 +119,8 @@ std::vector<int32_t> fetchOrder(int32_t rowOrder) {
 }
 
 void placeRows(ImageParams& image) {
-    recorder.imageRows.assign(static_cast<size_t>(image.rows), std::vector<uint8_t>(static_cast<size_t>(image.rowBytes)));
+    recorder.imageRows.assign(static_cast<size_t>(image.rows),
+                              std::vector<uint8_t>(static_cast<size_t>(image.rowBytes)));
     for (const int32_t index : fetchOrder(image.rowOrder))
         EXPECT_EQ(image.fetchRow(&image, recorder.imageRows[static_cast<size_t>(index)].data()), 0);
 }

@@ -29,7 +29,12 @@ struct PngPicture {
 Bytes encode(const PngPicture& picture) {
     spng_ctx* context = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_option(context, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr header{picture.width, picture.height, picture.bitDepth, picture.colourType, 0, 0,
+    spng_ihdr header{picture.width,
+                     picture.height,
+                     picture.bitDepth,
+                     picture.colourType,
+                     0,
+                     0,
                      static_cast<uint8_t>(picture.interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE)};
     spng_set_ihdr(context, &header);
     if (!picture.palette.empty()) {
@@ -179,15 +184,16 @@ TEST(ColourPng, SixteenBitsBecomeEight) {
 
 TEST(BrokenPng, SaysWhy) {
     Bytes file = encode({2, 2, 8, SPNG_COLOR_TYPE_GRAYSCALE, {1, 2, 3, 4}});
-    EXPECT_EQ(decodeError(Bytes{'G', 'I', 'F', '8', '9', 'a'}), "not a PNG file: it does not start with the PNG signature");
-    file.resize(file.size() - 20);
+    EXPECT_EQ(decodeError(Bytes{'G', 'I', 'F', '8', '9', 'a'}),
+              "not a PNG file: it does not start with the PNG signature");
+    ASSERT_GT(file.size(), 40u);
+    file.erase(file.end() - 20, file.end());
     EXPECT_NE(decodeError(file).find("decoding the PNG: "), std::string::npos) << decodeError(file);
 }
 
 TEST(BrokenPng, TooWideForACellArray) {
     const Bytes file = encode({40000, 1, 1, SPNG_COLOR_TYPE_GRAYSCALE, Bytes(5000, 0)});
-    EXPECT_EQ(decodeError(file),
-              "the image is 40000 x 1 pixels; a cell array holds at most 32767 in each direction");
+    EXPECT_EQ(decodeError(file), "the image is 40000 x 1 pixels; a cell array holds at most 32767 in each direction");
 }
 
 // ---- image objects ------------------------------------------------------------

@@ -73,40 +73,56 @@ const PayloadCase kPayloadCases[] = {
     {"Rectangle", R"({"rectangle": {"corners": [[1, 2], [30, -40]]}})", OBJ_RECTANGLE, {1, 2, 30, -40}},
     {"Circle", R"({"circle": {"centre": [50, 60], "radius": 25}})", OBJ_CIRCLE, {50, 60, 25}},
     {"Ellipse", R"({"ellipse": {"centre": [5, 6], "cd1": [15, 6], "cd2": [5, 9]}})", OBJ_ELLIPSE, {5, 6, 15, 6, 5, 9}},
-    {"ArcCentreForm", R"({"arc": {"centre": [100, 100], "start": [150, 100], "end": [100, 150], "radius": 50}})",
-     OBJ_ARC, {1, 100, 100, 150, 100, 100, 150, 50}},
-    {"ArcThreePoints", R"({"arc": {"start": [0, 0], "middle": [5, 5], "end": [10, 0]}})", OBJ_ARC,
+    {"ArcCentreForm",
+     R"({"arc": {"centre": [100, 100], "start": [150, 100], "end": [100, 150], "radius": 50}})",
+     OBJ_ARC,
+     {1, 100, 100, 150, 100, 100, 150, 50}},
+    {"ArcThreePoints",
+     R"({"arc": {"start": [0, 0], "middle": [5, 5], "end": [10, 0]}})",
+     OBJ_ARC,
      {0, 0, 0, 5, 5, 10, 0, 0}},
-    {"ArcFormCode", R"({"arc": {"form": 2, "start": [0, 0], "middle": [5, 5], "end": [10, 0]}})", OBJ_ARC,
+    {"ArcFormCode",
+     R"({"arc": {"form": 2, "start": [0, 0], "middle": [5, 5], "end": [10, 0]}})",
+     OBJ_ARC,
      {2, 0, 0, 5, 5, 10, 0, 0}},
     {"ClosedArcChord",
      R"({"closed-arc": {"centre": [1, 2], "start": [3, 4], "end": [5, 6], "radius": 7, "closure": "chord"}})",
-     OBJ_CLOSED_ARC, {1, 1, 1, 2, 3, 4, 5, 6, 7}},
-    {"ClosedArcPieByDefault", R"({"closed-arc": {"start": [1, 2], "middle": [3, 4], "end": [5, 6]}})",
-     OBJ_CLOSED_ARC, {0, 0, 1, 2, 3, 4, 5, 6, 0}},
+     OBJ_CLOSED_ARC,
+     {1, 1, 1, 2, 3, 4, 5, 6, 7}},
+    {"ClosedArcPieByDefault",
+     R"({"closed-arc": {"start": [1, 2], "middle": [3, 4], "end": [5, 6]}})",
+     OBJ_CLOSED_ARC,
+     {0, 0, 1, 2, 3, 4, 5, 6, 0}},
     {"EllipticalArc",
      R"({"elliptical-arc": {"centre": [1, 2], "cd1": [3, 4], "cd2": [5, 6], "start": [7, 8], "end": [9, 10]}})",
-     OBJ_ELLIPTICAL_ARC, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+     OBJ_ELLIPTICAL_ARC,
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
     {"ClosedEllipticalArc",
      R"({"closed-elliptical-arc": {"centre": [1, 2], "cd1": [3, 4], "cd2": [5, 6], "start": [7, 8], "end": [9, 10],
          "closure": 7}})",
-     OBJ_CLOSED_ELLIPTICAL_ARC, {7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-    {"LineStyle", R"({"line-style": {"type": "dash-dot", "width": 3, "colour": 5, "auxA": 11, "auxB": -12}})",
-     OBJ_LINE_ATTR, {4, 3, 5, 0, 11, 0, 0, -12}},
+     OBJ_CLOSED_ELLIPTICAL_ARC,
+     {7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    {"LineStyle",
+     R"({"line-style": {"type": "dash-dot", "width": 3, "colour": 5, "auxA": 11, "auxB": -12}})",
+     OBJ_LINE_ATTR,
+     {4, 3, 5, 0, 11, 0, 0, -12}},
     {"LineStyleCodes", R"({"line-style": {"type": 6}})", OBJ_LINE_ATTR, {6, -1, -1, 0, 0, 0, 0, 0}},
     {"FillStyle",
      R"({"fill-style": {"style": "hatch-vertical", "colour": 3, "altColour": 9, "pattern": 4, "edgeType": "dot",
          "edgeWidth": 2, "edgeColour": 1, "edgeVisible": true}})",
-     OBJ_FILL_ATTR, {3, 2, 1, 1, 8, 3, 0, 0, 4, 0, 0, 0, 0, 0, 9}},
+     OBJ_FILL_ATTR,
+     {3, 2, 1, 1, 8, 3, 0, 0, 4, 0, 0, 0, 0, 0, 9}},
     {"FillStyleStart", R"({"fill-style": {}})", OBJ_FILL_ATTR, {1, -1, -1, 0, 2, -1, 0, 0, 0, 0, 0, 0, 0, 0, -1}},
     {"TextStyle",
      R"({"text-style": {"colour": 2, "height": 20, "width": 10, "alignH": "centre", "alignV": "base",
          "path": "up", "angle": 900}})",
-     OBJ_TEXT_ATTR, {2, 20, 10, 3, 4, 2, 900}},
+     OBJ_TEXT_ATTR,
+     {2, 20, 10, 3, 4, 2, 900}},
     {"MarkerStyle",
      R"({"marker-style": {"type": "cross", "size": 8, "colour": 4, "edgeColour": 5, "altColour": 6,
          "style": "hollow"}})",
-     OBJ_MARKER_ATTR, {2057, 8, 0, 0, 5, 0, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 6}},
+     OBJ_MARKER_ATTR,
+     {2057, 8, 0, 0, 5, 0, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 6}},
     {"MarkerStyleCode", R"({"marker-style": {"type": 14}})", OBJ_MARKER_ATTR, {14, -1}},
 };
 
@@ -135,7 +151,9 @@ TEST(SceneObjects, TextIsLatin1AndFinalUnlessSaid) {
     const TextParams& text = scene->objects[0].record.params.textString;
     EXPECT_EQ(text.position.x, 3);
     EXPECT_EQ(text.final, 1);
-    EXPECT_EQ(std::string(text.string), "Gr\xFC\xDF" "e \xB1");
+    EXPECT_EQ(std::string(text.string),
+              "Gr\xFC\xDF"
+              "e \xB1");
     const AppendTextParams& append = scene->objects[1].record.params.appendText;
     EXPECT_EQ(append.final, 0);
     EXPECT_EQ(std::string(append.string), "\xD8");
@@ -176,8 +194,9 @@ TEST(SceneObjects, StylesKeepWhatTheyLeaveOut) {
 }
 
 TEST(SceneObjects, GreySlotColoursAreRgb) {
-    const auto scene = parse(sceneWith(R"({"line-style": {"colour": "#ff8000"}}, {"fill-style": {"colour": [1, 2, 3]}})",
-                                       R"("frame": [0, 0, 10, 10], "colourMode": "rgb")"));
+    const auto scene =
+        parse(sceneWith(R"({"line-style": {"colour": "#ff8000"}}, {"fill-style": {"colour": [1, 2, 3]}})",
+                        R"("frame": [0, 0, 10, 10], "colourMode": "rgb")"));
     EXPECT_EQ(scene->picture.colourMode, 4);
     const ColourSpec line = scene->objects[0].record.params.line.colour;
     EXPECT_EQ(std::vector<uint8_t>(line.bytes, line.bytes + 4), (std::vector<uint8_t>{255, 128, 0, 0}));
@@ -248,8 +267,9 @@ const MistakeCase kMistakes[] = {
     {"SyntaxError", "{\"picture\": {\"frame\": [0, 0, 1, 1]},\n \"objects\": [\n  {\"circle\": {\"radius\" 1}}\n]}",
      "test.json:3:24: invalid JSON: syntax error while parsing object separator - unexpected number literal; "
      "expected ':'"},
-    {"EmptyFile", "", "test.json:1:1: invalid JSON: syntax error while parsing value - unexpected end of input; "
-                      "expected '[', '{', or a literal"},
+    {"EmptyFile", "",
+     "test.json:1:1: invalid JSON: syntax error while parsing value - unexpected end of input; "
+     "expected '[', '{', or a literal"},
     {"UnknownObjectType", sceneWith(R"({"polyine": {}})"),
      "test.json: objects[0]: unknown object type \"polyine\"; expected one of end, polyline, arc, elliptical-arc, "
      "polygon, rectangle, circle, ellipse, closed-arc, closed-elliptical-arc, text, append-text, polymarker, image, "
@@ -259,7 +279,8 @@ const MistakeCase kMistakes[] = {
     {"ObjectNotAnObject", sceneWith(R"("circle")"),
      "test.json: objects[0]: expected an object such as {\"polyline\": {...}}, found the string \"circle\""},
     {"PointNotTwoIntegers",
-     sceneWith(R"({"circle": {"centre": [0, 0], "radius": 1}}, {"polyline": {"points": [[0, 0], [1, 1], [2, 2], [3]]}})"),
+     sceneWith(
+         R"({"circle": {"centre": [0, 0], "radius": 1}}, {"polyline": {"points": [[0, 0], [1, 1], [2, 2], [3]]}})"),
      "test.json: objects[1].polyline.points[3]: expected two integers, found an array of 1"},
     {"WrongFieldType", sceneWith(R"({"circle": {"centre": [0, 0], "radius": "big"}})"),
      "test.json: objects[0].circle.radius: expected an integer, found the string \"big\""},
@@ -290,7 +311,8 @@ const MistakeCase kMistakes[] = {
     {"RgbColourInIndexMode", sceneWith(R"({"line-style": {"colour": "#ff0000"}})"),
      "test.json: objects[0].line-style.colour: expected a colour index 0..255, found the string \"#ff0000\" (the "
      "picture is in index colour mode; \"#rrggbb\" and [r, g, b] need \"colourMode\": \"rgb\")"},
-    {"IndexInGreySlotMode", sceneWith(R"({"line-style": {"colour": 3}})", R"("frame": [0, 0, 1, 1], "colourMode": "rgb")"),
+    {"IndexInGreySlotMode",
+     sceneWith(R"({"line-style": {"colour": 3}})", R"("frame": [0, 0, 1, 1], "colourMode": "rgb")"),
      "test.json: objects[0].line-style.colour: expected a colour \"#rrggbb\" or [r, g, b], found the number 3 (the "
      "picture is in grey-slot RGB colour mode, where colours are not indexes)"},
     {"ColourIndexTooLarge", sceneWith(R"({"marker-style": {"colour": 256}})"),
@@ -308,8 +330,7 @@ const MistakeCase kMistakes[] = {
      "test.json: picture.frame: expected four integers [x1, y1, x2, y2]"},
     {"NameTooLong", sceneWith("", R"("frame": [0, 0, 1, 1], "pictureName": ")" + std::string(255, 'n') + "\""),
      "test.json: picture.pictureName: is 255 bytes long; a name in the metafile holds at most 254"},
-    {"FontNameTooLong",
-     sceneWith(R"({"text-style": {"font": {"name": "A font name of thirty-two letters"}}})"),
+    {"FontNameTooLong", sceneWith(R"({"text-style": {"font": {"name": "A font name of thirty-two letters"}}})"),
      "test.json: objects[0].text-style.font.name: is 33 bytes long; a font name holds at most 31"},
     {"FontAttributeBeyondAByte", sceneWith(R"({"text-style": {"font": {"name": "Times", "bold": 300}}})"),
      "test.json: objects[0].text-style.font.bold: 300 is outside 0..255; the metafile's font record holds one byte "

@@ -96,8 +96,8 @@ void* Plugin::symbol(const char* name) const {
     dlerror();
     void* address = dlsym(handle_, name);
     if (address == nullptr)
-        throw Failure{kBadUsage, "the plug-in \"" + path_ + "\" has no entry point " + name +
-                                     "; is it a cgmtarget plug-in?"};
+        throw Failure{kBadUsage,
+                      "the plug-in \"" + path_ + "\" has no entry point " + name + "; is it a cgmtarget plug-in?"};
     return address;
 }
 
@@ -147,20 +147,23 @@ std::vector<Job> planJobs(const DrawOptions& options) {
     if (!options.outDir.empty()) {
         std::error_code error;
         fs::create_directories(options.outDir, error);
-        if (error) throw Failure{kOutputFailed, "cannot create the folder \"" + options.outDir + "\": " + error.message()};
+        if (error)
+            throw Failure{kOutputFailed, "cannot create the folder \"" + options.outDir + "\": " + error.message()};
     }
     std::vector<Job> jobs;
     std::map<std::string, std::string> sceneOf;
     for (const std::string& scene : options.scenes) {
-        std::string output = !options.output.empty() ? options.output
-                             : !options.outDir.empty()
-                                 ? (fs::path(options.outDir) / fs::path(scene).filename().replace_extension(".cgm")).string()
-                                 : outputBeside(scene);
+        std::string output =
+            !options.output.empty() ? options.output
+            : !options.outDir.empty()
+                ? (fs::path(options.outDir) / fs::path(scene).filename().replace_extension(".cgm")).string()
+                : outputBeside(scene);
         const std::string key = fs::weakly_canonical(output).string();
         if (output != kStandardOutput && key == fs::weakly_canonical(scene).string())
             throw Failure{kBadUsage, "\"" + scene + "\" would be overwritten by its own metafile; use -o FILE"};
         if (output != kStandardOutput && !sceneOf.emplace(key, scene).second)
-            throw Failure{kBadUsage, "\"" + sceneOf[key] + "\" and \"" + scene + "\" would both write \"" + output + "\""};
+            throw Failure{kBadUsage,
+                          "\"" + sceneOf[key] + "\" and \"" + scene + "\" would both write \"" + output + "\""};
         jobs.push_back({scene, std::move(output)});
     }
     return jobs;
@@ -269,8 +272,7 @@ void convertToStandardOutput(const cgmscene::Scene& scene, const Context& contex
         throw Failure{kOutputFailed, std::string("cannot write to standard output: ") + std::strerror(errno)};
 }
 
-void convertToFile(const cgmscene::Scene& scene, const Job& job, const Context& context,
-                   cgmhost::ReferenceHost& host) {
+void convertToFile(const cgmscene::Scene& scene, const Job& job, const Context& context, cgmhost::ReferenceHost& host) {
     PendingFile file(job.output, context.fileMode);
     const cgmscene::ConversionResult result = run(scene, context, host, &file.output().sink);
     if (!result.done) failConversion(result, &file.output(), file.temporaryName());
@@ -371,8 +373,9 @@ void addDrawCommand(CLI::App& app, int& exitCode) {
     CLI::App* command =
         app.add_subcommand("draw", "Convert JSON scene files to binary CGM metafiles through the plug-in");
     command->add_option("scenes", options->scenes, "Scene files to convert")->required();
-    CLI::Option* output = command->add_option(
-        "-o,--output", options->output, "The metafile of a single scene; - for standard output (default: beside the scene, .cgm)");
+    CLI::Option* output =
+        command->add_option("-o,--output", options->output,
+                            "The metafile of a single scene; - for standard output (default: beside the scene, .cgm)");
     CLI::Option* outDir = command->add_option("--out-dir", options->outDir,
                                               "Folder for the metafiles of many scenes, NAME.cgm for each NAME.json");
     output->excludes(outDir);
