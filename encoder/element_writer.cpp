@@ -13,6 +13,26 @@ constexpr uint32_t kMoreFollows = 0x8000;  // bit 15 of a partition length word
 
 uint32_t firstPartition(uint32_t length) { return std::min(length, kPartitionLength); }
 
+// The low 16 bits of each value, high byte first. Whole blocks have a fixed
+// count, which the compiler turns into vector code on every target; the
+// values and the buffer never overlap.
+void packWords(uint8_t* __restrict out, const int32_t* __restrict values, size_t count) {
+    constexpr size_t kBlock = 16;
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        for (size_t j = i; j < i + kBlock; ++j) {
+            const auto bits = static_cast<uint32_t>(values[j]);
+            out[2 * j] = static_cast<uint8_t>(bits >> 8);
+            out[2 * j + 1] = static_cast<uint8_t>(bits);
+        }
+    }
+    for (; i < count; ++i) {
+        const auto bits = static_cast<uint32_t>(values[i]);
+        out[2 * i] = static_cast<uint8_t>(bits >> 8);
+        out[2 * i + 1] = static_cast<uint8_t>(bits);
+    }
+}
+
 }  // namespace
 
 int ElementWriter::begin(int32_t elementClass, int32_t id, uint32_t length) {
@@ -107,12 +127,7 @@ int ElementWriter::putWords(const int32_t* values, size_t count) {
             --count;
             continue;
         }
-        uint8_t* out = bufferTail(target_);
-        for (size_t i = 0; i < run; ++i) {
-            const uint32_t v = static_cast<uint32_t>(values[i]);
-            out[2 * i] = static_cast<uint8_t>(v >> 8);
-            out[2 * i + 1] = static_cast<uint8_t>(v);
-        }
+        packWords(bufferTail(target_), values, run);
         target_->bufferUsed += static_cast<int32_t>(2 * run);
         if (partitionLeft_ != 0) partitionLeft_ -= static_cast<uint32_t>(2 * run);
         values += run;

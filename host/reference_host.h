@@ -69,6 +69,13 @@ struct MemorySink {
     MemorySink();
 };
 
+// Takes every byte and keeps only their number: for measuring the target.
+struct CountingSink {
+    OutputSink sink;
+    uint64_t bytes = 0;
+    CountingSink();
+};
+
 struct FileSink {
     OutputSink sink;
     std::FILE* file = nullptr;  // borrowed; the caller opens and closes it

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -13,14 +14,18 @@ namespace {
 TestHost* hostOf(HostServices* services) { return reinterpret_cast<TestServices*>(services)->host; }
 TestHost* hostOf(OutputSink* sink) { return reinterpret_cast<TestSink*>(sink)->host; }
 
-bool injectBlockFailure(TestHost* host) {
+bool tooLarge(const TestHost* host, size_t bytes) { return host->maxAllocation != 0 && bytes > host->maxAllocation; }
+
+bool injectBlockFailure(TestHost* host, size_t bytes) {
     ++host->allocations;
+    if (tooLarge(host, bytes)) return true;
     const int total = host->allocationAttempts();
     return host->allocations == host->failBlockAllocation || total == host->failAllocation;
 }
 
-bool injectPaletteFailure(TestHost* host) {
+bool injectPaletteFailure(TestHost* host, int32_t entries) {
     ++host->paletteAllocations;
+    if (tooLarge(host, 3 * static_cast<size_t>(entries < 0 ? 0 : entries))) return true;
     const int total = host->allocationAttempts();
     return host->paletteAllocations == host->failPaletteAllocation || total == host->failAllocation;
 }
@@ -28,7 +33,7 @@ bool injectPaletteFailure(TestHost* host) {
 void* allocate(HostServices* services, size_t size) {
     TestHost* host = hostOf(services);
     host->calls.push_back("allocate " + std::to_string(size));
-    if (injectBlockFailure(host)) {
+    if (injectBlockFailure(host, size)) {
         host->injectedFailure = host->calls.back();
         return nullptr;
     }
@@ -40,7 +45,8 @@ void* allocate(HostServices* services, size_t size) {
 void* allocateCleared(HostServices* services, size_t count, size_t size) {
     TestHost* host = hostOf(services);
     host->calls.push_back("allocateCleared " + std::to_string(count) + " " + std::to_string(size));
-    if (injectBlockFailure(host)) {
+    const bool overflows = size != 0 && count > SIZE_MAX / size;
+    if (injectBlockFailure(host, overflows ? SIZE_MAX : count * size)) {
         host->injectedFailure = host->calls.back();
         return nullptr;
     }
@@ -77,7 +83,7 @@ Palette* newPalette(TestHost* host, int32_t n) {
 Palette* allocatePalette(HostServices* services, int32_t n) {
     TestHost* host = hostOf(services);
     host->calls.push_back("allocatePalette " + std::to_string(n));
-    if (injectPaletteFailure(host)) {
+    if (injectPaletteFailure(host, n)) {
         host->injectedFailure = host->calls.back();
         return nullptr;
     }
@@ -87,7 +93,7 @@ Palette* allocatePalette(HostServices* services, int32_t n) {
 Palette* duplicatePalette(HostServices* services, const Palette* palette) {
     TestHost* host = hostOf(services);
     host->calls.push_back("duplicatePalette " + std::to_string(palette->count));
-    if (injectPaletteFailure(host)) {
+    if (injectPaletteFailure(host, palette->count)) {
         host->injectedFailure = host->calls.back();
         return nullptr;
     }

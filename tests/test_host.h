@@ -56,6 +56,7 @@ struct TestHost {
     bool failBegin = false;
     bool failPrepare = false;
     bool hasBeginEnd = true;  // whether the sink offers beginOutput and endOutput
+    size_t maxAllocation = 0;  // blocks and palettes above this many bytes fail; 0: no limit
 
     // What prepareTarget and the font map hand out.
     int32_t relativeArcs = 0;
