@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "scene/latin1.h"
 
@@ -306,15 +307,76 @@ std::string defaultNameOf(const std::string& source) {
     return stem.bytes;
 }
 
+// Refuses a key given twice in one JSON object, which the parser would
+// otherwise settle silently by keeping the last; the path is built as the
+// parse goes, in the form Field uses.
+class DuplicateKeyCheck {
+public:
+    bool operator()(int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start: enter(false); break;
+            case Json::parse_event_t::array_start: enter(true); break;
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end: frames_.pop_back(); break;
+            case Json::parse_event_t::key: takeKey(parsed.get<std::string>()); break;
+            case Json::parse_event_t::value: countElement(); break;
+        }
+        return true;
+    }
+
+private:
+    struct Frame {
+        bool array;
+        size_t elements = 0;  // in an array: the elements begun so far
+        std::string key;      // in an object: the key of the member being read
+        std::set<std::string> keys;
+    };
+
+    void countElement() {
+        if (!frames_.empty() && frames_.back().array) ++frames_.back().elements;
+    }
+
+    void enter(bool array) {
+        countElement();
+        frames_.push_back({array, 0, {}, {}});
+    }
+
+    void takeKey(const std::string& key) {
+        Frame& frame = frames_.back();
+        if (!frame.keys.insert(key).second) {
+            const std::string where = path();
+            throw FieldError{(where.empty() ? "" : where + ": ") + "the field \"" + key + "\" is given twice"};
+        }
+        frame.key = key;
+    }
+
+    // The path of the innermost object.
+    std::string path() const {
+        std::string text;
+        for (size_t i = 0; i + 1 < frames_.size(); ++i) {
+            const Frame& frame = frames_[i];
+            if (frame.array)
+                text += "[" + std::to_string(frame.elements - 1) + "]";
+            else
+                text += (text.empty() ? "" : ".") + frame.key;
+        }
+        return text;
+    }
+
+    std::vector<Frame> frames_;
+};
+
 }  // namespace
 
 std::unique_ptr<Scene> parseScene(const std::string& text, const std::string& source, const std::string& baseDir,
                                   const ReadOptions& options) {
     Json root;
     try {
-        root = Json::parse(text);
+        root = Json::parse(text, DuplicateKeyCheck{});
     } catch (const Json::parse_error& error) {
         throw SceneError(syntaxMessage(source, error));
+    } catch (const FieldError& error) {
+        throw SceneError(source + ": " + error.message);
     }
     auto scene = std::make_unique<Scene>();
     scene->source = source;
