@@ -138,6 +138,7 @@ int countProgress(CgmTarget* target) {
     auto* host = static_cast<ReferenceHost*>(target->hostData);
     if (host == nullptr) return 1;
     ++host->progressCalls;
+    if (host->onProgress) host->onProgress();
     return host->progressLimit < 0 || host->progressCalls <= host->progressLimit;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct ReferenceHost {
     int64_t releasedObjects = 0;
     int64_t progressCalls = 0;
     int64_t progressLimit = -1;  // progress says stop after this many calls; -1 never
+    std::function<void()> onProgress;  // called at every progress poll, e.g. to draw a progress bar
 
     ReferenceHost();
     ReferenceHost(const ReferenceHost&) = delete;
