@@ -30,23 +30,12 @@ constexpr size_t kShapes = 100000;
 constexpr int32_t kFillColours = 16;
 constexpr const char* kOutput = "output";  // bytes/s
 
-struct CountingSink {
-    OutputSink sink;
-    uint64_t bytes = 0;
-};
-
-int countBytes(OutputSink* sink, const uint8_t*, size_t length) {
-    reinterpret_cast<CountingSink*>(sink)->bytes += length;
-    return 1;
-}
+using cgmhost::CountingSink;
 
 // One target open on the reference host for the whole benchmark.
 class OpenTarget {
 public:
-    OpenTarget() {
-        sink_.sink = OutputSink{nullptr, countBytes, nullptr};
-        target_ = startTrgCGM(&sink_.sink, &picture_, nullptr);
-    }
+    OpenTarget() { target_ = startTrgCGM(&sink_.sink, &picture_, nullptr); }
     ~OpenTarget() {
         if (target_ != nullptr) shutDownCGMtrg(target_);
     }

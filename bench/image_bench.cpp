@@ -20,15 +20,7 @@ namespace {
 
 constexpr size_t kPreparedRows = 16;
 
-struct CountingSink {
-    OutputSink sink;
-    uint64_t bytes = 0;
-};
-
-int countBytes(OutputSink* sink, const uint8_t*, size_t length) {
-    reinterpret_cast<CountingSink*>(sink)->bytes += length;
-    return 1;
-}
+using cgmhost::CountingSink;
 
 struct RowSource {
     std::vector<std::vector<uint8_t>> rows;
@@ -85,7 +77,6 @@ public:
         p.qY = 0;
         p.colours = palette_.get();
         p.fetchRow = fetchPreparedRow;
-        sink_.sink = OutputSink{nullptr, countBytes, nullptr};
     }
 
     // One metafile holding the image; returns the bytes the sink took.

@@ -17,15 +17,7 @@ constexpr int kFontPeriod = 100;
 constexpr const char* kString = "Sample text.";  // 12 bytes
 static_assert(std::char_traits<char>::length(kString) == 12);
 
-struct CountingSink {
-    OutputSink sink;
-    uint64_t bytes = 0;
-};
-
-int countBytes(OutputSink* sink, const uint8_t*, size_t length) {
-    reinterpret_cast<CountingSink*>(sink)->bytes += length;
-    return 1;
-}
+using cgmhost::CountingSink;
 
 FontSpec makeFont(const char* name, int32_t bold, int32_t italic, int32_t family, int32_t pitch) {
     FontSpec font;
@@ -77,7 +69,7 @@ void BM_TextWithChangingAttributes(benchmark::State& state) {
     int64_t texts = 0;
     uint64_t bytes = 0;
     for (auto _ : state) {
-        CountingSink sink{OutputSink{nullptr, countBytes, nullptr}};
+        CountingSink sink;
         const int64_t written = writePicture(host, sink, fonts);
         if (written == 0) {
             state.SkipWithError("a picture failed");

@@ -13,8 +13,8 @@ namespace cgmfuzz {
 struct StreamOutcome {
     bool opened = false;
     bool everyObjectSucceeded = true;  // no object failed after writing part of its elements
-    bool balanced = true;       // every block and palette returned
-    std::string outputProblem;  // the first problem a reader finds in the output, if it must be clean
+    bool balanced = true;              // every block and palette returned
+    std::string outputProblem;         // the first problem a reader finds in the output, if it must be clean
 };
 
 StreamOutcome runObjectStream(const uint8_t* data, size_t size);

@@ -94,6 +94,11 @@ int writeToMemory(OutputSink* sink, const uint8_t* data, size_t length) {
     return 1;
 }
 
+int countBytes(OutputSink* sink, const uint8_t*, size_t length) {
+    reinterpret_cast<CountingSink*>(sink)->bytes += length;
+    return 1;
+}
+
 int writeToFile(OutputSink* sink, const uint8_t* data, size_t length) {
     auto* file = reinterpret_cast<FileSink*>(sink);
     return std::fwrite(data, 1, length, file->file) == length ? 1 : 0;
@@ -133,6 +138,7 @@ int countProgress(CgmTarget* target) {
     auto* host = static_cast<ReferenceHost*>(target->hostData);
     if (host == nullptr) return 1;
     ++host->progressCalls;
+    if (host->onProgress) host->onProgress();
     return host->progressLimit < 0 || host->progressCalls <= host->progressLimit;
 }
 
@@ -143,6 +149,8 @@ std::vector<char> makeFontMapSource(const std::string& location) {
 }
 
 MemorySink::MemorySink() { sink = OutputSink{nullptr, writeToMemory, nullptr}; }
+
+CountingSink::CountingSink() { sink = OutputSink{nullptr, countBytes, nullptr}; }
 
 FileSink::FileSink(std::FILE* f) : file(f) { sink = OutputSink{nullptr, writeToFile, flushFile}; }
 

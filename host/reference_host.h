@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct ReferenceHost {
     int64_t releasedObjects = 0;
     int64_t progressCalls = 0;
     int64_t progressLimit = -1;  // progress says stop after this many calls; -1 never
+    std::function<void()> onProgress;  // called at every progress poll, e.g. to draw a progress bar
 
     ReferenceHost();
     ReferenceHost(const ReferenceHost&) = delete;
@@ -65,6 +67,13 @@ struct MemorySink {
     OutputSink sink;
     std::vector<uint8_t> bytes;
     MemorySink();
+};
+
+// Takes every byte and keeps only their number: for measuring the target.
+struct CountingSink {
+    OutputSink sink;
+    uint64_t bytes = 0;
+    CountingSink();
 };
 
 struct FileSink {

@@ -8,7 +8,7 @@
 #include "encoder/element_writer.h"
 #include "objects/handlers.h"
 #include "objects/payload.h"
-#include "objects/word_elements.h"
+#include "encoder/word_elements.h"
 
 namespace cgm {
 

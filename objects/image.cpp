@@ -21,6 +21,7 @@
 #include "encoder/buffer.h"
 #include "encoder/colour.h"
 #include "encoder/element_writer.h"
+#include "encoder/word_elements.h"
 #include "objects/handlers.h"
 #include "objects/payload.h"
 #include "target/host_resources.h"
@@ -38,7 +39,6 @@ constexpr int32_t kIndexedColour = 0;
 constexpr int32_t kDirectColour = 1;
 constexpr int32_t kPackedCells = 1;
 constexpr int32_t kImageRecord = 4;
-constexpr uint32_t kImageRecordLength = 17;
 
 struct ImageDepth {
     int32_t bitsPerPixel;
@@ -179,12 +179,8 @@ int setUpColours(CgmTarget* target, const ImageParams& image, const ImageDepth& 
 // APPLICATION DATA: class 7, id 2; private record kind 4, the size and the
 // corners P, Q, R of the whole image
 int writeImageRecord(CgmTarget* target, const ImageParams& image) {
-    if (!putElementHeader(target, 7, 2, kImageRecordLength)) return 0;
-    putByte(target, kImageRecord);  // room reserved by the header
-    for (int32_t word : {image.columns, image.rows, image.pX, image.pY, image.rX, image.qY, image.rX, image.rY}) {
-        putWord(target, word);
-    }
-    return 1;
+    return putPrivateRecord(target, kImageRecord,
+                            {image.columns, image.rows, image.pX, image.pY, image.rX, image.qY, image.rX, image.rY});
 }
 
 // Every row occupies an even number of bytes in a cell array.

@@ -8,7 +8,7 @@
 #include "encoder/colour.h"
 #include "objects/handlers.h"
 #include "objects/payload.h"
-#include "objects/word_elements.h"
+#include "encoder/word_elements.h"
 
 namespace cgm {
 

@@ -11,6 +11,7 @@
 
 #include "encoder/buffer.h"
 #include "encoder/colour.h"
+#include "encoder/word_elements.h"
 #include "objects/handlers.h"
 #include "objects/payload.h"
 #include "target/font_cache.h"
@@ -70,8 +71,6 @@ constexpr std::array<FamilyName, 4> kFamilyNames = {{
 }};
 
 // Private record kind 5: kind byte, 32 name bytes, low byte of each attribute word.
-constexpr int32_t kApplicationDataClass = 7;
-constexpr int32_t kApplicationDataId = 2;
 constexpr int32_t kFontRecordKind = 5;
 constexpr uint32_t kFontRecordLength = 1 + kNameBytes + kAttrWords;
 static_assert(kFontRecordLength == 42);

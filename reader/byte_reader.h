@@ -44,7 +44,8 @@ public:
 
     // The rest of the data, not consumed.
     std::span<const uint8_t> rest() const { return data_.subspan(position_); }
-    void skip(size_t count) { position_ += count < remaining() ? count : remaining(); }
+    // Goes back to a position read before.
+    void rewind(size_t position) { position_ = position < position_ ? position : position_; }
 
 private:
     std::span<const uint8_t> data_;

@@ -64,9 +64,10 @@ void decodePacked(Element& element, CellArray& cells, std::span<const uint8_t> d
         return;
     }
     element.decoded = true;
-    if (!wantCells(cells, options)) return;
+    const bool expand = wantCells(cells, options);
+    if (valuesPerRow == 0 || (!expand && cells.direct)) return;  // nothing to keep and nothing to check
     const uint64_t padded = rowBytes + (rowBytes & 1);
-    cells.cells.reserve(static_cast<size_t>(valuesPerRow * static_cast<uint64_t>(cells.rows)));
+    if (expand) cells.cells.reserve(static_cast<size_t>(valuesPerRow * static_cast<uint64_t>(cells.rows)));
     bool reported = false;
     for (int64_t row = 0; row < cells.rows; ++row) {
         BitReader reader(data.subspan(static_cast<size_t>(static_cast<uint64_t>(row) * padded)));
@@ -74,7 +75,7 @@ void decodePacked(Element& element, CellArray& cells, std::span<const uint8_t> d
             uint32_t value = 0;
             reader.read(cells.precision, value);
             if (!cells.direct) checkIndex(element, value, state, reported);
-            cells.cells.push_back(value);
+            if (expand) cells.cells.push_back(value);
         }
     }
 }

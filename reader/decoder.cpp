@@ -157,9 +157,16 @@ bool readParameters(std::string_view letters, ByteReader& reader, const DecoderS
     };
     if (!readRun(letters.substr(0, repeat))) return false;
     if (repeat == std::string_view::npos || repeat + 1 == letters.size()) return true;
+    // A group that the data ends inside is left unread, as bytes left over.
     const std::string_view group = letters.substr(repeat + 1);
     while (reader.remaining() > 0) {
-        if (!readRun(group)) return false;
+        const size_t groupStart = reader.position();
+        const size_t valuesBefore = values.size();
+        if (!readRun(group)) {
+            reader.rewind(groupStart);
+            values.resize(valuesBefore);
+            return true;
+        }
     }
     return true;
 }

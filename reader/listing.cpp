@@ -64,13 +64,14 @@ std::string quote(const std::string& text) {
 }
 
 std::string hexBytes(std::span<const uint8_t> bytes, bool full) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
     const size_t shown = full ? bytes.size() : std::min(bytes.size(), kShownBytes);
     std::string text;
+    text.reserve(shown * 3 + 4);
     for (size_t i = 0; i < shown; ++i) {
-        char byte[4];
-        std::snprintf(byte, sizeof byte, "%02X", bytes[i]);
         if (i > 0) text += ' ';
-        text += byte;
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
     }
     if (shown < bytes.size()) text += " ...";
     return text;
@@ -234,16 +235,19 @@ std::string formatPrivateRecord(const PrivateRecord& record) {
     return text;
 }
 
-std::string formatRawData(const Element& element, const ListingOptions& options) {
+std::string describeData(const Element& element, const ListingOptions& options) {
     const std::vector<uint8_t>& data = element.raw.data;
-    if (data.empty()) return "";
-    return " % " + std::to_string(data.size()) + " data bytes: " + hexBytes(data, options.full) + " %";
+    return std::to_string(data.size()) + " data bytes" + (data.empty() ? "" : ": " + hexBytes(data, options.full));
+}
+
+std::string formatRawData(const Element& element, const ListingOptions& options) {
+    return element.raw.data.empty() ? "" : " % " + describeData(element, options) + " %";
 }
 
 std::string formatBody(const Element& element, const ListingOptions& options) {
     if (element.info == nullptr) {
         return "UNKNOWN % class " + std::to_string(element.elementClass()) + " id " + std::to_string(element.id()) +
-               " %" + formatRawData(element, options);
+               ", " + describeData(element, options) + " %";
     }
     std::string text = element.info->keyword;
     const Value* first = element.params.empty() ? nullptr : &element.params.front();

@@ -36,12 +36,10 @@ void StructureChecker::check(const Element& element) {
         return;
     }
     if (place_ == Place::Start) {
-        if (!element.is(0, 1)) {
-            report(element.offset(),
-                   "BEGIN METAFILE is not the first element: the metafile starts with " + element.name());
-        }
         place_ = Place::Metafile;
         if (element.is(0, 1)) return;
+        report(element.offset(), "BEGIN METAFILE is not the first element: the metafile starts with " + element.name());
+        beginMissing_ = true;
     }
     if (element.elementClass() == kDelimiters) return checkDelimiter(element);
     if (belongsInBody(element) && place_ != Place::PictureBody) {
@@ -53,7 +51,11 @@ void StructureChecker::checkDelimiter(const Element& element) {
     const bool inPicture = place_ == Place::PictureDescriptor || place_ == Place::PictureBody;
     const std::string openPicture = "BEGIN PICTURE at " + std::to_string(pictureOffset_) + " has no END PICTURE";
     switch (element.id()) {
-        case 1: report(element.offset(), "BEGIN METAFILE is not the first element"); break;
+        case 1:
+            // A late BEGIN METAFILE was reported with the first element.
+            if (!beginMissing_) report(element.offset(), "BEGIN METAFILE again after the first element");
+            beginMissing_ = false;
+            break;
         case 2:
             if (inPicture) report(element.offset(), "unbalanced pictures at END METAFILE: " + openPicture);
             place_ = Place::Ended;
@@ -96,7 +98,8 @@ void StructureChecker::finish(size_t endOffset, bool framingBroken) {
 }
 
 std::vector<Problem> validate(std::span<const uint8_t> input) {
-    Decoder decoder(input);
+    // The checks need no cell values kept.
+    Decoder decoder(input, DecoderOptions{0});
     StructureChecker structure;
     std::vector<Problem> problems;
     Element element;

@@ -39,6 +39,7 @@ private:
     Place place_ = Place::Start;
     size_t pictureOffset_ = 0;
     bool reportedAfterEnd_ = false;
+    bool beginMissing_ = false;  // reported: the first element was not BEGIN METAFILE
     std::vector<Problem> problems_;
 };
 

@@ -4,8 +4,8 @@
 // Length 31 announces the long form: a second word whose bit 15 says that a
 // further partition follows and whose bits 14..0 give this partition's
 // length; each further partition starts with a word of the same kind. An
-// element whose data ends at an odd offset is followed by one zero pad byte,
-// so that every header starts at an even offset.
+// element whose data has an odd length is followed by one zero pad byte, so
+// that every header starts at an even offset.
 #include <string>
 
 #include "reader/decoder.h"
@@ -59,12 +59,12 @@ bool ElementWalker::next(RawElement& element) {
 }
 
 bool ElementWalker::readPartitions(RawElement& element, unsigned length, bool more) {
-    const std::string name = elementName(element.elementClass, element.id);
+    auto name = [&element] { return elementName(element.elementClass, element.id); };
     while (true) {
         ++element.partitions;
         const size_t left = input_.size() - position_;
         if (length > left) {
-            return fail(element.offset, "length past the end: " + name + " declares " + std::to_string(length) +
+            return fail(element.offset, "length past the end: " + name() + " declares " + std::to_string(length) +
                                             " data bytes" + (element.partitions > 1 ? " in a further partition" : "") +
                                             ", " + std::to_string(left) + " remain");
         }
@@ -73,13 +73,13 @@ bool ElementWalker::readPartitions(RawElement& element, unsigned length, bool mo
         position_ += length;
         if (!more) break;
         if (length % 2 == 1) {
-            problems_.push_back({position_, "broken partition chain: a partition of " + name + " at " +
+            problems_.push_back({position_, "broken partition chain: a partition of " + name() + " at " +
                                                 std::to_string(element.offset) + " has odd length " +
                                                 std::to_string(length) + " and is followed by a further partition"});
         }
         unsigned lengthWord = 0;
         if (!readWord(position_, lengthWord)) {
-            return fail(position_, "broken partition chain: " + name + " at " + std::to_string(element.offset) +
+            return fail(position_, "broken partition chain: " + name() + " at " + std::to_string(element.offset) +
                                        " announces a further partition but the input ends");
         }
         position_ += 2;
@@ -90,37 +90,35 @@ bool ElementWalker::readPartitions(RawElement& element, unsigned length, bool mo
     return true;
 }
 
-// A header that names an element of classes 0 to 9 and fits the input.
+// A header word that names an element of classes 0 to 9. Only the two
+// bytes count, so that the choice below depends on nothing further away.
 bool ElementWalker::looksLikeHeader(size_t at) const {
     unsigned header = 0;
     if (!readWord(at, header)) return false;
-    if (findElement(static_cast<int>(header >> 12), static_cast<int>((header >> 5) & 0x7F)) == nullptr) return false;
-    const unsigned length = header & 31;
-    return length == kLongForm || input_.size() - at - 2 >= length;
+    return findElement(static_cast<int>(header >> 12), static_cast<int>((header >> 5) & 0x7F)) != nullptr;
 }
 
-// After data that ends at an odd offset comes a zero pad byte. A nonzero
-// byte there is taken for a missing pad byte when the next header reads well
-// from it and not from the byte after it.
+// After data of odd length comes a pad byte. A writer that left it out is
+// told apart by where the next header reads well: from the byte after the
+// pad (the usual case), or only from the pad byte's place.
 void ElementWalker::skipPad(const RawElement& element) {
-    if (position_ % 2 == 0) return;
+    if ((element.end - element.offset) % 2 == 0) return;  // headers and length words are 2 bytes each
     if (position_ == input_.size()) {
         problems_.push_back({position_, "the input ends at an odd offset: no pad byte after " +
                                             elementName(element.elementClass, element.id)});
         return;
     }
-    if (input_[position_] == 0) {
-        ++position_;
-        return;
-    }
-    if (looksLikeHeader(position_) && !looksLikeHeader(position_ + 1)) {
+    const bool padded = position_ + 1 == input_.size() || looksLikeHeader(position_ + 1);
+    if (!padded && looksLikeHeader(position_)) {
         problems_.push_back({position_, "header at an odd offset: no pad byte after the odd-length data of " +
                                             elementName(element.elementClass, element.id) + " at " +
                                             std::to_string(element.offset)});
         return;
     }
-    problems_.push_back({position_, "the pad byte after " + elementName(element.elementClass, element.id) + " at " +
-                                        std::to_string(element.offset) + " is not zero"});
+    if (input_[position_] != 0) {
+        problems_.push_back({position_, "the pad byte after " + elementName(element.elementClass, element.id) + " at " +
+                                            std::to_string(element.offset) + " is not zero"});
+    }
     ++position_;
 }
 

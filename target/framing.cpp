@@ -17,10 +17,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "encoder/buffer.h"
 #include "encoder/colour.h"
+#include "encoder/word_elements.h"
 #include "target/font_list.h"
 #include "target/host_resources.h"
 
@@ -30,13 +30,6 @@ namespace {
 
 constexpr int32_t kKindWithoutFontList = 2;
 constexpr int32_t kRelativeArcRecord = 3;
-
-// An element whose parameters are all 16-bit words.
-int writeWords(CgmTarget* target, int32_t elementClass, int32_t id, std::initializer_list<int32_t> words) {
-    if (!putElementHeader(target, elementClass, id, static_cast<uint32_t>(2 * words.size()))) return 0;
-    for (int32_t word : words) putWord(target, word);  // room reserved by the header
-    return 1;
-}
 
 // An element whose only parameter is a short-form string.
 int writeShortString(CgmTarget* target, int32_t elementClass, int32_t id, const char* text) {
@@ -84,20 +77,18 @@ int writeFontList(CgmTarget* target) {
 // The metafile descriptor, from METAFILE VERSION to the relative-arc record.
 int writeMetafileDescriptor(CgmTarget* target) {
     if (!writeMetafileVersion(target) || !writeMetafileDescription(target)) return 0;
-    if (!writeWords(target, 1, 11, {1, -1, 1})) return 0;  // METAFILE ELEMENT LIST: drawing plus control set
-    if (!writeWords(target, 1, 3, {0})) return 0;          // VDC TYPE: integer
+    if (!putWordElement(target, 1, 11, {1, -1, 1})) return 0;  // METAFILE ELEMENT LIST: drawing plus control set
+    if (!putWordElement(target, 1, 3, {0})) return 0;          // VDC TYPE: integer
     if (target->picture->kind != kKindWithoutFontList && !writeFontList(target)) return 0;
-    if (!writeWords(target, 1, 15, {1})) return 0;         // CHARACTER CODING ANNOUNCER: basic 8-bit
-    if (!writeWords(target, 1, 4, {16})) return 0;         // INTEGER PRECISION
-    if (!writeWords(target, 1, 5, {1, 16, 16})) return 0;  // REAL PRECISION: fixed, 16 + 16 bits
-    if (!writeWords(target, 1, 6, {16})) return 0;         // INDEX PRECISION
-    if (!writeWords(target, 1, 7, {8})) return 0;          // COLOUR PRECISION
-    if (!writeWords(target, 1, 8, {8})) return 0;          // COLOUR INDEX PRECISION
+    if (!putWordElement(target, 1, 15, {1})) return 0;         // CHARACTER CODING ANNOUNCER: basic 8-bit
+    if (!putWordElement(target, 1, 4, {16})) return 0;         // INTEGER PRECISION
+    if (!putWordElement(target, 1, 5, {1, 16, 16})) return 0;  // REAL PRECISION: fixed, 16 + 16 bits
+    if (!putWordElement(target, 1, 6, {16})) return 0;         // INDEX PRECISION
+    if (!putWordElement(target, 1, 7, {8})) return 0;          // COLOUR PRECISION
+    if (!putWordElement(target, 1, 8, {8})) return 0;          // COLOUR INDEX PRECISION
     if (!putElementHeader(target, 1, 9, 1) || !putByte(target, 255)) return 0;  // MAXIMUM COLOUR INDEX
-    if (!writeWords(target, 1, 10, {0, 255, -1})) return 0;  // COLOUR VALUE EXTENT: (0,0,0) to (255,255,255)
-    // APPLICATION DATA: class 7, id 2, private record kind 3
-    return putElementHeader(target, 7, 2, 3) && putByte(target, kRelativeArcRecord) &&
-           putWord(target, target->relativeArcs);
+    if (!putWordElement(target, 1, 10, {0, 255, -1})) return 0;  // COLOUR VALUE EXTENT: (0,0,0) to (255,255,255)
+    return putPrivateRecord(target, kRelativeArcRecord, {target->relativeArcs});
 }
 
 // The picture descriptor, from BEGIN PICTURE to BEGIN PICTURE BODY.
@@ -106,10 +97,10 @@ int writePictureDescriptor(CgmTarget* target) {
     if (!writeShortString(target, 0, 3, target->picture->pictureName)) return 0;  // BEGIN PICTURE
     // SCALING MODE: abstract, factor 0.0
     if (!putElementHeader(target, 2, 1, 6) || !putWord(target, 0) || !putFixed(target, 0.0)) return 0;
-    if (!writeWords(target, 2, 3, {0})) return 0;  // LINE WIDTH SPECIFICATION MODE: absolute
-    if (!writeWords(target, 2, 4, {0})) return 0;  // MARKER SIZE SPECIFICATION MODE: absolute
-    if (!writeWords(target, 2, 5, {0})) return 0;  // EDGE WIDTH SPECIFICATION MODE: absolute
-    if (!writeWords(target, 2, 6, {frame.x1, frame.y1, frame.x2, frame.y2})) return 0;  // VDC EXTENT
+    if (!putWordElement(target, 2, 3, {0})) return 0;  // LINE WIDTH SPECIFICATION MODE: absolute
+    if (!putWordElement(target, 2, 4, {0})) return 0;  // MARKER SIZE SPECIFICATION MODE: absolute
+    if (!putWordElement(target, 2, 5, {0})) return 0;  // EDGE WIDTH SPECIFICATION MODE: absolute
+    if (!putWordElement(target, 2, 6, {frame.x1, frame.y1, frame.x2, frame.y2})) return 0;  // VDC EXTENT
     // BACKGROUND COLOUR: white
     if (!putElementHeader(target, 2, 7, 3) || !putByte(target, 255) || !putByte(target, 255) || !putByte(target, 255)) {
         return 0;
@@ -149,8 +140,8 @@ int writeColourSetUp(CgmTarget* target) {
 
 int putPrologue(CgmTarget* target) {
     if (!writeBeginMetafile(target) || !writeMetafileDescriptor(target) || !writePictureDescriptor(target)) return 0;
-    if (!writeWords(target, 3, 1, {16})) return 0;  // VDC INTEGER PRECISION
-    if (!writeWords(target, 3, 6, {0})) return 0;   // CLIP INDICATOR: off
+    if (!putWordElement(target, 3, 1, {16})) return 0;  // VDC INTEGER PRECISION
+    if (!putWordElement(target, 3, 6, {0})) return 0;   // CLIP INDICATOR: off
     return writeColourSetUp(target);
 }
 

@@ -1,0 +1,138 @@
+#include "scene/enumerations.h"
+
+namespace cgmscene {
+
+namespace {
+
+// Host line style codes; the plug-in writes them as the LINE TYPE or EDGE
+// TYPE of the same number (6 and codes above it have no name here).
+constexpr NamedCode kLineTypeNames[] = {
+    {"solid", 1}, {"dash", 2}, {"dot", 3}, {"dash-dot", 4}, {"dash-dot-dot", 5},
+};
+static_assert(std::size(kLineTypeNames) == 5);
+
+// Host fill codes: empty, solid, hollow, solid in the alternative colour and
+// the six hatches.
+constexpr NamedCode kFillStyleNames[] = {
+    {"empty", 0},
+    {"solid", 1},
+    {"hollow", 2},
+    {"solid-alt", 5},
+    {"hatch-horizontal", 7},
+    {"hatch-vertical", 8},
+    {"hatch-positive-slope", 9},
+    {"hatch-negative-slope", 10},
+    {"hatch-cross", 11},
+    {"hatch-diagonal-cross", 12},
+};
+static_assert(std::size(kFillStyleNames) == 10);
+
+// Host marker codes that become a marker type without a private record.
+constexpr NamedCode kMarkerTypeNames[] = {
+    {"dot", 16}, {"plus", 2056}, {"cross", 2057}, {"asterisk", 2058}, {"circle", 2064},
+};
+static_assert(std::size(kMarkerTypeNames) == 5);
+
+constexpr NamedCode kHorizontalAlignmentNames[] = {
+    {"normal", 0}, {"left", 1}, {"right", 2}, {"centre", 3}, {"center", 3},
+};
+static_assert(std::size(kHorizontalAlignmentNames) == 5);
+
+constexpr NamedCode kVerticalAlignmentNames[] = {
+    {"normal", 0}, {"top", 1}, {"cap", 2}, {"half", 3}, {"base", 4}, {"bottom", 5},
+};
+static_assert(std::size(kVerticalAlignmentNames) == 6);
+
+constexpr NamedCode kTextPathNames[] = {
+    {"right", 0},
+    {"left", 1},
+    {"up", 2},
+    {"down", 3},
+};
+static_assert(std::size(kTextPathNames) == 4);
+
+// The order in which the host's row callback delivers image rows.
+constexpr NamedCode kRowOrderNames[] = {
+    {"bottom-up", 0},
+    {"top-down", 1},
+    {"interlaced", 2},
+};
+static_assert(std::size(kRowOrderNames) == 3);
+
+constexpr NamedCode kColourModeNames[] = {
+    {"index", 0},
+    {"rgb", 4},
+    {"grey-slot", 4},
+};
+static_assert(std::size(kColourModeNames) == 3);
+
+constexpr NamedCode kPictureKindNames[] = {
+    {"drawing", 1},
+    {"image", 2},
+};
+static_assert(std::size(kPictureKindNames) == 2);
+
+constexpr NamedCode kClosureNames[] = {
+    {"pie", 0},
+    {"chord", 1},
+};
+static_assert(std::size(kClosureNames) == 2);
+
+constexpr NamedCode kArcFormNames[] = {
+    {"three-point", 0},
+    {"centre", 1},
+    {"center", 1},
+};
+static_assert(std::size(kArcFormNames) == 3);
+
+constexpr NamedCode kFontFamilyNames[] = {
+    {"serif", 1},
+    {"sans-serif", 2},
+};
+static_assert(std::size(kFontFamilyNames) == 2);
+
+constexpr NamedCode kFontPitchNames[] = {
+    {"fixed", 1},
+    {"proportional", 2},
+};
+static_assert(std::size(kFontPitchNames) == 2);
+
+constexpr NamedCode kCharacterSetNames[] = {
+    {"text", 1},
+    {"symbol", 3},
+};
+static_assert(std::size(kCharacterSetNames) == 2);
+
+}  // namespace
+
+const Enumeration kLineTypes{"line type", kLineTypeNames};
+const Enumeration kFillStyles{"fill style", kFillStyleNames};
+const Enumeration kMarkerTypes{"marker type", kMarkerTypeNames};
+const Enumeration kHorizontalAlignments{"horizontal alignment", kHorizontalAlignmentNames};
+const Enumeration kVerticalAlignments{"vertical alignment", kVerticalAlignmentNames};
+const Enumeration kTextPaths{"text path", kTextPathNames};
+const Enumeration kRowOrders{"row order", kRowOrderNames};
+const Enumeration kColourModes{"colour mode", kColourModeNames};
+const Enumeration kPictureKinds{"picture kind", kPictureKindNames};
+const Enumeration kClosures{"closure", kClosureNames};
+const Enumeration kArcForms{"arc form", kArcFormNames};
+const Enumeration kFontFamilies{"font family", kFontFamilyNames};
+const Enumeration kFontPitches{"font pitch", kFontPitchNames};
+const Enumeration kCharacterSets{"character set", kCharacterSetNames};
+
+std::optional<int32_t> lookUp(const Enumeration& enumeration, std::string_view name) {
+    for (const NamedCode& entry : enumeration.names)
+        if (name == entry.name) return entry.code;
+    return std::nullopt;
+}
+
+std::string listNames(const Enumeration& enumeration) {
+    std::string text;
+    for (const NamedCode& entry : enumeration.names) {
+        if (!text.empty()) text += ", ";
+        text += entry.name;
+    }
+    return text;
+}
+
+}  // namespace cgmscene

@@ -1,0 +1,122 @@
+// Scene objects for the end of the picture, the geometric primitives and the
+// text strings.
+#include "scene/scene_reader.h"
+
+namespace cgmscene {
+
+namespace {
+
+// The arc form word: 1 is the centre form, any other value three points.
+constexpr int32_t kCentreForm = 1;
+
+}  // namespace
+
+void SceneReader::readEnd(const Field& body, ObjectRecord& record) {
+    body.expectObject({"alt"});
+    if (auto alt = body.find("alt"); alt && alt->boolean()) record.header.type = OBJ_END_ALT;
+}
+
+const PointList* SceneReader::pointList(const Field& body) { return scene_.keepPoints(points(body.at("points"))); }
+
+void SceneReader::readPolyline(const Field& body, ObjectRecord& record) {
+    body.expectObject({"points", "disjoint"});
+    PolylineParams& params = record.params.polyline;
+    params.points = pointList(body);
+    if (auto disjoint = body.find("disjoint")) params.disjoint = flag(*disjoint);
+}
+
+void SceneReader::readPolygon(const Field& body, ObjectRecord& record) {
+    body.expectObject({"points"});
+    record.params.polygon.points = pointList(body);
+}
+
+void SceneReader::readPolymarker(const Field& body, ObjectRecord& record) {
+    body.expectObject({"points", "connect"});
+    PolymarkerParams& params = record.params.polymarker;
+    params.points = pointList(body);
+    if (auto connect = body.find("connect")) params.connect = flag(*connect);
+}
+
+void SceneReader::readRectangle(const Field& body, ObjectRecord& record) {
+    body.expectObject({"corners"});
+    const Field corners = body.at("corners");
+    if (corners.arraySize() != 2) corners.fail("expected two corners [[x1, y1], [x2, y2]]");
+    record.params.rectangle = {point(corners.element(0)), point(corners.element(1))};
+}
+
+void SceneReader::readCircle(const Field& body, ObjectRecord& record) {
+    body.expectObject({"centre", "radius"});
+    record.params.circle = {point(body.at("centre")), sixteenBit(body.at("radius"))};
+}
+
+void SceneReader::readEllipse(const Field& body, ObjectRecord& record) {
+    body.expectObject({"centre", "cd1", "cd2"});
+    record.params.ellipse = {point(body.at("centre")), point(body.at("cd1")), point(body.at("cd2"))};
+}
+
+// Centre form: centre, start, end and radius. Three-point form: start,
+// middle and end. The form follows from the fields unless "form" names it.
+SceneReader::ArcPoints SceneReader::arcPoints(const Field& body) const {
+    int32_t form = body.find("centre") ? kCentreForm : 0;
+    if (auto given = body.find("form")) form = code(*given, kArcForms, CodeWidth::k32);
+    if (form == kCentreForm) {
+        if (auto middle = body.find("middle"))
+            middle->fail("not used in the centre form, which has centre, start, end and radius");
+        return {form, point(body.at("centre")), point(body.at("start")), point(body.at("end")),
+                sixteenBit(body.at("radius"))};
+    }
+    for (const char* unused : {"centre", "radius"})
+        if (auto field = body.find(unused))
+            field->fail("not used in the three-point form, which has start, middle and end");
+    return {form, point(body.at("start")), point(body.at("middle")), point(body.at("end")), 0};
+}
+
+int32_t SceneReader::closure(const Field& body) const {
+    const std::optional<Field> given = body.find("closure");
+    return given ? code(*given, kClosures, CodeWidth::k32) : 0;
+}
+
+void SceneReader::readArc(const Field& body, ObjectRecord& record) {
+    body.expectObject({"form", "centre", "start", "middle", "end", "radius"});
+    const ArcPoints arc = arcPoints(body);
+    record.params.arc = {arc.form, arc.p1, arc.p2, arc.p3, arc.radius};
+}
+
+void SceneReader::readClosedArc(const Field& body, ObjectRecord& record) {
+    body.expectObject({"form", "centre", "start", "middle", "end", "radius", "closure"});
+    const ArcPoints arc = arcPoints(body);
+    record.params.closedArc = {arc.form, closure(body), arc.p1, arc.p2, arc.p3, arc.radius};
+}
+
+void SceneReader::readEllipticalArc(const Field& body, ObjectRecord& record) {
+    body.expectObject({"centre", "cd1", "cd2", "start", "end"});
+    record.params.ellipticalArc = {point(body.at("centre")), point(body.at("cd1")), point(body.at("cd2")),
+                                   point(body.at("start")), point(body.at("end"))};
+}
+
+void SceneReader::readClosedEllipticalArc(const Field& body, ObjectRecord& record) {
+    body.expectObject({"centre", "cd1", "cd2", "start", "end", "closure"});
+    record.params.closedEllipticalArc = {closure(body),         point(body.at("centre")), point(body.at("cd1")),
+                                         point(body.at("cd2")), point(body.at("start")),  point(body.at("end"))};
+}
+
+const char* SceneReader::textString(const Field& body) { return scene_.keepString(latin1(body.at("string"))); }
+
+void SceneReader::readText(const Field& body, ObjectRecord& record) {
+    body.expectObject({"position", "string", "final"});
+    TextParams& params = record.params.textString;
+    params.position = point(body.at("position"));
+    params.string = textString(body);
+    const std::optional<Field> final = body.find("final");
+    params.final = final ? flag(*final) : 1;
+}
+
+void SceneReader::readAppendText(const Field& body, ObjectRecord& record) {
+    body.expectObject({"string", "final"});
+    AppendTextParams& params = record.params.appendText;
+    params.string = textString(body);
+    const std::optional<Field> final = body.find("final");
+    params.final = final ? flag(*final) : 1;
+}
+
+}  // namespace cgmscene

@@ -1,0 +1,141 @@
+// A scene: a picture descriptor and the stream of drawing objects that a
+// scene file describes, laid out as the records the plug-in reads.
+//
+// The scene owns every record and everything the records point to (point
+// lists, palettes, font descriptions, strings, image rows); the pointers stay
+// valid as long as the Scene lives. The plug-in changes a few payload words
+// of the objects it is given, so a conversion hands it a copy of each record
+// (ObjectRecord is trivially copyable) and the scene can be converted again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cgmtarget.h"
+
+namespace cgmscene {
+
+// A scene file that cannot be read. The message names the file and the place
+// in it: "bars.json:3:5: ..." for JSON syntax, "bars.json: objects[2].arc.radius: ..."
+// for the content.
+class SceneError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ReadOptions {
+    // Pass values beyond -32768..32767 on to the plug-in, which writes their
+    // low 16 bits, instead of refusing them.
+    bool wrap = false;
+};
+
+// What the scene says about the picture. Names are already ISO 8859-1.
+struct PictureSettings {
+    std::string metafileName;
+    std::string pictureName;
+    int32_t kind = 1;
+    CgmFrame frame{};
+    int32_t colourMode = 0;
+    double reals[2] = {0.0, 0.0};
+    std::string fontMap;  // the font map file; empty for none
+    bool relativeArcs = false;
+};
+
+// The rows of one image in index order: row 0 lies at the P-R edge of the
+// cell array. fetchRow hands them out in the order the payload's rowOrder
+// asks for.
+struct ImageRows {
+    int32_t rows = 0;
+    int32_t rowBytes = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// One drawing object as the plug-in receives it: the header and the payload
+// of its type, followed by the tool's own fields for the image row callback,
+// which finds them from the address of the ImageParams it is given.
+struct ObjectRecord {
+    DrawObject header;
+    union Payload {
+        PaletteParams palette;
+        LineAttributes line;
+        FillAttributes fill;
+        TextAttributes text;
+        MarkerAttributes marker;
+        PolylineParams polyline;
+        PolygonParams polygon;
+        PolymarkerParams polymarker;
+        RectangleParams rectangle;
+        CircleParams circle;
+        EllipseParams ellipse;
+        ArcParams arc;
+        ClosedArcParams closedArc;
+        EllipticalArcParams ellipticalArc;
+        ClosedEllipticalArcParams closedEllipticalArc;
+        TextParams textString;
+        AppendTextParams appendText;
+        ImageParams image;
+    } params;
+    const ImageRows* rows;  // images only
+    int32_t rowsDelivered;  // rows that fetchRow handed out so far
+};
+
+// A record cleared to zero bytes, padding included, with its type code set.
+ObjectRecord makeRecord(int32_t type);
+
+// The row callback of every image record: copies the next row of the stream.
+int32_t fetchSceneRow(ImageParams* image, uint8_t* row);
+
+// Which row of the image the k-th fetchRow call delivers, for a rowOrder
+// code: 0 last row first, 2 the four interlaced passes, other codes first
+// row first.
+int32_t streamRowIndex(int32_t rowOrder, int32_t rows, int32_t k);
+
+struct SceneObject {
+    ObjectRecord record;
+    std::string label;  // "objects[3] (polyline)", for messages
+};
+
+class Scene {
+public:
+    std::string source;  // the file name, for messages
+    PictureSettings picture;
+    std::vector<SceneObject> objects;
+
+    // Storage the records point into; each returns a pointer that lives as
+    // long as the scene.
+    const PointList* keepPoints(const std::vector<CgmPoint>& points);
+    const Palette* keepPalette(const std::vector<uint8_t>& rgb);
+    const FontSpec* keepFont(const FontSpec& font);
+    const char* keepString(std::string text);
+    const ImageRows* keepRows(ImageRows rows);
+
+    // Units of work for a progress display: one per object, two per image
+    // row (the plug-in polls progress when it fetches a row and when it
+    // writes it).
+    int64_t progressUnits() const;
+
+private:
+    std::deque<std::vector<int32_t>> words_;  // point lists and palettes
+    std::deque<FontSpec> fonts_;
+    std::deque<std::string> strings_;
+    std::deque<ImageRows> images_;
+};
+
+// Reads a scene file. Relative file names inside it (images, font map) are
+// taken from the scene file's folder. Throws SceneError.
+std::unique_ptr<Scene> loadScene(const std::string& path, const ReadOptions& options);
+
+// Reads scene text; source names it in messages and baseDir is the folder for
+// relative file names (empty: the current folder). Throws SceneError.
+std::unique_ptr<Scene> parseScene(const std::string& text, const std::string& source, const std::string& baseDir,
+                                  const ReadOptions& options);
+
+// The object type names a scene may use.
+std::vector<std::string> sceneObjectNames();
+
+}  // namespace cgmscene

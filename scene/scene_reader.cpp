@@ -1,0 +1,400 @@
+#include "scene/scene_reader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "scene/latin1.h"
+
+namespace cgmscene {
+
+namespace {
+
+constexpr int64_t kMinSixteen = -32768;
+constexpr int64_t kMaxSixteen = 32767;
+// BEGIN METAFILE and BEGIN PICTURE hold a short string of at most 254 bytes.
+constexpr size_t kMaxNameBytes = 254;
+constexpr int32_t kGreySlotMode = 4;
+
+// The colour caches of a fresh target: no colour written yet in index mode,
+// colour index 0 (black in the grey ramp) in grey-slot mode.
+ColourSpec startColour(int32_t colourMode) {
+    return colourMode == kGreySlotMode ? ColourSpec{{0, 0, 0, 0}} : ColourSpec{{255, 255, 255, 255}};
+}
+
+std::string readableError(const std::string& path) { return "cannot read \"" + path + "\": " + std::strerror(errno); }
+
+}  // namespace
+
+const SceneReader::ObjectKind SceneReader::kObjectKinds[] = {
+    {"end", OBJ_END, &SceneReader::readEnd},
+    {"polyline", OBJ_POLYLINE, &SceneReader::readPolyline},
+    {"arc", OBJ_ARC, &SceneReader::readArc},
+    {"elliptical-arc", OBJ_ELLIPTICAL_ARC, &SceneReader::readEllipticalArc},
+    {"polygon", OBJ_POLYGON, &SceneReader::readPolygon},
+    {"rectangle", OBJ_RECTANGLE, &SceneReader::readRectangle},
+    {"circle", OBJ_CIRCLE, &SceneReader::readCircle},
+    {"ellipse", OBJ_ELLIPSE, &SceneReader::readEllipse},
+    {"closed-arc", OBJ_CLOSED_ARC, &SceneReader::readClosedArc},
+    {"closed-elliptical-arc", OBJ_CLOSED_ELLIPTICAL_ARC, &SceneReader::readClosedEllipticalArc},
+    {"text", OBJ_TEXT, &SceneReader::readText},
+    {"append-text", OBJ_APPEND_TEXT, &SceneReader::readAppendText},
+    {"polymarker", OBJ_POLYMARKER, &SceneReader::readPolymarker},
+    {"image", OBJ_IMAGE, &SceneReader::readImage},
+    {"line-style", OBJ_LINE_ATTR, &SceneReader::readLineStyle},
+    {"fill-style", OBJ_FILL_ATTR, &SceneReader::readFillStyle},
+    {"text-style", OBJ_TEXT_ATTR, &SceneReader::readTextStyle},
+    {"marker-style", OBJ_MARKER_ATTR, &SceneReader::readMarkerStyle},
+    {"palette", OBJ_PALETTE, &SceneReader::readPalette},
+};
+
+SceneReader::SceneReader(Scene& scene, std::string baseDir, std::string defaultName, const ReadOptions& options)
+    : scene_(scene), baseDir_(std::move(baseDir)), defaultName_(std::move(defaultName)), options_(options) {}
+
+std::vector<std::string> SceneReader::objectNames() {
+    // One name per handler of the plug-in's dispatch table; both end codes
+    // share the name "end".
+    static_assert(std::size(kObjectKinds) == 19);
+    std::vector<std::string> names;
+    for (const ObjectKind& kind : kObjectKinds) names.emplace_back(kind.name);
+    return names;
+}
+
+void SceneReader::read(const Field& root) {
+    root.expectObject({"picture", "objects"});
+    readPicture(root.at("picture"));
+    startStyles();
+    readObjects(root.at("objects"));
+}
+
+void SceneReader::readPicture(const Field& picture) {
+    picture.expectObject(
+        {"metafileName", "pictureName", "kind", "frame", "colourMode", "fontMap", "relativeArcs", "reals"});
+    PictureSettings& settings = scene_.picture;
+    settings.metafileName = defaultName_;
+    settings.pictureName = defaultName_;
+    for (auto [key, name] :
+         {std::pair{"metafileName", &settings.metafileName}, {"pictureName", &settings.pictureName}}) {
+        const std::optional<Field> field = picture.find(key);
+        if (!field) continue;
+        *name = latin1(*field);
+        if (name->size() > kMaxNameBytes)
+            field->fail("is " + std::to_string(name->size()) + " bytes long; a name in the metafile holds at most " +
+                        std::to_string(kMaxNameBytes));
+    }
+    if (auto kind = picture.find("kind")) settings.kind = code(*kind, kPictureKinds, CodeWidth::k32);
+    const Field frame = picture.at("frame");
+    if (frame.arraySize() != 4) frame.fail("expected four integers [x1, y1, x2, y2]");
+    settings.frame = {sixteenBit(frame.element(0)), sixteenBit(frame.element(1)), sixteenBit(frame.element(2)),
+                      sixteenBit(frame.element(3))};
+    if (auto mode = picture.find("colourMode")) settings.colourMode = code(*mode, kColourModes, CodeWidth::k32);
+    colourMode_ = settings.colourMode;
+    if (auto fontMap = picture.find("fontMap")) settings.fontMap = filePath(*fontMap);
+    if (auto arcs = picture.find("relativeArcs")) settings.relativeArcs = arcs->boolean();
+    if (auto reals = picture.find("reals")) {
+        if (reals->arraySize() != 2) reals->fail("expected two numbers");
+        settings.reals[0] = reals->element(0).number();
+        settings.reals[1] = reals->element(1).number();
+    }
+}
+
+void SceneReader::startStyles() {
+    const ColourSpec colour = startColour(colourMode_);
+    line_ = LineAttributes{};
+    line_.type = 1;
+    line_.width = -1;
+    line_.colour = colour;
+    fill_ = FillAttributes{};
+    fill_.edgeType = 1;
+    fill_.edgeWidth = -1;
+    fill_.edgeColour = colour;
+    fill_.style = 2;
+    fill_.colour = colour;
+    fill_.altColour = colour;
+    text_ = TextAttributes{};
+    text_.colour = colour;
+    text_.height = -1;
+    marker_ = MarkerAttributes{};
+    marker_.type = 2058;
+    marker_.size = -1;
+    marker_.style = 1;
+    marker_.colour = marker_.edgeColour = marker_.altColour = colour;
+}
+
+void SceneReader::readObjects(const Field& objects) {
+    const size_t count = objects.arraySize();
+    for (size_t i = 0; i < count; ++i) {
+        const Field entry = objects.element(i);
+        readObject(entry);
+        const int32_t type = scene_.objects.back().record.header.type;
+        if ((type == OBJ_END || type == OBJ_END_ALT) && i + 1 < count)
+            entry.fail("the end object must be the last one, but " + objects.element(i + 1).path() + " follows it");
+    }
+    const int32_t last = scene_.objects.empty() ? 0 : scene_.objects.back().record.header.type;
+    if (last != OBJ_END && last != OBJ_END_ALT)
+        scene_.objects.push_back({makeRecord(OBJ_END), "the end object added after the last"});
+}
+
+void SceneReader::readObject(const Field& entry) {
+    if (!entry.json().is_object())
+        entry.fail("expected an object such as {\"polyline\": {...}}, found " + describe(entry.json()));
+    std::vector<std::string> keys;
+    for (const auto& item : entry.json().items())
+        if (item.key() != "comment") keys.push_back(item.key());
+    if (keys.size() != 1) {
+        std::string found = keys.empty() ? "none" : "";
+        for (const std::string& key : keys) found += (found.empty() ? "\"" : ", \"") + key + "\"";
+        entry.fail("expected one key naming the object type, found " + found);
+    }
+    for (const ObjectKind& kind : kObjectKinds) {
+        if (keys[0] != kind.name) continue;
+        ObjectRecord record = makeRecord(kind.type);
+        (this->*kind.read)(entry.at(kind.name), record);
+        scene_.objects.push_back({record, entry.path() + " (" + kind.name + ")"});
+        return;
+    }
+    std::string names;
+    for (const ObjectKind& kind : kObjectKinds) names += (names.empty() ? "" : ", ") + std::string(kind.name);
+    entry.fail("unknown object type \"" + keys[0] + "\"; expected one of " + names);
+}
+
+int32_t SceneReader::sixteenBit(const Field& field) const { return sixteenBit(field.word(), field); }
+
+int32_t SceneReader::sixteenBit(int64_t value, const Field& where) const {
+    if (value < INT32_MIN || value > INT32_MAX) where.fail(std::to_string(value) + " does not fit a 32-bit word");
+    if (!options_.wrap && (value < kMinSixteen || value > kMaxSixteen))
+        where.fail(std::to_string(value) +
+                   " is outside -32768..32767, the range of a 16-bit value in the metafile "
+                   "(--wrap passes on its low 16 bits)");
+    return static_cast<int32_t>(value);
+}
+
+CgmPoint SceneReader::point(const Field& field) const {
+    const Json& value = field.json();
+    if (!value.is_array() || value.size() != 2 || !field.element(0).isInteger() || !field.element(1).isInteger())
+        field.fail("expected two integers, found " + describe(value));
+    return {sixteenBit(field.element(0)), sixteenBit(field.element(1))};
+}
+
+std::vector<CgmPoint> SceneReader::points(const Field& field) const {
+    std::vector<CgmPoint> list;
+    const size_t count = field.arraySize();
+    list.reserve(count);
+    for (size_t i = 0; i < count; ++i) list.push_back(point(field.element(i)));
+    return list;
+}
+
+ColourSpec SceneReader::colour(const Field& field) const {
+    if (colourMode_ == kGreySlotMode) {
+        const std::array<uint8_t, 3> rgbBytes = rgb(field);
+        return {{rgbBytes[0], rgbBytes[1], rgbBytes[2], 0}};
+    }
+    if (!field.isInteger())
+        field.fail("expected a colour index 0..255, found " + describe(field.json()) +
+                   " (the picture is in index colour mode; \"#rrggbb\" and [r, g, b] need \"colourMode\": \"rgb\")");
+    return {{static_cast<uint8_t>(field.integerIn(0, 255)), 0, 0, 0}};
+}
+
+std::array<uint8_t, 3> SceneReader::rgb(const Field& field) const {
+    const Json& value = field.json();
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        const bool hexDigits = text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+        if (text.size() != 7 || text[0] != '#' || !hexDigits)
+            field.fail("expected a colour \"#rrggbb\", found " + describe(value));
+        const unsigned long packed = std::stoul(text.substr(1), nullptr, 16);
+        return {static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed)};
+    }
+    if (value.is_array() && value.size() == 3) {
+        std::array<uint8_t, 3> bytes{};
+        for (size_t i = 0; i < 3; ++i) bytes[i] = static_cast<uint8_t>(field.element(i).integerIn(0, 255));
+        return bytes;
+    }
+    const char* hint = colourMode_ == kGreySlotMode && field.isInteger()
+                           ? " (the picture is in grey-slot RGB colour mode, where colours are not indexes)"
+                           : "";
+    field.fail("expected a colour \"#rrggbb\" or [r, g, b], found " + describe(value) + hint);
+}
+
+std::vector<uint8_t> SceneReader::rgbList(const Field& field, size_t most) const {
+    const size_t count = field.arraySize();
+    if (count > most)
+        field.fail(std::to_string(count) + " colours, more than the " + std::to_string(most) + " allowed");
+    std::vector<uint8_t> bytes;
+    bytes.reserve(3 * count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::array<uint8_t, 3> entry = rgb(field.element(i));
+        bytes.insert(bytes.end(), entry.begin(), entry.end());
+    }
+    return bytes;
+}
+
+int32_t SceneReader::code(const Field& field, const Enumeration& names, CodeWidth width) const {
+    if (field.isString()) {
+        const std::optional<int32_t> found = lookUp(names, field.string());
+        if (!found)
+            field.fail("unknown " + std::string(names.what) + " \"" + field.string() + "\"; expected one of " +
+                       listNames(names) + " or an integer code");
+        return *found;
+    }
+    if (field.isInteger()) return width == CodeWidth::k16 ? sixteenBit(field) : field.word();
+    field.fail("expected a " + std::string(names.what) + " (" + listNames(names) + ") or an integer code, found " +
+               describe(field.json()));
+}
+
+int32_t SceneReader::flag(const Field& field) const {
+    if (field.json().is_boolean()) return field.boolean() ? 1 : 0;
+    if (field.isInteger()) return field.word();
+    field.fail("expected true, false or an integer, found " + describe(field.json()));
+}
+
+std::string SceneReader::latin1(const Field& field) const {
+    const Latin1Text text = utf8ToLatin1(field.string());
+    if (text.ok) return text.bytes;
+    if (text.malformed) field.fail("is not UTF-8 text");
+    if (text.offending == 0) field.fail("contains the character U+0000, which would end the string");
+    field.fail("\"" + utf8Of(text.offending) + "\" (" + codePointName(text.offending) +
+               ") is not in ISO 8859-1 (Latin-1), the character set of the metafile");
+}
+
+std::string SceneReader::filePath(const Field& field) const {
+    const std::filesystem::path name(field.string());
+    if (name.empty()) field.fail("expected a file name, found an empty string");
+    const std::filesystem::path path = name.is_absolute() || baseDir_.empty() ? name : baseDir_ / name;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) field.fail(readableError(path.string()));
+    std::fclose(file);
+    return path.lexically_normal().string();
+}
+
+namespace {
+
+std::string readWholeFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) throw SceneError(readableError(path));
+    std::string text;
+    char chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) throw SceneError(readableError(path));
+    return text;
+}
+
+// "bars.json:3:5: invalid JSON: syntax error while parsing object - unexpected '}'",
+// from the parser's "[json.exception.parse_error.101] parse error at line 3,
+// column 5: syntax error ...".
+std::string syntaxMessage(const std::string& source, const nlohmann::json::parse_error& error) {
+    const std::string what = error.what();
+    unsigned line = 0;
+    unsigned column = 0;
+    int consumed = 0;
+    const size_t at = what.find("at line ");
+    if (at != std::string::npos &&
+        std::sscanf(what.c_str() + at, "at line %u, column %u: %n", &line, &column, &consumed) == 2 && consumed > 0)
+        return source + ":" + std::to_string(line) + ":" + std::to_string(column) +
+               ": invalid JSON: " + what.substr(at + static_cast<size_t>(consumed));
+    return source + ": invalid JSON at byte " + std::to_string(error.byte) + ": " + what;
+}
+
+// The file's stem as ISO 8859-1, the default name of metafile and picture.
+std::string defaultNameOf(const std::string& source) {
+    const Latin1Text stem = utf8ToLatin1(std::filesystem::path(source).stem().string());
+    if (!stem.ok || stem.bytes.empty() || stem.bytes.size() > kMaxNameBytes) return "picture";
+    return stem.bytes;
+}
+
+// Refuses a key given twice in one JSON object, which the parser would
+// otherwise settle silently by keeping the last; the path is built as the
+// parse goes, in the form Field uses.
+class DuplicateKeyCheck {
+public:
+    bool operator()(int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start: enter(false); break;
+            case Json::parse_event_t::array_start: enter(true); break;
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end: frames_.pop_back(); break;
+            case Json::parse_event_t::key: takeKey(parsed.get<std::string>()); break;
+            case Json::parse_event_t::value: countElement(); break;
+        }
+        return true;
+    }
+
+private:
+    struct Frame {
+        bool array;
+        size_t elements = 0;  // in an array: the elements begun so far
+        std::string key;      // in an object: the key of the member being read
+        std::set<std::string> keys;
+    };
+
+    void countElement() {
+        if (!frames_.empty() && frames_.back().array) ++frames_.back().elements;
+    }
+
+    void enter(bool array) {
+        countElement();
+        frames_.push_back({array, 0, {}, {}});
+    }
+
+    void takeKey(const std::string& key) {
+        Frame& frame = frames_.back();
+        if (!frame.keys.insert(key).second) {
+            const std::string where = path();
+            throw FieldError{(where.empty() ? "" : where + ": ") + "the field \"" + key + "\" is given twice"};
+        }
+        frame.key = key;
+    }
+
+    // The path of the innermost object.
+    std::string path() const {
+        std::string text;
+        for (size_t i = 0; i + 1 < frames_.size(); ++i) {
+            const Frame& frame = frames_[i];
+            if (frame.array)
+                text += "[" + std::to_string(frame.elements - 1) + "]";
+            else
+                text += (text.empty() ? "" : ".") + frame.key;
+        }
+        return text;
+    }
+
+    std::vector<Frame> frames_;
+};
+
+}  // namespace
+
+std::unique_ptr<Scene> parseScene(const std::string& text, const std::string& source, const std::string& baseDir,
+                                  const ReadOptions& options) {
+    Json root;
+    try {
+        root = Json::parse(text, DuplicateKeyCheck{});
+    } catch (const Json::parse_error& error) {
+        throw SceneError(syntaxMessage(source, error));
+    } catch (const FieldError& error) {
+        throw SceneError(source + ": " + error.message);
+    }
+    auto scene = std::make_unique<Scene>();
+    scene->source = source;
+    try {
+        SceneReader reader(*scene, baseDir, defaultNameOf(source), options);
+        reader.read(Field(root, ""));
+    } catch (const FieldError& error) {
+        throw SceneError(source + ": " + error.message);
+    }
+    return scene;
+}
+
+std::unique_ptr<Scene> loadScene(const std::string& path, const ReadOptions& options) {
+    const std::string text = readWholeFile(path);
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return parseScene(text, path, folder.string(), options);
+}
+
+std::vector<std::string> sceneObjectNames() { return SceneReader::objectNames(); }
+
+}  // namespace cgmscene

@@ -1,0 +1,114 @@
+// The reader of scene files: turns the JSON tree into the picture settings
+// and the object records of a Scene. Internal to the scene library.
+//
+// Style objects carry state: a field left out of a line, fill, text or marker
+// style keeps the value it had in the previous style object of that kind,
+// and at first the value the target starts with, so that a scene changes only
+// what it names.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "scene/enumerations.h"
+#include "scene/field.h"
+#include "scene/png_image.h"
+#include "scene/scene.h"
+
+namespace cgmscene {
+
+class SceneReader {
+public:
+    SceneReader(Scene& scene, std::string baseDir, std::string defaultName, const ReadOptions& options);
+
+    // Reads the whole scene; throws FieldError.
+    void read(const Field& root);
+
+    // The object type names a scene may use, in the order of their codes.
+    static std::vector<std::string> objectNames();
+
+    // Values (scene_reader.cpp).
+    int32_t sixteenBit(const Field& field) const;
+    int32_t sixteenBit(int64_t value, const Field& where) const;
+    CgmPoint point(const Field& field) const;
+    std::vector<CgmPoint> points(const Field& field) const;
+    ColourSpec colour(const Field& field) const;
+    std::array<uint8_t, 3> rgb(const Field& field) const;
+    std::vector<uint8_t> rgbList(const Field& field, size_t most) const;
+    // A name of the enumeration or an integer code; codes that reach the
+    // metafile as 16-bit values are range-checked like coordinates.
+    enum class CodeWidth { k16, k32 };
+    int32_t code(const Field& field, const Enumeration& names, CodeWidth width) const;
+    int32_t flag(const Field& field) const;
+    std::string latin1(const Field& field) const;
+    std::string filePath(const Field& field) const;
+
+private:
+    using ObjectReaderFn = void (SceneReader::*)(const Field& body, ObjectRecord& record);
+    struct ObjectKind {
+        const char* name;
+        int32_t type;
+        ObjectReaderFn read;
+    };
+    static const ObjectKind kObjectKinds[];
+
+    void readPicture(const Field& picture);
+    void readObjects(const Field& objects);
+    void readObject(const Field& entry);
+    void startStyles();
+
+    // Shapes and text (read_shapes.cpp).
+    void readEnd(const Field& body, ObjectRecord& record);
+    void readPolyline(const Field& body, ObjectRecord& record);
+    void readArc(const Field& body, ObjectRecord& record);
+    void readEllipticalArc(const Field& body, ObjectRecord& record);
+    void readPolygon(const Field& body, ObjectRecord& record);
+    void readRectangle(const Field& body, ObjectRecord& record);
+    void readCircle(const Field& body, ObjectRecord& record);
+    void readEllipse(const Field& body, ObjectRecord& record);
+    void readClosedArc(const Field& body, ObjectRecord& record);
+    void readClosedEllipticalArc(const Field& body, ObjectRecord& record);
+    void readText(const Field& body, ObjectRecord& record);
+    void readAppendText(const Field& body, ObjectRecord& record);
+    void readPolymarker(const Field& body, ObjectRecord& record);
+    const PointList* pointList(const Field& body);
+    // The arc points of either form: p1, p2, p3 and the radius.
+    struct ArcPoints {
+        int32_t form;
+        CgmPoint p1, p2, p3;
+        int32_t radius;
+    };
+    ArcPoints arcPoints(const Field& body) const;
+    int32_t closure(const Field& body) const;
+    const char* textString(const Field& body);
+
+    // Styles and palettes (read_styles.cpp).
+    void readLineStyle(const Field& body, ObjectRecord& record);
+    void readFillStyle(const Field& body, ObjectRecord& record);
+    void readTextStyle(const Field& body, ObjectRecord& record);
+    void readMarkerStyle(const Field& body, ObjectRecord& record);
+    void readPalette(const Field& body, ObjectRecord& record);
+    const FontSpec* font(const Field& field);
+    int32_t attributeByte(const Field& field) const;
+
+    // Images (read_image.cpp).
+    void readImage(const Field& body, ObjectRecord& record);
+    DecodedImage imageFromFile(const Field& body) const;
+    DecodedImage inlineImage(const Field& body) const;
+    ImageRows inlineRows(const Field& body, int32_t rowBytes) const;
+    void placeImage(const Field& body, const DecodedImage& image, ImageParams& params) const;
+
+    Scene& scene_;
+    std::string baseDir_;
+    std::string defaultName_;
+    ReadOptions options_;
+    int32_t colourMode_ = 0;
+    // The style objects' state, carried from one object to the next.
+    LineAttributes line_{};
+    FillAttributes fill_{};
+    TextAttributes text_{};
+    MarkerAttributes marker_{};
+};
+
+}  // namespace cgmscene

@@ -1,0 +1,277 @@
+// Decoding under the precisions and modes a metafile declares, as other
+// writers use them, and reading nothing past the input whatever it holds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fuzz/reader_fuzz.h"
+#include "reader/decoder.h"
+#include "reader/validator.h"
+#include "tests/draw_objects.h"
+#include "tests/reader_samples.h"
+
+namespace cgmtest {
+namespace {
+
+// One element: header in the short or long form, data, pad byte.
+Bytes element(int elementClass, int id, const std::string& dataHex) {
+    const Bytes data = hex(dataHex);
+    const unsigned head = static_cast<unsigned>(elementClass << 12 | id << 5);
+    Bytes bytes;
+    auto word = [&bytes](unsigned value) {
+        bytes.push_back(static_cast<uint8_t>(value >> 8));
+        bytes.push_back(static_cast<uint8_t>(value));
+    };
+    if (data.size() < 31) {
+        word(head | static_cast<unsigned>(data.size()));
+    } else {
+        word(head | 31);
+        word(static_cast<unsigned>(data.size()));
+    }
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    if (data.size() % 2 == 1) bytes.push_back(0);
+    return bytes;
+}
+
+const Bytes kBegin = concat({element(0, 1, "01 4D")});
+const Bytes kPicture = concat({element(0, 3, "01 50"), element(0, 4, "")});
+const Bytes kEnd = concat({element(0, 5, ""), element(0, 2, "")});
+
+// The listing of the body elements of a metafile whose descriptor and
+// picture descriptor hold the given elements.
+std::string bodyListing(const Bytes& descriptor, const Bytes& pictureDescriptor, const Bytes& body) {
+    const Bytes prefix = concat({kBegin, descriptor, element(0, 3, "01 50"), pictureDescriptor, element(0, 4, "")});
+    const Bytes bytes = concat({prefix, body, kEnd});
+    EXPECT_TRUE(cgmread::validate(bytes).empty()) << cgmread::validate(bytes).front().message;
+    std::string listing = listingAfter(prefix, concat({body}));
+    return listing;
+}
+
+struct PrecisionCase {
+    const char* name;
+    Bytes descriptor;
+    Bytes pictureDescriptor;
+    Bytes body;
+    std::string listing;
+};
+
+class PrecisionTest : public ::testing::TestWithParam<PrecisionCase> {};
+
+TEST_P(PrecisionTest, DecodesUnderTheDeclaredPrecisions) {
+    const PrecisionCase& test = GetParam();
+    EXPECT_EQ(bodyListing(test.descriptor, test.pictureDescriptor, test.body), test.listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherWriters, PrecisionTest,
+    ::testing::Values(
+        PrecisionCase{"Defaults",
+                      {},
+                      {},
+                      concat({element(5, 3, "00 01 80 00"), element(5, 4, "05"), element(4, 1, "00 01 FF FF")}),
+                      "LINEWIDTH 1.5;\nLINECOLR 5;\nPOLYLINE (1,-1);\n"},
+        PrecisionCase{"ThirtyTwoBitIntegersAndIndexes",
+                      concat({element(1, 4, "00 20"), element(1, 6, "00 00 00 20"), element(1, 1, "00 00 00 03")}),
+                      {},
+                      concat({element(5, 2, "FF FF FF FE"), element(5, 10, "00 01 00 00")}),
+                      "LINETYPE -2;\nTEXTFONTINDEX 65536;\n"},
+        PrecisionCase{
+            "EightBitIntegers",
+            concat({element(1, 4, "00 08"), element(1, 6, "08")}),
+            {},
+            concat({element(5, 24, "FE"), element(4, 9, "00 00 00 00 00 01 00 01 00 01 00 00 01 01 08 00 01 07 00")}),
+            "HATCHINDEX -2;\nCELLARRAY (0,0) (1,1) (1,0) 1 1 8 % packed indexed cells, 1 by 1 %;\n"},
+        PrecisionCase{"RealVdcFloat",
+                      concat({element(1, 3, "00 01")}),
+                      {element(2, 3, "00 00")},
+                      concat({element(3, 2, "00 00 00 09 00 17"), element(4, 1, "3F C0 00 00 C0 10 00 00"),
+                              element(5, 3, "40 20 00 00"), element(4, 12, "00 00 00 00 00 00 00 00 3F 00 00 00")}),
+                      "VDCREALPREC FLOAT 9 23;\nPOLYLINE (1.5,-2.25);\nLINEWIDTH 2.5;\nCIRCLE (0.0,0.0) 0.5;\n"},
+        PrecisionCase{"RealVdcDefaultFixed",
+                      concat({element(1, 3, "00 01")}),
+                      {},
+                      concat({element(4, 1, "00 01 80 00 FF FF C0 00")}),
+                      "POLYLINE (1.5,-0.25);\n"},
+        PrecisionCase{"RealVdcDouble",
+                      concat({element(1, 3, "00 01")}),
+                      {},
+                      concat({element(3, 2, "00 00 00 0C 00 34"),
+                              element(4, 1, "3F F8 00 00 00 00 00 00 40 59 00 00 00 00 00 00")}),
+                      "VDCREALPREC FLOAT 12 52;\nPOLYLINE (1.5,100.0);\n"},
+        PrecisionCase{"RealVdcFixed64",
+                      concat({element(1, 3, "00 01")}),
+                      {},
+                      concat({element(3, 2, "00 01 00 20 00 20"),
+                              element(4, 1, "FF FF FF FF 80 00 00 00 00 00 00 02 40 00 00 00")}),
+                      "VDCREALPREC FIXED 32 32;\nPOLYLINE (-0.5,2.25);\n"},
+        PrecisionCase{
+            "VdcIntegers32",
+            {},
+            {},
+            concat({element(3, 1, "00 20"), element(4, 11, "00 01 00 00 FF FF FF FF 00 00 00 02 00 00 00 03")}),
+            "VDCINTEGERPREC 32;\nRECT (65536,-1) (2,3);\n"},
+        PrecisionCase{"VdcIntegers24",
+                      {},
+                      {},
+                      concat({element(3, 1, "00 18"), element(4, 1, "80 00 00 00 00 01")}),
+                      "VDCINTEGERPREC 24;\nPOLYLINE (-8388608,1);\n"},
+        PrecisionCase{"DirectColourAttributes",
+                      concat({element(1, 7, "00 10")}),
+                      {element(2, 2, "00 01")},
+                      concat({element(5, 4, "FF FF 00 00 80 00"), element(5, 23, "00 01 00 02 00 03")}),
+                      "LINECOLR (65535,0,32768);\nFILLCOLR (1,2,3);\n"},
+        PrecisionCase{"SixteenBitColourIndexes",
+                      concat({element(1, 8, "00 10"), element(1, 9, "01 00")}),
+                      {},
+                      concat({element(5, 4, "01 00"), element(5, 34, "00 FF 01 02 03 04 05 06")}),
+                      "LINECOLR 256;\nCOLRTABLE 255 (1,2,3) (4,5,6);\n"},
+        PrecisionCase{"CmykBackground", concat({element(1, 19, "00 04")}), {element(2, 7, "01 02 03 04")}, {}, ""},
+        PrecisionCase{"FloatReals",
+                      concat({element(1, 5, "00 00 00 0C 00 34")}),
+                      {},
+                      concat({element(5, 12, "3F E0 00 00 00 00 00 00"), element(5, 3, "40 00 00 00 00 00 00 00")}),
+                      "CHAREXPAN 0.5;\nLINEWIDTH 2.0;\n"},
+        PrecisionCase{"SingleFloatReals",
+                      concat({element(1, 5, "00 00 00 09 00 17")}),
+                      {element(2, 4, "00 01")},
+                      concat({element(5, 7, "BF 80 00 00")}),
+                      "MARKERSIZE -1.0;\n"},
+        PrecisionCase{"Fixed64Reals",
+                      concat({element(1, 5, "00 01 00 20 00 20")}),
+                      {},
+                      concat({element(5, 13, "00 00 00 01 40 00 00 00")}),
+                      "CHARSPACE 1.25;\n"},
+        PrecisionCase{"ContinuedString",
+                      {},
+                      {},
+                      concat({element(4, 4, "00 01 00 02 00 01 FF 80 02 61 62 00 01 63")}),
+                      "TEXT (1,2) FINAL \"abc\";\n"},
+        PrecisionCase{"RunLengthCells",
+                      {},
+                      {},
+                      concat({element(4, 9,
+                                      "00 00 00 02 00 03 00 00 00 03 00 02 00 03 00 02 00 08 00 00"
+                                      "00 02 05 00 01 06 00 03 07 00")}),
+                      "CELLARRAY (0,2) (3,0) (3,2) 3 2 8 % run length indexed cells, 3 by 2 %;\n"},
+        PrecisionCase{
+            "PackedFourBitCells",
+            {},
+            {},
+            concat({element(4, 9, "00 00 00 02 00 03 00 00 00 03 00 02 00 03 00 02 00 04 00 01 12 30 45 60")}),
+            "CELLARRAY (0,2) (3,0) (3,2) 3 2 4 % packed indexed cells, 3 by 2 %;\n"},
+        PrecisionCase{
+            "StandardApplicationData", {}, {}, concat({element(7, 2, "01 2C 03 61 62 63")}), "APPLDATA 300 \"abc\";\n"},
+        PrecisionCase{"DrawingPrimitive",
+                      {},
+                      {},
+                      concat({element(4, 10, "00 07 00 02 00 01 00 02 00 03 00 04 01 7A")}),
+                      "GDP 7 2 (1,2) (3,4) \"z\";\n"},
+        PrecisionCase{"PolygonSet",
+                      {},
+                      {},
+                      concat({element(4, 8, "00 01 00 02 00 01 00 03 00 04 00 03")}),
+                      "POLYGONSET (1,2) VIS (3,4) CLOSEVIS;\n"}),
+    [](const ::testing::TestParamInfo<PrecisionCase>& info) { return std::string(info.param.name); });
+
+TEST(ReaderDecoderTest, CellsDecodeInBothRepresentations) {
+    const Bytes runs =
+        concat({kBegin, kPicture,
+                element(4, 9,
+                        "00 00 00 02 00 03 00 00 00 03 00 02 00 03 00 02 00 08 00 00"
+                        "00 02 05 00 01 06 00 03 07 00"),
+                element(4, 9, "00 00 00 02 00 03 00 00 00 03 00 02 00 03 00 02 00 04 00 01 12 30 45 60"), kEnd});
+    const std::vector<cgmread::Element> elements = cgmread::decodeAll(runs);
+    ASSERT_GE(elements.size(), 5u);
+    EXPECT_EQ(elements[3].params[0].cellArray().cells, (std::vector<uint32_t>{5, 5, 6, 7, 7, 7}));
+    EXPECT_EQ(elements[4].params[0].cellArray().cells, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(ReaderDecoderTest, CmykColoursHaveFourComponents) {
+    const Bytes bytes = concat({kBegin, element(1, 19, "00 04"), element(0, 3, "01 50"), element(2, 7, "01 02 03 04"),
+                                element(0, 4, ""), kEnd});
+    const std::vector<cgmread::Element> elements = cgmread::decodeAll(bytes);
+    ASSERT_EQ(elements.size(), 7u);
+    EXPECT_EQ(cgmread::listElement(elements[3]), "BACKCOLR (1,2,3,4);");
+}
+
+TEST(ReaderDecoderTest, PictureSettingsGoBackToDefaultsAtEachPicture) {
+    const Bytes bytes = concat({kBegin, kPicture, element(3, 1, "00 20"), element(2, 2, "00 01"), element(0, 5, ""),
+                                kPicture, element(4, 1, "00 01 00 02"), element(5, 4, "07"), kEnd});
+    std::string listing;
+    for (const cgmread::Element& decoded : cgmread::decodeAll(bytes)) listing += cgmread::listElement(decoded) + "\n";
+    EXPECT_NE(listing.find("POLYLINE (1,2);\nLINECOLR 7;\n"), std::string::npos) << listing;
+}
+
+TEST(ReaderDecoderTest, UndefinedPrecisionLeavesTheOldOneInForce) {
+    const Bytes bytes = concat({kBegin, element(1, 4, "00 0C"), kPicture, element(4, 12, "00 01 00 02 00 03"), kEnd});
+    const std::vector<cgmread::Element> elements = cgmread::decodeAll(bytes);
+    ASSERT_EQ(elements.size(), 7u);
+    EXPECT_EQ(cgmread::listElement(elements[4]), "CIRCLE (1,2) 3;");
+}
+
+TEST(ReaderDecoderTest, PartitionsAreJoined) {
+    // POLYLINE of 3 points in partitions of 4 and 8 bytes.
+    const Bytes bytes = concat({kBegin, kPicture, hex("40 3F 80 04 00 01 00 02 00 08 00 03 00 04 00 05 00 06"), kEnd});
+    cgmread::ElementWalker walker(bytes);
+    cgmread::RawElement raw;
+    std::vector<cgmread::RawElement> elements;
+    while (walker.next(raw)) elements.push_back(raw);
+    ASSERT_EQ(elements.size(), 6u);
+    EXPECT_EQ(elements[3].partitions, 2);
+    EXPECT_EQ(toHex(elements[3].data), "00 01 00 02 00 03 00 04 00 05 00 06");
+    EXPECT_EQ(elements[3].end, elements[3].offset + 18);
+    EXPECT_TRUE(walker.problems().empty());
+    EXPECT_EQ(cgmread::listElement(cgmread::decodeAll(bytes)[3]), "POLYLINE (1,2) (3,4) (5,6);");
+}
+
+TEST(ReaderDecoderTest, MissingPadBeforeADelimiterIsFound) {
+    // LINE COLOUR without its pad byte, then END PICTURE, whose header starts
+    // with a zero byte.
+    const Bytes bytes = concat({kBegin, kPicture, hex("50 81 05 | 00 A0 | 00 40")});
+    const std::vector<cgmread::Problem> problems = cgmread::validate(bytes);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].message,
+              "header at an odd offset: no pad byte after the odd-length data of LINE COLOUR at 10");
+}
+
+// A metafile with some of everything, from the plug-in.
+class ReaderTruncationTest : public TargetTest {};
+
+TEST_F(ReaderTruncationTest, EveryPrefixIsReadSafelyAndReportsAProblem) {
+    open();
+    cgmhost::OwnedPointList points({{1, 2}, {3, 4}, {5, 6}});
+    Object<PolylineParams> polyline(OBJ_POLYLINE);
+    polyline.params = {0, points.get()};
+    put(polyline.get());
+    Object<TextParams> text(OBJ_TEXT);
+    text.params.position = {7, 8};
+    text.params.string = "odd";
+    put(text.get());
+    Object<int32_t> end(OBJ_END);
+    put(end.get());
+    const Bytes whole = host.output;
+    ASSERT_TRUE(cgmread::validate(whole).empty());
+    for (size_t size = 0; size < whole.size(); ++size) {
+        const Bytes prefix(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+        EXPECT_FALSE(cgmread::validate(prefix).empty()) << size;
+        cgmfuzz::fuzzReaderInput(prefix.data(), prefix.size());
+    }
+}
+
+TEST_F(ReaderTruncationTest, EveryByteFlipIsReadSafely) {
+    open();
+    Object<int32_t> end(OBJ_END);
+    put(end.get());
+    const Bytes whole = host.output;
+    for (size_t at = 0; at < whole.size(); ++at) {
+        for (const uint8_t flip : {0x01, 0x1F, 0x80, 0xFF}) {
+            Bytes changed = whole;
+            changed[at] ^= flip;
+            cgmfuzz::fuzzReaderInput(changed.data(), changed.size());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cgmtest

@@ -1,0 +1,746 @@
+// Round trip: random drawing objects through the plug-in, decoded back by
+// the reader, give the host's values again (as 16-bit words where the
+// metafile holds them so). Geometry, line, fill, edge, marker and text
+// attributes, text, palettes and images, in index and grey-slot colour mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <new>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "reader/decoder.h"
+#include "reader/validator.h"
+#include "tests/draw_objects.h"
+#include "tests/target_fixture.h"
+
+namespace cgmtest {
+namespace {
+
+using cgmread::Element;
+using cgmread::ParameterType;
+
+int64_t low16(int64_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF)); }
+int32_t wrapSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// The numbers of an element's parameters, points as x then y, in order.
+std::vector<int64_t> numbersOf(const Element& element) {
+    std::vector<int64_t> numbers;
+    for (const cgmread::Value& value : element.params) {
+        if (value.type == ParameterType::Point) {
+            numbers.push_back(static_cast<int64_t>(value.point().x));
+            numbers.push_back(static_cast<int64_t>(value.point().y));
+        } else if (value.type != ParameterType::String && value.type != ParameterType::Colour &&
+                   value.type != ParameterType::CellArray && value.type != ParameterType::PrivateRecord) {
+            numbers.push_back(static_cast<int64_t>(value.number()));
+        }
+    }
+    return numbers;
+}
+
+// What the elements decoded so far say: the last parameters of each element,
+// the colour table and the last private record of each kind.
+struct DecodedState {
+    std::map<std::pair<int, int>, const Element*> last;
+    std::array<std::array<uint32_t, 3>, 256> table{};
+    std::array<const cgmread::PrivateRecord*, 6> records{};
+    bool direct = false;
+
+    void apply(const Element& element) {
+        last[{element.elementClass(), element.id()}] = &element;
+        if (element.is(5, 34)) {
+            const int64_t start = element.params[0].integer();
+            for (size_t i = 1; i < element.params.size() && static_cast<size_t>(start) + i - 1 < table.size(); ++i) {
+                const cgmread::Colour& colour = element.params[i].colour();
+                table[static_cast<size_t>(start) + i - 1] = {colour.components[0], colour.components[1],
+                                                             colour.components[2]};
+            }
+        }
+        if (!element.params.empty() && element.params[0].type == ParameterType::PrivateRecord) {
+            const cgmread::PrivateRecord& record = element.params[0].record();
+            records[static_cast<size_t>(record.kind)] = &record;
+        }
+    }
+    const Element* find(int elementClass, int id) const {
+        const auto it = last.find({elementClass, id});
+        return it == last.end() ? nullptr : it->second;
+    }
+    // The last value of a one-number element, or fallback when none was written.
+    int64_t number(int elementClass, int id, int64_t fallback) const {
+        const Element* element = find(elementClass, id);
+        return element == nullptr ? fallback : numbersOf(*element).at(0);
+    }
+    // The colour that the last colour element of that id gives, as a
+    // ColourSpec would say it: the index, or in grey-slot mode the table
+    // entry that the index names.
+    std::array<uint32_t, 3> colour(int id, bool greySlots) const {
+        const Element* element = find(5, id);
+        if (element == nullptr) return {0xFFFF, 0xFFFF, 0xFFFF};
+        const uint32_t index = element->params[0].colour().index;
+        if (greySlots) return table[index];
+        return {index, 0, 0};
+    }
+    int64_t field(int kind, size_t i, int64_t fallback) const {
+        const cgmread::PrivateRecord* record = records[static_cast<size_t>(kind)];
+        return record == nullptr ? fallback : record->fields.at(i).value;
+    }
+};
+
+// One object put through the target, and what the decoded metafile must
+// then show.
+struct Step {
+    size_t from;  // stream offset before the object
+    std::function<void(const std::vector<const Element*>& written, const DecodedState& state)> verify;
+};
+
+// Host codes to the values of the standard, as the handlers map them.
+int64_t mappedLineType(int32_t code) {
+    constexpr int64_t kTypes[] = {1, 1, 2, 3, 4, 5, 4};
+    return code >= 0 && code <= 6 ? kTypes[code] : 1;
+}
+int64_t mappedMarkerType(int32_t code) {
+    switch (code) {
+        case 0:
+        case 14:
+        case 16: return 1;
+        case 15:
+        case 2064: return 4;
+        case 17:
+        case 2057: return 5;
+        case 2056: return 2;
+        default: return 3;
+    }
+}
+struct FillMapping {
+    int64_t style;
+    int64_t hatch;  // 0: none
+    bool record;
+};
+FillMapping mappedFill(int32_t code) {
+    switch (code) {
+        case 0: return {4, 0, false};
+        case 1:
+        case 5: return {1, 0, false};
+        case 2: return {0, 0, false};
+        case 7:
+        case 26:
+        case 27: return {3, 1, true};
+        case 8: return {3, 2, true};
+        case 9: return {3, 3, true};
+        case 10: return {3, 4, true};
+        case 11:
+        case 13:
+        case 14:
+        case 19:
+        case 20:
+        case 28: return {3, 5, true};
+        case 12:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
+        case 21:
+        case 22:
+        case 23:
+        case 24: return {3, 6, true};
+        default: return {1, 0, true};
+    }
+}
+int64_t mappedPath(int32_t code) { return code >= 1 && code <= 3 ? code : 0; }
+int64_t mappedAlignH(int32_t code) {
+    constexpr int64_t kAlign[] = {0, 1, 3, 2, 2};
+    return code >= 0 && code <= 4 ? kAlign[code] : 0;
+}
+int64_t mappedAlignV(int32_t code) { return code >= 1 && code <= 5 ? code : 0; }
+
+struct RoundTripCase {
+    uint32_t seed;
+    int32_t colourMode;
+    int32_t relativeArcs;
+};
+
+class ReaderRoundTripTest : public TargetTest, public ::testing::WithParamInterface<RoundTripCase> {
+public:
+    int putObject(DrawObject* object) { return put(object); }
+    size_t offset() const { return mark(); }
+    const TestHost& testHost() const { return host; }
+};
+
+// In grey-slot mode a later COLOUR TABLE may change the entry that an
+// unchanged colour attribute points to, so a colour is checked there only
+// when the object wrote its element.
+void expectColour(const std::vector<const Element*>& written, const DecodedState& state, int id,
+                  const std::array<uint32_t, 3>& expected, bool greySlots) {
+    const bool wrote =
+        std::any_of(written.begin(), written.end(), [id](const Element* element) { return element->is(5, id); });
+    if (greySlots && !wrote) return;
+    EXPECT_EQ(state.colour(id, greySlots), expected) << "colour element " << id;
+}
+
+class RoundTrip {
+public:
+    RoundTrip(ReaderRoundTripTest& test, uint32_t seed, bool greySlots, bool relativeArcs)
+        : test_(test), random_(seed), greySlots_(greySlots), relativeArcs_(relativeArcs) {}
+    RoundTrip(const RoundTrip&) = delete;
+    RoundTrip& operator=(const RoundTrip&) = delete;
+    ~RoundTrip() {
+        for (ImageSource* payload : imagePayloads_) payload->~ImageSource();
+    }
+
+    void run(int objects) {
+        for (int i = 0; i < objects; ++i) putRandomObject();
+        Object<int32_t> end(OBJ_END);
+        steps_.push_back({test_.offset(), [](auto& written, auto&) {
+                              expectElements(written, {{0, 5, {}}, {0, 2, {}}});
+                          }});
+        ASSERT_EQ(test_.putObject(end.get()), 2);
+        verifyAll();
+    }
+
+private:
+    int32_t pick(int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t>(low, high)(random_); }
+    bool chance(int percent) { return pick(1, 100) <= percent; }
+    // Mostly picture coordinates, sometimes any 32-bit value.
+    int32_t coordinate() { return chance(85) ? pick(-2000, 2000) : pick(INT32_MIN, INT32_MAX); }
+    CgmPoint point() { return {coordinate(), coordinate()}; }
+
+    ColourSpec colour() {
+        if (greySlots_)
+            return {{static_cast<uint8_t>(pick(0, 255)), static_cast<uint8_t>(pick(0, 255)),
+                     static_cast<uint8_t>(pick(0, 255)), static_cast<uint8_t>(pick(0, 255))}};
+        return {{static_cast<uint8_t>(pick(0, 255)), 0, 0, 0}};
+    }
+    std::array<uint32_t, 3> expectedColour(const ColourSpec& colour) const {
+        if (greySlots_) return {colour.bytes[0], colour.bytes[1], colour.bytes[2]};
+        return {colour.bytes[0], 0, 0};
+    }
+
+    void putObject(DrawObject* object,
+                   std::function<void(const std::vector<const Element*>&, const DecodedState&)> verify) {
+        steps_.push_back({test_.offset(), std::move(verify)});
+        ASSERT_EQ(test_.putObject(object), 1);
+    }
+
+    template <class Params>
+    Object<Params>& make(int32_t type) {
+        auto holder = std::make_shared<Object<Params>>(type);
+        keep_.push_back(holder);
+        return *holder;
+    }
+
+    const PointList* pointList(std::vector<CgmPoint>& points) {
+        lists_.emplace_back(points);
+        return lists_.back().get();
+    }
+
+    std::vector<CgmPoint> randomPoints() {
+        const size_t count = chance(3) ? static_cast<size_t>(pick(8192, 9000)) : static_cast<size_t>(pick(0, 20));
+        std::vector<CgmPoint> points(count);
+        for (CgmPoint& p : points) p = point();
+        return points;
+    }
+
+    static std::vector<int64_t> pointNumbers(const std::vector<CgmPoint>& points) {
+        std::vector<int64_t> numbers;
+        for (const CgmPoint& p : points) {
+            numbers.push_back(low16(p.x));
+            numbers.push_back(low16(p.y));
+        }
+        return numbers;
+    }
+
+    // The object must have written exactly these elements.
+    struct Expected {
+        int elementClass;
+        int id;
+        std::vector<int64_t> numbers;
+    };
+    static void expectElements(const std::vector<const Element*>& written, const std::vector<Expected>& expected) {
+        ASSERT_EQ(written.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_TRUE(written[i]->is(expected[i].elementClass, expected[i].id)) << written[i]->name();
+            EXPECT_TRUE(written[i]->decoded) << written[i]->name();
+            EXPECT_EQ(numbersOf(*written[i]), expected[i].numbers) << written[i]->name();
+        }
+    }
+
+    void putPointList(int32_t type) {
+        std::vector<CgmPoint> points = randomPoints();
+        const std::vector<int64_t> numbers = pointNumbers(points);
+        if (type == OBJ_POLYLINE) {
+            auto& object = make<PolylineParams>(OBJ_POLYLINE);
+            object.params = {chance(30) ? pick(1, 9) : 0, pointList(points)};
+            const int id = object.params.disjoint != 0 ? 2 : 1;
+            putObject(object.get(), [=](auto& written, auto&) { expectElements(written, {{4, id, numbers}}); });
+        } else if (type == OBJ_POLYGON) {
+            auto& object = make<PolygonParams>(OBJ_POLYGON);
+            object.params = {pointList(points)};
+            putObject(object.get(), [=](auto& written, auto&) { expectElements(written, {{4, 7, numbers}}); });
+        } else {
+            auto& object = make<PolymarkerParams>(OBJ_POLYMARKER);
+            object.params = {chance(50) ? 1 : 0, pointList(points)};
+            std::vector<Expected> expected = {{4, 3, numbers}};
+            if (object.params.connect != 0 && points.size() > 1) expected.push_back({4, 1, numbers});
+            putObject(object.get(), [=](auto& written, auto&) { expectElements(written, expected); });
+        }
+    }
+
+    void putShape() {
+        const int kind = pick(0, 6);
+        if (kind == 0) {
+            auto& object = make<RectangleParams>(OBJ_RECTANGLE);
+            object.params = {point(), point()};
+            const auto p = object.params;
+            putObject(object.get(), [=](auto& written, auto&) {
+                expectElements(
+                    written,
+                    {{4, 11, {low16(p.corner1.x), low16(p.corner1.y), low16(p.corner2.x), low16(p.corner2.y)}}});
+            });
+        } else if (kind == 1) {
+            auto& object = make<CircleParams>(OBJ_CIRCLE);
+            object.params = {point(), coordinate()};
+            const auto p = object.params;
+            putObject(object.get(), [=](auto& written, auto&) {
+                expectElements(written, {{4, 12, {low16(p.centre.x), low16(p.centre.y), low16(p.radius)}}});
+            });
+        } else if (kind == 2) {
+            auto& object = make<EllipseParams>(OBJ_ELLIPSE);
+            object.params = {point(), point(), point()};
+            const auto p = object.params;
+            putObject(object.get(), [=](auto& written, auto&) {
+                expectElements(written, {{4, 17, pointNumbers({p.centre, p.cd1, p.cd2})}});
+            });
+        } else if (kind == 3 || kind == 4) {
+            putArc(kind == 4);
+        } else {
+            putEllipticalArc(kind == 6);
+        }
+    }
+
+    CgmPoint relative(const CgmPoint& p, const CgmPoint& centre) const {
+        if (!relativeArcs_) return p;
+        return {wrapSub(p.x, centre.x), wrapSub(p.y, centre.y)};
+    }
+
+    void putArc(bool closed) {
+        const int32_t form = chance(50) ? 1 : pick(-1, 2);
+        const CgmPoint p1 = point(), p2 = point(), p3 = point();
+        const int32_t radius = coordinate();
+        const int32_t chord = chance(50) ? 0 : pick(1, 9);
+        std::vector<int64_t> numbers;
+        if (form == 1) {
+            numbers = pointNumbers({p1, relative(p2, p1), relative(p3, p1)});
+            numbers.push_back(low16(radius));
+        } else {
+            numbers = pointNumbers({p1, p2, p3});
+        }
+        if (closed) numbers.push_back(chord != 0 ? 1 : 0);
+        const int id = (form == 1 ? 15 : 13) + (closed ? 1 : 0);
+        DrawObject* object = nullptr;
+        if (closed) {
+            auto& arc = make<ClosedArcParams>(OBJ_CLOSED_ARC);
+            arc.params = {form, chord, p1, p2, p3, radius};
+            object = arc.get();
+        } else {
+            auto& arc = make<ArcParams>(OBJ_ARC);
+            arc.params = {form, p1, p2, p3, radius};
+            object = arc.get();
+        }
+        putObject(object, [=](auto& written, auto&) { expectElements(written, {{4, id, numbers}}); });
+    }
+
+    void putEllipticalArc(bool closed) {
+        const CgmPoint centre = point(), cd1 = point(), cd2 = point(), start = point(), end = point();
+        const int32_t chord = chance(50) ? 0 : pick(1, 9);
+        std::vector<int64_t> numbers = pointNumbers({centre, cd1, cd2, relative(start, centre), relative(end, centre)});
+        if (closed) numbers.push_back(chord != 0 ? 1 : 0);
+        DrawObject* object = nullptr;
+        if (closed) {
+            auto& arc = make<ClosedEllipticalArcParams>(OBJ_CLOSED_ELLIPTICAL_ARC);
+            arc.params = {chord, centre, cd1, cd2, start, end};
+            object = arc.get();
+        } else {
+            auto& arc = make<EllipticalArcParams>(OBJ_ELLIPTICAL_ARC);
+            arc.params = {centre, cd1, cd2, start, end};
+            object = arc.get();
+        }
+        const int id = closed ? 19 : 18;
+        putObject(object, [=](auto& written, auto&) { expectElements(written, {{4, id, numbers}}); });
+    }
+
+    std::string randomText() {
+        const size_t length = chance(5) ? static_cast<size_t>(pick(250, 400)) : static_cast<size_t>(pick(0, 30));
+        std::string text;
+        for (size_t i = 0; i < length; ++i) text += static_cast<char>(pick(1, 255));
+        return text;
+    }
+
+    void putText() {
+        strings_.push_back(randomText());
+        const std::string text = strings_.back();
+        const int32_t final = chance(50) ? 0 : pick(-3, 3);
+        if (chance(60)) {
+            auto& object = make<TextParams>(OBJ_TEXT);
+            object.params.final = final;
+            object.params.position = point();
+            object.params.string = strings_.back().c_str();
+            const CgmPoint at = object.params.position;
+            putObject(object.get(), [=](auto& written, auto&) {
+                expectElements(written, {{4, 4, {low16(at.x), low16(at.y), final != 0 ? 1 : 0}}});
+                EXPECT_EQ(written[0]->params[2].text(), text);
+            });
+        } else {
+            auto& object = make<AppendTextParams>(OBJ_APPEND_TEXT);
+            object.params = {final, strings_.back().c_str()};
+            putObject(object.get(), [=](auto& written, auto&) {
+                expectElements(written, {{4, 6, {final != 0 ? 1 : 0}}});
+                EXPECT_EQ(written[0]->params[1].text(), text);
+            });
+        }
+    }
+
+    int32_t code(int32_t highest) { return chance(90) ? pick(-1, highest) : pick(INT32_MIN, INT32_MAX); }
+
+    void putLineAttributes() {
+        auto& object = make<LineAttributes>(OBJ_LINE_ATTR);
+        object.params.type = code(8);
+        object.params.width = chance(80) ? pick(-1, 20) : coordinate();
+        object.params.colour = colour();
+        object.params.auxA = chance(50) ? 0 : coordinate();
+        object.params.auxB = chance(50) ? 0 : coordinate();
+        const LineAttributes line = object.params;
+        const bool grey = greySlots_;
+        const auto wantColour = expectedColour(line.colour);
+        putObject(object.get(), [=](auto& written, const DecodedState& state) {
+            EXPECT_EQ(state.number(5, 2, 1), mappedLineType(line.type));
+            EXPECT_EQ(state.number(5, 3, -1), low16(line.width));
+            expectColour(written, state, 4, wantColour, grey);
+            EXPECT_EQ(state.field(1, 0, 0), low16(line.auxA));
+            EXPECT_EQ(state.field(1, 1, 0), low16(line.auxB));
+        });
+    }
+
+    void putFillAttributes() {
+        auto& object = make<FillAttributes>(OBJ_FILL_ATTR);
+        FillAttributes& fill = object.params;
+        fill.edgeType = code(8);
+        fill.edgeWidth = chance(80) ? pick(-1, 20) : coordinate();
+        fill.edgeColour = colour();
+        fill.edgeVisible = chance(50) ? 0 : pick(1, 3);
+        fill.style = code(30);
+        fill.colour = colour();
+        fill.pattern = chance(50) ? 0 : pick(-5, 40);
+        fill.altColour = colour();
+        const FillAttributes* handedBack = &object.params;  // the handler may change colour and edgeVisible
+        const bool grey = greySlots_;
+        const FillAttributes before = fill;
+        putObject(object.get(), [=, this](auto& written, const DecodedState& state) {
+            const FillMapping mapping = mappedFill(before.style);
+            EXPECT_EQ(state.number(5, 22, 0), mapping.style);
+            if (mapping.hatch != 0) {
+                EXPECT_EQ(state.number(5, 24, -1), mapping.hatch);
+            }
+            if (mapping.record) {
+                EXPECT_EQ(state.field(0, 0, 2), low16(before.style));
+                EXPECT_EQ(state.field(0, 1, 0), low16(before.pattern));
+            }
+            expectColour(written, state, 23, expectedColour(before.style == 5 ? before.altColour : before.colour),
+                         grey);
+            EXPECT_EQ(state.number(5, 27, 1), mappedLineType(before.edgeType));
+            EXPECT_EQ(state.number(5, 28, -1), low16(before.edgeWidth));
+            expectColour(written, state, 29, expectedColour(before.edgeColour), grey);
+            EXPECT_EQ(state.number(5, 30, 0), handedBack->edgeVisible != 0 ? 1 : 0);
+        });
+    }
+
+    void putMarkerAttributes() {
+        auto& object = make<MarkerAttributes>(OBJ_MARKER_ATTR);
+        constexpr int32_t kCodes[] = {0, 14, 15, 16, 17, 2056, 2057, 2058, 2064, 99, -4};
+        object.params.type = kCodes[pick(0, 10)];
+        object.params.size = chance(80) ? pick(-1, 30) : coordinate();
+        object.params.edgeColour = colour();
+        object.params.style = pick(-1, 7);
+        object.params.colour = colour();
+        object.params.altColour = colour();
+        const MarkerAttributes before = object.params;
+        const MarkerAttributes* handedBack = &object.params;  // code 0 sets the size to 0
+        const bool grey = greySlots_;
+        putObject(object.get(), [=, this](auto& written, const DecodedState& state) {
+            EXPECT_EQ(state.number(5, 6, 3), mappedMarkerType(before.type));
+            EXPECT_EQ(state.number(5, 7, -1), low16(handedBack->size));
+            const ColourSpec chosen = before.style == 0 || before.style == 2 ? before.edgeColour
+                                      : before.style == 5                    ? before.altColour
+                                                                             : before.colour;
+            expectColour(written, state, 8, expectedColour(chosen), grey);
+        });
+    }
+
+    void putTextAttributes() {
+        auto& object = make<TextAttributes>(OBJ_TEXT_ATTR);
+        TextAttributes& text = object.params;
+        text.colour = colour();
+        text.height = pick(1, 200);
+        text.width = pick(1, 200);
+        text.alignH = pick(-1, 5);
+        text.alignV = pick(-1, 6);
+        text.path = pick(-1, 4);
+        text.angle = pick(-7200, 7200);
+        if (chance(60)) {
+            fonts_.emplace_back();
+            FontSpec& font = fonts_.back();
+            constexpr const char* kNames[] = {"Courier", "Helvetica", "Times", "Symbol", "Frutiger", "Times-Roman"};
+            std::strcpy(font.name, kNames[pick(0, 5)]);
+            for (int32_t& attr : font.attrs) attr = pick(0, 3);
+            text.font = &font;
+        }
+        const TextAttributes before = text;
+        const FontSpec font = text.font != nullptr ? *text.font : FontSpec{};
+        const bool grey = greySlots_;
+        putObject(object.get(), [=, this](auto& written, const DecodedState& state) {
+            expectColour(written, state, 14, expectedColour(before.colour), grey);
+            const Element* orientation = state.find(5, 16);
+            ASSERT_NE(orientation, nullptr);
+            const std::vector<int64_t> vectors = numbersOf(*orientation);  // up x, y, base x, y
+            const double radians = (before.angle % 3600) * std::numbers::pi / 1800.0;
+            EXPECT_NEAR(static_cast<double>(vectors[2]), 1000 * std::cos(radians), 1.5);
+            EXPECT_NEAR(static_cast<double>(vectors[3]), 1000 * std::sin(radians), 1.5);
+            EXPECT_EQ(vectors[0], -vectors[3]);
+            EXPECT_EQ(vectors[1], vectors[2]);
+            const Element* expansion = state.find(5, 12);
+            const double ratio = static_cast<double>(before.width) / before.height;
+            if (ratio != 1.0) {
+                ASSERT_NE(expansion, nullptr);
+                EXPECT_NEAR(expansion->params[0].number(), ratio, 1.0 / 65536);
+            }
+            EXPECT_EQ(state.number(5, 15, -1), before.height);
+            EXPECT_EQ(state.number(5, 17, 0), mappedPath(before.path));
+            const Element* alignment = state.find(5, 18);
+            const std::vector<int64_t> align =
+                alignment != nullptr ? numbersOf(*alignment) : std::vector<int64_t>{0, 0, 0, 0};
+            EXPECT_EQ(align[0], mappedAlignH(before.alignH));
+            EXPECT_EQ(align[1], mappedAlignV(before.alignV));
+            if (before.font != nullptr) {
+                const cgmread::PrivateRecord* record = state.records[5];
+                ASSERT_NE(record, nullptr);
+                EXPECT_EQ(record->fontName, std::string(font.name));
+                for (size_t i = 0; i < 9; ++i) EXPECT_EQ(record->fields[i].value, font.attrs[i] & 0xFF);
+                const int64_t index = state.number(5, 10, 1);
+                EXPECT_GE(index, 1);
+                EXPECT_LE(index, 16);
+            }
+        });
+    }
+
+    void putPalette() {
+        const int32_t count = pick(1, 32);
+        const int32_t start = pick(0, 256 - count);
+        palettes_.emplace_back(count);
+        TestPalette& palette = palettes_.back();
+        std::vector<std::array<uint32_t, 3>> entries;
+        for (int32_t i = 0; i < count; ++i) {
+            const std::array<uint32_t, 3> entry = {static_cast<uint32_t>(pick(0, 255)),
+                                                   static_cast<uint32_t>(pick(0, 255)),
+                                                   static_cast<uint32_t>(pick(0, 255))};
+            palette.set(i, static_cast<uint8_t>(entry[0]), static_cast<uint8_t>(entry[1]),
+                        static_cast<uint8_t>(entry[2]));
+            entries.push_back(entry);
+        }
+        auto& object = make<PaletteParams>(OBJ_PALETTE);
+        object.params = {start, palette.get()};
+        putObject(object.get(), [=](auto&, const DecodedState& state) {
+            for (int32_t i = 0; i < count; ++i)
+                EXPECT_EQ(state.table[static_cast<size_t>(start + i)], entries[static_cast<size_t>(i)]);
+        });
+    }
+
+    struct ImageSource {
+        ImageParams image;
+        std::vector<uint8_t> rows;  // in the order fetchRow hands them out
+        int32_t next = 0;
+    };
+
+    static int32_t fetchRow(ImageParams* image, uint8_t* row) {
+        auto* source = reinterpret_cast<ImageSource*>(image);
+        const auto rowBytes = static_cast<size_t>(image->rowBytes);
+        std::memcpy(row, source->rows.data() + rowBytes * static_cast<size_t>(source->next++), rowBytes);
+        return 0;
+    }
+
+    // The order in which fetchRow hands out the rows of each row order.
+    static std::vector<int32_t> fetchOrder(int32_t rows, int32_t rowOrder) {
+        std::vector<int32_t> order;
+        if (rowOrder == 0) {
+            for (int32_t i = rows - 1; i >= 0; --i) order.push_back(i);
+        } else if (rowOrder == 2) {
+            for (const auto& [first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
+                for (int32_t i = first; i < rows; i += step) order.push_back(i);
+            }
+        } else {
+            for (int32_t i = 0; i < rows; ++i) order.push_back(i);
+        }
+        return order;
+    }
+
+    // The cell values of the rows, row 0 first.
+    static std::vector<uint32_t> cellValues(const std::vector<std::vector<uint8_t>>& rows, int32_t columns,
+                                            int32_t bits) {
+        std::vector<uint32_t> cells;
+        const int32_t values = bits == 24 ? columns * 3 : columns;
+        const int32_t width = bits == 24 ? 8 : bits;
+        for (const std::vector<uint8_t>& row : rows) {
+            for (int32_t i = 0; i < values; ++i) {
+                const int32_t bit = i * width;
+                cells.push_back((row[static_cast<size_t>(bit / 8)] >> (8 - width - bit % 8)) & ((1u << width) - 1));
+            }
+        }
+        return cells;
+    }
+
+    void putImage() {
+        constexpr int32_t kDepths[] = {1, 4, 8, 24};
+        const int32_t bits = kDepths[pick(0, 3)];
+        const int32_t columns = pick(1, 40);
+        const int32_t rows = pick(0, 30);
+        const int32_t rowBytes = (columns * bits + 7) / 8;
+        const int32_t rowOrder = pick(0, 2);
+        auto holder = std::make_shared<std::vector<int64_t>>((sizeof(DrawObject) + sizeof(ImageSource)) / 8 + 1, 0);
+        keep_.push_back(holder);
+        auto* object = reinterpret_cast<DrawObject*>(holder->data());
+        object->type = OBJ_IMAGE;
+        ImageSource& source = *new (object + 1) ImageSource();
+        imagePayloads_.push_back(&source);
+        const int32_t pX = pick(-500, 500), pY = pick(-500, 500), rX = pick(-500, 500), qY = pick(-500, 500);
+        const int32_t rY = pY;
+        palettes_.emplace_back(bits == 24 ? 0 : 1 << std::min(bits, 4));
+        TestPalette& palette = palettes_.back();
+        for (int32_t i = 0; i < palette.get()->count; ++i) palette.set(i, static_cast<uint8_t>(pick(0, 255)), 7, 9);
+        source.image = {0,
+                        qY,
+                        rX,
+                        rY,
+                        pX,
+                        pY,
+                        columns,
+                        rows,
+                        bits,
+                        rowBytes,
+                        rowOrder,
+                        0,
+                        bits == 24 ? nullptr : palette.get(),
+                        0,
+                        fetchRow};
+        std::vector<std::vector<uint8_t>> byIndex(static_cast<size_t>(rows),
+                                                  std::vector<uint8_t>(static_cast<size_t>(rowBytes)));
+        for (auto& row : byIndex) {
+            for (uint8_t& byte : row) byte = static_cast<uint8_t>(pick(0, 255));
+        }
+        for (int32_t index : fetchOrder(rows, rowOrder)) {
+            source.rows.insert(source.rows.end(), byIndex[static_cast<size_t>(index)].begin(),
+                               byIndex[static_cast<size_t>(index)].end());
+        }
+        const std::vector<uint32_t> cells = cellValues(byIndex, columns, bits);
+        putObject(object, [=](const std::vector<const Element*>& written, auto&) {
+            std::vector<uint32_t> decoded;
+            const cgmread::PrivateRecord* record = nullptr;
+            for (const Element* element : written) {
+                EXPECT_TRUE(element->decoded) << element->name();
+                if (element->is(4, 9)) {
+                    const cgmread::CellArray& band = element->params[0].cellArray();
+                    EXPECT_EQ(band.columns, columns);
+                    EXPECT_EQ(band.direct, bits == 24);
+                    EXPECT_EQ(band.precision, bits == 24 ? 8 : bits);
+                    decoded.insert(decoded.end(), band.cells.begin(), band.cells.end());
+                }
+                if (element->is(7, 2)) record = &element->params[0].record();
+            }
+            EXPECT_EQ(decoded, cells);
+            ASSERT_NE(record, nullptr);
+            const std::vector<int64_t> fields = {columns, rows, pX, pY, rX, qY, rX, rY};
+            for (size_t i = 0; i < fields.size(); ++i)
+                EXPECT_EQ(record->fields[i].value, fields[i]) << record->fields[i].name;
+        });
+    }
+
+    void putRandomObject() {
+        switch (pick(0, 11)) {
+            case 0: return putPointList(OBJ_POLYLINE);
+            case 1: return putPointList(OBJ_POLYGON);
+            case 2: return putPointList(OBJ_POLYMARKER);
+            case 3:
+            case 4: return putShape();
+            case 5: return putText();
+            case 6: return putLineAttributes();
+            case 7: return putFillAttributes();
+            case 8: return putMarkerAttributes();
+            case 9: return putTextAttributes();
+            case 10: return putPalette();
+            default: return chance(40) ? putImage() : putShape();
+        }
+    }
+
+    void verifyAll() {
+        const Bytes bytes = test_.testHost().output;
+        const std::vector<cgmread::Problem> problems = cgmread::validate(bytes);
+        EXPECT_TRUE(problems.empty()) << problems.front().offset << ": " << problems.front().message;
+        const std::vector<Element> elements = cgmread::decodeAll(bytes);
+        DecodedState state;
+        size_t next = 0;
+        for (size_t i = 0; i < steps_.size(); ++i) {
+            const size_t to = i + 1 < steps_.size() ? steps_[i + 1].from : bytes.size();
+            while (next < elements.size() && elements[next].offset() < steps_[i].from) state.apply(elements[next++]);
+            std::vector<const Element*> written;
+            for (; next < elements.size() && elements[next].offset() < to; ++next) {
+                state.apply(elements[next]);
+                written.push_back(&elements[next]);
+            }
+            SCOPED_TRACE("object " + std::to_string(i) + " at " + std::to_string(steps_[i].from));
+            steps_[i].verify(written, state);
+        }
+    }
+
+    ReaderRoundTripTest& test_;
+    std::mt19937 random_;
+    bool greySlots_;
+    bool relativeArcs_;
+    std::vector<Step> steps_;
+    std::vector<std::shared_ptr<void>> keep_;
+    std::deque<cgmhost::OwnedPointList> lists_;
+    std::deque<std::string> strings_;
+    std::deque<FontSpec> fonts_;
+    std::deque<TestPalette> palettes_;
+    std::vector<ImageSource*> imagePayloads_;
+};
+
+TEST_P(ReaderRoundTripTest, DecodesTheHostsValues) {
+    host.relativeArcs = GetParam().relativeArcs;
+    picture.colourMode = GetParam().colourMode;
+    open();
+    RoundTrip roundTrip(*this, GetParam().seed, GetParam().colourMode == 4, GetParam().relativeArcs != 0);
+    roundTrip.run(80);
+}
+
+std::vector<RoundTripCase> roundTripCases() {
+    std::vector<RoundTripCase> cases;
+    for (uint32_t seed = 1; seed <= 24; ++seed)
+        cases.push_back({seed, seed % 3 == 0 ? 4 : 0, static_cast<int32_t>(seed % 2)});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ReaderRoundTripTest, ::testing::ValuesIn(roundTripCases()),
+                         [](const ::testing::TestParamInfo<RoundTripCase>& info) {
+                             return "seed" + std::to_string(info.param.seed);
+                         });
+
+}  // namespace
+}  // namespace cgmtest

@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# Runs the cgmtarget tool as a user would and checks what it writes, prints
+# and returns. One case per call:
+#   tool_test.sh CASE TOOL SOURCE_DIR WORK_DIR FAKE_PLUGIN
+set -uo pipefail
+
+case_name=$1
+tool=$2
+source_dir=$3
+work=$4
+fake_plugin=$5
+
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Runs the tool; leaves its exit code in $status and its stderr in $errors.
+run() {
+    "$tool" "$@" 2>stderr.txt >stdout.bin
+    status=$?
+    errors=$(cat stderr.txt)
+}
+
+expect_status() {
+    [ "$status" -eq "$1" ] || fail "$2: exit code $status, expected $1 (stderr: $errors)"
+}
+
+expect_errors() {
+    [ "$errors" = "$1" ] || fail "$2: stderr was
+  $errors
+expected
+  $1"
+}
+
+hex_bytes() { od -An -tx1 -v "$1" | tr -d ' \n'; }
+
+# A metafile begins with BEGIN METAFILE (class 0, id 1, short form) and
+# METAFILE VERSION 1, and ends with END PICTURE and END METAFILE.
+expect_metafile() {
+    local file=$1 bytes length after
+    [ -s "$file" ] || { fail "$file: missing or empty"; return; }
+    bytes=$(hex_bytes "$file")
+    [ "${bytes:0:2}" = "00" ] || fail "$file: does not begin with BEGIN METAFILE: ${bytes:0:8}"
+    length=$((16#${bytes:2:2} & 31))
+    after=$(((2 + length + length % 2) * 2))
+    [ "${bytes:$after:8}" = "10220001" ] || fail "$file: no METAFILE VERSION after BEGIN METAFILE"
+    [ "${bytes: -8}" = "00a00040" ] || fail "$file: does not end with END PICTURE, END METAFILE: ${bytes: -8}"
+}
+
+scene() {
+    printf '{"picture": {"frame": [0, 0, 100, 100]},\n "objects": [\n  %s\n]}\n' "$2" >"$1"
+}
+
+good_scene() { scene "$1" '{"circle": {"centre": [50, 50], "radius": 20}}'; }
+
+case_examples() {
+    local example name
+    for example in "$source_dir"/examples/*.json; do
+        name=$(basename "$example" .json)
+        run draw "$example" -o "$name.cgm"
+        expect_status 0 "$name"
+        expect_errors "" "$name"
+        expect_metafile "$name.cgm"
+    done
+    # All at once on four threads: the same bytes as one by one.
+    run draw "$source_dir"/examples/*.json --out-dir together -j 4
+    expect_status 0 "batch of examples"
+    for example in "$source_dir"/examples/*.json; do
+        name=$(basename "$example" .json)
+        cmp -s "$name.cgm" "together/$name.cgm" || fail "together/$name.cgm differs from $name.cgm"
+    done
+}
+
+# The table of bad scenes: each gives its exit code and one message line.
+case_errors() {
+    printf '{"picture": {"frame": [0, 0, 100, 100]},\n "objects": [\n  {"circle": {"centre": [1, 1] "radius": 2}}\n]}\n' \
+        >syntax.json
+    scene unknown-type.json '{"polyine": {"points": [[0, 0], [1, 1]]}}'
+    scene field-type.json '{"circle": {"centre": [1, 1], "radius": "2"}}'
+    scene out-of-range.json '{"polyline": {"points": [[0, 0], [1, 1], [2, 2], [40000, 3]]}}'
+    scene enumeration.json '{"line-style": {"type": "dashed"}}'
+    scene missing-png.json '{"image": {"file": "photo.png", "position": [0, 0], "size": [10, 10]}}'
+    echo "not a png" >fake.png
+    scene broken-png.json '{"image": {"file": "fake.png"}}'
+    scene latin1.json '{"text": {"position": [0, 0], "string": "price: 5 €"}}'
+    local -a cases=(
+        "syntax.json|1|cgmtarget draw: syntax.json:3:39: invalid JSON: syntax error while parsing object - unexpected string literal; expected '}'"
+        "unknown-type.json|1|cgmtarget draw: unknown-type.json: objects[0]: unknown object type \"polyine\"; expected one of end, polyline, arc, elliptical-arc, polygon, rectangle, circle, ellipse, closed-arc, closed-elliptical-arc, text, append-text, polymarker, image, line-style, fill-style, text-style, marker-style, palette"
+        "field-type.json|1|cgmtarget draw: field-type.json: objects[0].circle.radius: expected an integer, found the string \"2\""
+        "out-of-range.json|1|cgmtarget draw: out-of-range.json: objects[0].polyline.points[3][0]: 40000 is outside -32768..32767, the range of a 16-bit value in the metafile (--wrap passes on its low 16 bits)"
+        "enumeration.json|1|cgmtarget draw: enumeration.json: objects[0].line-style.type: unknown line type \"dashed\"; expected one of solid, dash, dot, dash-dot, dash-dot-dot or an integer code"
+        "missing-png.json|1|cgmtarget draw: missing-png.json: objects[0].image.file: cannot read \"photo.png\": No such file or directory"
+        "broken-png.json|1|cgmtarget draw: broken-png.json: objects[0].image.file: \"fake.png\": not a PNG file: it does not start with the PNG signature"
+        "latin1.json|1|cgmtarget draw: latin1.json: objects[0].text.string: \"€\" (U+20AC) is not in ISO 8859-1 (Latin-1), the character set of the metafile"
+        "absent.json|1|cgmtarget draw: cannot read \"absent.json\": No such file or directory"
+    )
+    local entry file code message
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r file code message <<<"$entry"
+        run draw "$file" -o out.cgm
+        expect_status "$code" "$file"
+        expect_errors "$message" "$file"
+        [ ! -e out.cgm ] || fail "$file: out.cgm written although the conversion failed"
+    done
+    # --wrap lets the wide coordinate through.
+    run draw out-of-range.json -o wrapped.cgm --wrap
+    expect_status 0 "--wrap"
+    expect_metafile wrapped.cgm
+}
+
+case_nothing_written() {
+    good_scene good.json
+    scene bad.json '{"circle": {"centre": [1, 1], "radius": 99999}}'
+    run draw good.json -o picture.cgm
+    expect_status 0 "first conversion"
+    cp picture.cgm before.cgm
+    run draw bad.json -o picture.cgm
+    expect_status 1 "failing conversion"
+    cmp -s picture.cgm before.cgm || fail "a failed conversion changed the earlier picture.cgm"
+    run draw bad.json
+    [ ! -e bad.cgm ] || fail "bad.cgm written beside the scene"
+    ls -a | grep -q 'tmp-' && fail "temporary files left behind: $(ls -a | grep 'tmp-')"
+    # A folder that does not exist: output failed, and nothing created.
+    run draw good.json -o no-such-folder/picture.cgm
+    expect_status 3 "missing output folder"
+    expect_errors "cgmtarget draw: good.json: cannot create a file beside \"no-such-folder/picture.cgm\": No such file or directory" "missing output folder"
+    # Without -o the metafile goes beside the scene.
+    run draw good.json
+    expect_status 0 "output beside the scene"
+    expect_metafile good.cgm
+}
+
+case_batch() {
+    good_scene first.json
+    scene second.json '{"fill-style": {"style": "hatched"}}'
+    good_scene third.json
+    run draw first.json second.json third.json missing.json --out-dir out -j 3
+    expect_status 1 "batch with bad scenes"
+    expect_metafile out/first.cgm
+    expect_metafile out/third.cgm
+    [ ! -e out/second.cgm ] || fail "out/second.cgm written for a bad scene"
+    grep -qxF "cgmtarget draw: second.json: objects[0].fill-style.style: unknown fill style \"hatched\"; expected one of empty, solid, hollow, solid-alt, hatch-horizontal, hatch-vertical, hatch-positive-slope, hatch-negative-slope, hatch-cross, hatch-diagonal-cross or an integer code" stderr.txt ||
+        fail "no message for second.json: $errors"
+    grep -qxF 'cgmtarget draw: cannot read "missing.json": No such file or directory' stderr.txt ||
+        fail "no message for missing.json: $errors"
+    [ "$(tail -n 1 stderr.txt)" = "cgmtarget draw: 2 of 4 scenes failed" ] || fail "no summary: $errors"
+    # Two scenes of the same name cannot share a folder.
+    mkdir -p other
+    good_scene other/first.json
+    run draw first.json other/first.json --out-dir out
+    expect_status 2 "same name twice"
+    expect_errors "cgmtarget draw: \"first.json\" and \"other/first.json\" would both write \"out/first.cgm\"" "same name twice"
+}
+
+case_plugin() {
+    good_scene good.json
+    run draw good.json -o a.cgm --plugin ./no-such-plugin.so
+    expect_status 2 "--plugin to nothing"
+    expect_errors 'cgmtarget draw: the plug-in "./no-such-plugin.so" named with --plugin does not exist' "--plugin to nothing"
+    run draw good.json -o a.cgm --plugin "$fake_plugin"
+    expect_status 2 "plug-in without entry points"
+    expect_errors "cgmtarget draw: the plug-in \"$fake_plugin\" has no entry point putCGMobject; is it a cgmtarget plug-in?" \
+        "plug-in without entry points"
+    echo "not a library" >text.so
+    run draw good.json -o a.cgm --plugin text.so
+    expect_status 2 "a file that is no library"
+    case "$errors" in
+    "cgmtarget draw: cannot load the plug-in \"$work/text.so\": "*) ;;
+    *) fail "a file that is no library: $errors" ;;
+    esac
+    # The tool alone, with no plug-in beside it or installed.
+    mkdir -p alone/bin
+    cp "$tool" alone/bin/cgmtarget
+    alone/bin/cgmtarget draw good.json -o a.cgm 2>stderr.txt
+    status=$?
+    errors=$(cat stderr.txt)
+    expect_status 2 "no plug-in at all"
+    expect_errors "cgmtarget draw: cannot find the plug-in libcgmtarget.so beside the tool ($work/alone/bin/libcgmtarget.so) or in its library folder ($work/alone/lib/libcgmtarget.so); build it with \"cmake --build build\" or name one with --plugin PATH" \
+        "no plug-in at all"
+    [ ! -e a.cgm ] || fail "a.cgm written without a plug-in"
+    # Named explicitly, the built plug-in works.
+    run draw good.json -o a.cgm --plugin "$(dirname "$tool")/libcgmtarget.so"
+    expect_status 0 "--plugin to the built library"
+    expect_metafile a.cgm
+}
+
+case_standard_output() {
+    good_scene good.json
+    run draw good.json -o file.cgm
+    "$tool" draw good.json -o - >piped.cgm 2>stderr.txt
+    status=$?
+    errors=$(cat stderr.txt)
+    expect_status 0 "standard output"
+    expect_errors "" "standard output (no progress bar in a pipe)"
+    cmp -s piped.cgm file.cgm || fail "the metafile on standard output differs from the file"
+}
+
+case_usage() {
+    good_scene a.json
+    good_scene b.json
+    run draw a.json b.json -o both.cgm
+    expect_status 2 "-o with two scenes"
+    expect_errors "cgmtarget draw: -o names one metafile, but 2 scenes were given; use --out-dir DIR to convert many" "-o with two scenes"
+    run draw
+    expect_status 2 "no scene"
+    run draw a.json -j 0
+    expect_status 2 "-j 0"
+    run draw --help
+    expect_status 0 "--help"
+    grep -q -- "--out-dir" stdout.bin || fail "--help does not describe --out-dir"
+    run --version
+    expect_status 0 "--version"
+    grep -q "^cgmtarget [0-9]" stdout.bin || fail "--version: $(cat stdout.bin)"
+}
+
+"case_$case_name"
+if [ "$failures" -eq 0 ]; then
+    echo "tool_$case_name: passed"
+    exit 0
+fi
+echo "tool_$case_name: $failures failures"
+exit 1
