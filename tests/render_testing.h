@@ -388,10 +388,16 @@ inline int countPixels(const cgmrender::Raster& raster, Box box, const std::func
 inline Box wholeRaster(const cgmrender::Raster& raster) { return {0, 0, raster.width - 1, raster.height - 1}; }
 
 // The smallest box holding every pixel for which the test holds.
+inline Box boundsIn(const cgmrender::Raster& raster, const Box& within, const std::function<bool(const Rgb8&)>& test);
 inline Box boundsOf(const cgmrender::Raster& raster, const std::function<bool(const Rgb8&)>& test) {
+    return boundsIn(raster, {0, 0, raster.width - 1, raster.height - 1}, test);
+}
+
+// The same within a box of the raster.
+inline Box boundsIn(const cgmrender::Raster& raster, const Box& within, const std::function<bool(const Rgb8&)>& test) {
     Box box{raster.width, raster.height, -1, -1};
-    for (int y = 0; y < raster.height; ++y) {
-        for (int x = 0; x < raster.width; ++x) {
+    for (int y = std::max(within.top, 0); y <= std::min(within.bottom, raster.height - 1); ++y) {
+        for (int x = std::max(within.left, 0); x <= std::min(within.right, raster.width - 1); ++x) {
             if (!test(pixel(raster, x, y))) continue;
             box.left = std::min(box.left, x);
             box.right = std::max(box.right, x);

@@ -1,0 +1,57 @@
+// The reader's fuzz seeds and minimised crashers, rendered: the seeds are
+// whole metafiles from the plug-in and draw without a warning; the crashers
+// draw what they can and never stop the renderer.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/render_testing.h"
+
+namespace cgmtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> filesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+Bytes readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool renderSmall(const Bytes& metafile, cgmrender::RenderReport& report) {
+    cgmrender::RenderOptions options;
+    options.width = 64;
+    cgmrender::Raster raster;
+    return cgmrender::renderToRaster(metafile, options, raster, report);
+}
+
+TEST(RenderCorpus, SeedsDrawWithoutWarnings) {
+    const std::vector<fs::path> seeds = filesIn(fs::path(CGMTARGET_SOURCE_DIR) / "fuzz" / "corpus" / "reader");
+    EXPECT_FALSE(seeds.empty());
+    for (const fs::path& seed : seeds) {
+        cgmrender::RenderReport report;
+        EXPECT_TRUE(renderSmall(readBytes(seed), report)) << seed << ": " << report.error;
+        EXPECT_TRUE(report.warnings.empty()) << seed << "\n" << joined(report.warnings);
+    }
+}
+
+TEST(RenderCorpus, CrashersOfTheReaderRender) {
+    for (const fs::path& crasher : filesIn(fs::path(CGMTARGET_TEST_DATA) / "fuzz-regressions" / "reader")) {
+        cgmrender::RenderReport report;
+        if (!renderSmall(readBytes(crasher), report)) {
+            EXPECT_FALSE(report.error.empty()) << crasher;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cgmtest
