@@ -3,6 +3,7 @@
 // skip when those tools are missing.
 #include <cairo.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,11 +26,22 @@ Bytes halfRed() {
     return picture.finish();
 }
 
-fs::path scratch(const std::string& name) {
-    const fs::path directory = fs::path(::testing::TempDir()) / "cgmtarget-render";
-    fs::create_directories(directory);
-    return directory / name;
-}
+// Tests that write files do so in a folder of their own, removed after
+// them; the tests may run at once in several processes.
+class RenderFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::path(::testing::TempDir()) /
+                  ("cgmtarget-render-" + std::to_string(getpid()) + "-" + test->test_suite_name() + "." + test->name());
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    fs::path scratch(const std::string& name) const { return folder_ / name; }
+
+private:
+    fs::path folder_;
+};
 
 void writeFile(const fs::path& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
@@ -104,7 +116,7 @@ TEST(RenderFormats, PngHoldsTheRasterPixels) {
     EXPECT_EQ(different, 0);
 }
 
-TEST(RenderFormats, SvgIsWellFormedXml) {
+TEST_F(RenderFiles, SvgIsWellFormedXml) {
     if (!haveTool("xmllint")) GTEST_SKIP() << "xmllint is not installed";
     std::vector<uint8_t> svg;
     cgmrender::RenderReport report;
@@ -138,7 +150,7 @@ Ppm readPpm(const fs::path& path) {
     return magic == "P6" && file ? ppm : Ppm{};
 }
 
-TEST(RenderFormats, PdfOpensWithPdftoppmAndShowsThePicture) {
+TEST_F(RenderFiles, PdfOpensWithPdftoppmAndShowsThePicture) {
     if (!haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
     std::vector<uint8_t> pdf;
     cgmrender::RenderReport report;
@@ -209,7 +221,7 @@ TEST(RenderOptions, OutOfRangeOptionsAreRefused) {
     EXPECT_FALSE(cgmrender::renderToRaster(metafile, options, raster, report));
 }
 
-TEST(RenderOutput, RenderToPngWritesTheFile) {
+TEST_F(RenderFiles, RenderToPngWritesTheFile) {
     const fs::path path = scratch("preview.png");
     fs::remove(path);
     std::vector<std::string> warnings;
@@ -224,16 +236,19 @@ TEST(RenderOutput, RenderToPngWritesTheFile) {
 }
 
 #ifdef CGMTARGET_TOOL
-// Runs the tool's render command; returns its exit code and its stderr.
-int renderCommand(const std::string& arguments, std::string& errors) {
-    const fs::path stderrFile = scratch("stderr.txt");
-    const int code =
-        run(std::string("'") + CGMTARGET_TOOL + "' render " + arguments + " 2>'" + stderrFile.string() + "'");
-    errors = readText(stderrFile);
-    return code;
-}
+class RenderCommand : public RenderFiles {
+protected:
+    // Runs the tool's render command; returns its exit code and its stderr.
+    int renderCommand(const std::string& arguments, std::string& errors) const {
+        const fs::path stderrFile = scratch("stderr.txt");
+        const int code =
+            run(std::string("'") + CGMTARGET_TOOL + "' render " + arguments + " 2>'" + stderrFile.string() + "'");
+        errors = readText(stderrFile);
+        return code;
+    }
+};
 
-TEST(RenderCommand, DrawsAndWritesEachFormat) {
+TEST_F(RenderCommand, DrawsAndWritesEachFormat) {
     const fs::path input = scratch("command.cgm");
     writeFile(input, halfRed());
     std::string errors;
@@ -250,7 +265,7 @@ TEST(RenderCommand, DrawsAndWritesEachFormat) {
     EXPECT_EQ(readText(chosen).substr(1, 3), "PNG");
 }
 
-TEST(RenderCommand, WarnsWithOffsetsAndStillSucceeds) {
+TEST_F(RenderCommand, WarnsWithOffsetsAndStillSucceeds) {
     Bytes damaged = halfRed();
     damaged.resize(damaged.size() - 5);
     const fs::path input = scratch("damaged.cgm");
@@ -260,7 +275,7 @@ TEST(RenderCommand, WarnsWithOffsetsAndStillSucceeds) {
     EXPECT_NE(errors.find(input.string() + ": offset "), std::string::npos) << errors;
 }
 
-TEST(RenderCommand, ExitCodes) {
+TEST_F(RenderCommand, ExitCodes) {
     const fs::path input = scratch("codes.cgm");
     writeFile(input, halfRed());
     const fs::path empty = scratch("empty.cgm");
