@@ -1,8 +1,12 @@
 #include "render/fonts.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+
+#include "render/renderer.h"
 
 namespace cgmrender {
 namespace {
@@ -92,6 +96,11 @@ std::vector<std::string> textCharacters(std::string_view bytes, bool symbol) {
         characters.push_back(utf8(symbol ? symbolCode(byte) : byte));
     }
     return characters;
+}
+
+void releaseFontCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 }  // namespace cgmrender

@@ -80,4 +80,10 @@ bool renderToFile(std::span<const uint8_t> metafile, const std::string& path, Ou
 bool renderToPng(std::span<const uint8_t> metafile, const std::string& path, const RenderOptions& options,
                  std::vector<std::string>& warnings);
 
+// Releases what cairo and fontconfig keep for the life of the process (the
+// font configuration and caches of fonts met), so that leak checkers see a
+// clean exit. Call it only when nothing renders any more, at the end of a
+// program; rendering after it sets the caches up again.
+void releaseFontCaches();
+
 }  // namespace cgmrender

@@ -428,6 +428,14 @@ inline cgmrender::Raster renderRaster(const Bytes& metafile, int width, cgmrende
     return raster;
 }
 
+// After the last test, releases the font caches that cairo and fontconfig
+// keep, so that the leak checker of sanitizer builds sees a clean exit.
+class ReleaseFontCaches : public ::testing::Environment {
+public:
+    void TearDown() override { cgmrender::releaseFontCaches(); }
+};
+inline ::testing::Environment* const kReleaseFontCaches = ::testing::AddGlobalTestEnvironment(new ReleaseFontCaches);
+
 inline std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";

@@ -67,6 +67,7 @@ int runRender(const RenderArguments& arguments) {
     std::vector<uint8_t> document;
     cgmrender::RenderReport report;
     const bool drawn = cgmrender::renderToBytes(metafile, *format, arguments.options, document, report);
+    cgmrender::releaseFontCaches();  // nothing renders after this in the process
     for (const std::string& warning : report.warnings) std::cerr << arguments.input << ": " << warning << "\n";
     if (!drawn) {
         complain(arguments.input + ": " + report.error);
