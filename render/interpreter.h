@@ -63,6 +63,16 @@ struct HandlerEntry {
     HandlerScope scope;
 };
 
+// An element that stands for one handled earlier (a text block drawn at its
+// final piece, bands of cells drawn when they end), for warnings about it.
+inline cgmread::Element standIn(size_t offset, int elementClass, int id) {
+    cgmread::Element element;
+    element.raw.offset = offset;
+    element.raw.elementClass = elementClass;
+    element.raw.id = id;
+    return element;
+}
+
 // The handler of an element, or null when it has none.
 const HandlerEntry* findHandler(int elementClass, int id);
 

@@ -68,29 +68,34 @@ double advance(cairo_t* cairo, const RunFont& font, const std::string& text) {
     return extents.x_advance / kMeasureSize * font.size;
 }
 
-RunFont openFont(Interpreter& interpreter, const cgmread::Element& element, const TextRun& run, double widthRatio) {
+// The FONT LIST name of a font index; empty when the metafile has no list.
+std::string_view fontListName(Interpreter& interpreter, const cgmread::Element& element, int64_t index) {
     const std::vector<std::string>& list = interpreter.metafile().fontList;
-    const int64_t index = run.attributes.font;
-    std::string_view name;
-    if (index >= 1 && static_cast<size_t>(index) <= list.size()) {
-        name = list[static_cast<size_t>(index - 1)];
-    } else if (!list.empty()) {
-        interpreter.warnOnce(element, "font index " + std::to_string(index) +
-                                          " is not in the FONT LIST; drawn in "
-                                          "Helvetica");
+    if (index >= 1 && static_cast<size_t>(index) <= list.size()) return list[static_cast<size_t>(index - 1)];
+    if (!list.empty()) {
+        interpreter.warnOnce(element,
+                             "font index " + std::to_string(index) + " is not in the FONT LIST; drawn in Helvetica");
     }
-    const FontChoice choice = chooseFont(name);
+    return {};
+}
+
+// The ratio of cap height to font size, measured on the letter H.
+double capRatio(cairo_t* cairo) {
+    cairo_text_extents_t capital;
+    cairo_text_extents(cairo, "H", &capital);
+    return capital.y_bearing < 0 ? -capital.y_bearing / kMeasureSize : kDefaultCapRatio;
+}
+
+RunFont openFont(Interpreter& interpreter, const cgmread::Element& element, const TextRun& run, double widthRatio) {
+    const FontChoice choice = chooseFont(fontListName(interpreter, element, run.attributes.font));
     RunFont font;
     font.face.reset(cairo_toy_font_face_create(choice.family, choice.slant, choice.weight));
     font.symbol = choice.symbol;
     font.widthFactor = std::clamp(run.attributes.expansion * widthRatio, 0.01, 100.0);
     cairo_t* cairo = interpreter.cairo();
     setMeasuringFont(cairo, font);
-    cairo_text_extents_t capital;
-    cairo_text_extents(cairo, "H", &capital);
-    const double capRatio = capital.y_bearing < 0 ? -capital.y_bearing / kMeasureSize : kDefaultCapRatio;
     const double height = run.attributes.heightGiven ? run.attributes.height : interpreter.defaultCharacterHeight();
-    font.size = height / capRatio;
+    font.size = height / capRatio(cairo);
     cairo_font_extents_t extents;
     cairo_font_extents(cairo, &extents);
     font.ascent = extents.ascent / kMeasureSize * font.size;
@@ -250,47 +255,66 @@ bool sizesDrawable(Interpreter& interpreter, const cgmread::Element& element, co
     return true;
 }
 
+std::vector<RunFont> openFonts(Interpreter& interpreter, const cgmread::Element& element, const TextBlock& block) {
+    const double widthRatio = std::hypot(block.attributes.base.x, block.attributes.base.y) /
+                              std::hypot(block.attributes.up.x, block.attributes.up.y);
+    std::vector<RunFont> fonts;
+    for (const TextRun& run : block.runs) fonts.push_back(openFont(interpreter, element, run, widthRatio));
+    return fonts;
+}
+
+Layout layOut(cairo_t* cairo, const TextBlock& block, const std::vector<RunFont>& fonts) {
+    const TextPath path = block.attributes.path;
+    if (path == TextPath::Right || path == TextPath::Left) {
+        return layOutAlong(cairo, block, fonts, path == TextPath::Left);
+    }
+    return layOutStacked(cairo, block, fonts, path == TextPath::Up);
+}
+
+// RESTRICTED TEXT wider than its box is narrowed along the baseline.
+void fitToBox(const Layout& layout, const TextBlock& block, cairo_matrix_t& frame) {
+    const double width = layout.right - layout.left;
+    if (!block.box || !(block.box->x > 0) || width <= block.box->x) return;
+    cairo_matrix_t narrow;
+    cairo_matrix_init_scale(&narrow, block.box->x / width, 1);
+    cairo_matrix_multiply(&frame, &narrow, &frame);
+}
+
+// Draws the placements moved so that the alignment point is the origin;
+// the context's matrix is the text frame.
+void showLayout(Interpreter& interpreter, const Layout& layout, const TextBlock& block,
+                const std::vector<RunFont>& fonts) {
+    const double dx = alignmentX(layout, block.attributes);
+    const double dy = alignmentY(layout, block.attributes);
+    cairo_new_path(interpreter.cairo());
+    for (const Placement& placement : layout.placements) {
+        const RunFont& font = fonts[placement.run];
+        const double deviceHeight = font.size * interpreter.page().scale();
+        if (deviceHeight < 0.05) continue;  // too small to show
+        const Placement moved{placement.run, placement.text, placement.x - dx, placement.y - dy};
+        showPlacement(interpreter.cairo(), moved, font, block.runs[placement.run].colour,
+                      deviceHeight > kOutlineFromHeight);
+    }
+}
+
 }  // namespace
 
 void drawTextBlock(Interpreter& interpreter, const TextBlock& block) {
     cairo_t* cairo = interpreter.cairo();
-    const Page& page = interpreter.page();
-    cgmread::Element element;
-    element.raw.offset = block.offset;
-    element.raw.elementClass = 4;
-    element.raw.id = block.box ? 5 : 4;
+    const cgmread::Element element = standIn(block.offset, 4, block.box ? 5 : 4);
     cairo_matrix_t frame;
-    if (!textFrame(page, block, frame)) return interpreter.warn(element, "up and base vectors are parallel; not drawn");
-    const double widthRatio = std::hypot(block.attributes.base.x, block.attributes.base.y) /
-                              std::hypot(block.attributes.up.x, block.attributes.up.y);
+    if (!textFrame(interpreter.page(), block, frame)) {
+        return interpreter.warn(element, "up and base vectors are parallel; not drawn");
+    }
     cairo_save(cairo);
     cairo_identity_matrix(cairo);
     setLinearMetrics(cairo);
-    std::vector<RunFont> fonts;
-    for (const TextRun& run : block.runs) fonts.push_back(openFont(interpreter, element, run, widthRatio));
-    if (!sizesDrawable(interpreter, element, fonts)) return cairo_restore(cairo);
-    const TextPath path = block.attributes.path;
-    Layout layout = path == TextPath::Right || path == TextPath::Left
-                        ? layOutAlong(cairo, block, fonts, path == TextPath::Left)
-                        : layOutStacked(cairo, block, fonts, path == TextPath::Up);
-    const double width = layout.right - layout.left;
-    if (block.box && block.box->x > 0 && width > block.box->x) {
-        cairo_matrix_t narrow;
-        cairo_matrix_init_scale(&narrow, block.box->x / width, 1);
-        cairo_matrix_multiply(&frame, &narrow, &frame);
-    }
-    const double dx = alignmentX(layout, block.attributes);
-    const double dy = alignmentY(layout, block.attributes);
-    cairo_set_matrix(cairo, &frame);
-    cairo_new_path(cairo);
-    for (const Placement& placement : layout.placements) {
-        const RunFont& font = fonts[placement.run];
-        const double deviceHeight = font.size * page.scale();
-        if (deviceHeight < 0.05) continue;
-        Placement moved = placement;
-        moved.x -= dx;
-        moved.y -= dy;
-        showPlacement(cairo, moved, font, block.runs[placement.run].colour, deviceHeight > kOutlineFromHeight);
+    const std::vector<RunFont> fonts = openFonts(interpreter, element, block);
+    if (sizesDrawable(interpreter, element, fonts)) {
+        const Layout layout = layOut(cairo, block, fonts);
+        fitToBox(layout, block, frame);
+        cairo_set_matrix(cairo, &frame);
+        showLayout(interpreter, layout, block, fonts);
     }
     cairo_restore(cairo);
 }

@@ -3,6 +3,7 @@
 // rest as warnings with byte offsets, and never fails once a picture body
 // has begun.
 #include <cstring>
+#include <thread>
 
 #include "reader/decoder.h"
 #include "tests/render_testing.h"
@@ -76,6 +77,28 @@ TEST(RenderRobustness, TheWholeRichPictureDrawsWithoutWarnings) {
     cgmrender::RenderReport report;
     EXPECT_TRUE(render(richMetafile(), report));
     EXPECT_TRUE(report.warnings.empty()) << joined(report.warnings);
+}
+
+TEST(RenderThreads, RendersOnSeveralThreadsAtOnceGiveTheSamePixels) {
+    const Bytes metafile = richMetafile();
+    const cgmrender::Raster alone = renderRaster(metafile, 120);
+    std::vector<std::vector<cgmrender::Raster>> results(4);
+    std::vector<std::thread> threads;
+    for (std::vector<cgmrender::Raster>& rasters : results) {
+        threads.emplace_back([&metafile, &rasters] {
+            for (int i = 0; i < 5; ++i) {
+                cgmrender::RenderOptions options;
+                options.width = 120;
+                cgmrender::RenderReport report;
+                rasters.emplace_back();
+                cgmrender::renderToRaster(metafile, options, rasters.back(), report);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::vector<cgmrender::Raster>& rasters : results) {
+        for (const cgmrender::Raster& raster : rasters) EXPECT_EQ(raster.pixels, alone.pixels);
+    }
 }
 
 TEST(RenderRobustness, EveryCutDrawsWhatCameBeforeIt) {
