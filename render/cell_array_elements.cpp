@@ -17,7 +17,7 @@ namespace {
 using cgmread::Point;
 
 constexpr int64_t kLargestSide = 32767;              // cairo's image surface limit
-constexpr int64_t kLargestImage = int64_t{1} << 26;  // cells in one joined image
+constexpr int64_t kLargestImage = int64_t{1} << 24;  // cells in one joined image
 
 Point minus(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y}; }
 Point plus(const Point& a, const Point& b) { return {a.x + b.x, a.y + b.y}; }
