@@ -45,11 +45,27 @@ private:
     size_t at_ = 0;
 };
 
-constexpr int32_t kTypeCodes[] = {OBJ_POLYLINE,   OBJ_ARC,          OBJ_ELLIPTICAL_ARC, OBJ_POLYGON,
-                                  OBJ_RECTANGLE,  OBJ_CIRCLE,       OBJ_ELLIPSE,        OBJ_CLOSED_ARC,
-                                  OBJ_CLOSED_ELLIPTICAL_ARC,        OBJ_TEXT,           OBJ_APPEND_TEXT,
-                                  OBJ_POLYMARKER, OBJ_IMAGE,        OBJ_LINE_ATTR,      OBJ_FILL_ATTR,
-                                  OBJ_TEXT_ATTR,  OBJ_MARKER_ATTR,  OBJ_PALETTE,        7, 0, -3};
+constexpr int32_t kTypeCodes[] = {OBJ_POLYLINE,
+                                  OBJ_ARC,
+                                  OBJ_ELLIPTICAL_ARC,
+                                  OBJ_POLYGON,
+                                  OBJ_RECTANGLE,
+                                  OBJ_CIRCLE,
+                                  OBJ_ELLIPSE,
+                                  OBJ_CLOSED_ARC,
+                                  OBJ_CLOSED_ELLIPTICAL_ARC,
+                                  OBJ_TEXT,
+                                  OBJ_APPEND_TEXT,
+                                  OBJ_POLYMARKER,
+                                  OBJ_IMAGE,
+                                  OBJ_LINE_ATTR,
+                                  OBJ_FILL_ATTR,
+                                  OBJ_TEXT_ATTR,
+                                  OBJ_MARKER_ATTR,
+                                  OBJ_PALETTE,
+                                  7,
+                                  0,
+                                  -3};
 
 // The records a stream's objects point to; they live until the stream ends.
 class Arena {
@@ -81,10 +97,11 @@ const PointList* makePoints(InputBytes& in, Arena& arena) {
     if (kind == 255) {
         // A count whose data length cannot be stated: refused before any point is read.
         auto* list = static_cast<PointList*>(arena.take(sizeof(PointList)));
-        list->count = 0x40000000u + static_cast<uint32_t>(in.byte()) * 0x1000000u;
+        list->count = 0x40000000u + static_cast<uint32_t>(in.byte() % 0xC0) * 0x1000000u;  // up to 0xFF000000
         return list;
     }
-    size_t count = kind < 200 ? kind % 16 : std::min<size_t>(in.left() / 2 + static_cast<size_t>(in.byte()) * 64, 40000);
+    size_t count =
+        kind < 200 ? kind % 16 : std::min<size_t>(in.left() / 2 + static_cast<size_t>(in.byte()) * 64, 40000);
     auto* list = static_cast<PointList*>(arena.take(sizeof(PointList) + count * sizeof(CgmPoint)));
     list->count = static_cast<uint32_t>(count);
     for (size_t i = 0; i < count; ++i) list->xy[i] = {in.number(), in.number()};
@@ -158,84 +175,90 @@ void makeObject(InputBytes& in, Arena& arena, std::vector<DrawObject*>& objects)
     int32_t type = selector < 240 ? kTypeCodes[selector % std::size(kTypeCodes)] : in.word();
     if (type == OBJ_END || type == OBJ_END_ALT) type = 0;  // the stream's own end object comes last
     switch (type) {
-    case OBJ_POLYLINE: newObject<PolylineParams>(arena, objects, type) = {in.number(), makePoints(in, arena)}; break;
-    case OBJ_POLYGON: newObject<PolygonParams>(arena, objects, type).points = makePoints(in, arena); break;
-    case OBJ_POLYMARKER: newObject<PolymarkerParams>(arena, objects, type) = {in.number(), makePoints(in, arena)}; break;
-    case OBJ_RECTANGLE: newObject<RectangleParams>(arena, objects, type) = {makePoint(in), makePoint(in)}; break;
-    case OBJ_CIRCLE: newObject<CircleParams>(arena, objects, type) = {makePoint(in), in.number()}; break;
-    case OBJ_ELLIPSE:
-        newObject<EllipseParams>(arena, objects, type) = {makePoint(in), makePoint(in), makePoint(in)};
-        break;
-    case OBJ_ARC:
-        newObject<ArcParams>(arena, objects, type) = {in.number(), makePoint(in), makePoint(in), makePoint(in),
-                                                      in.number()};
-        break;
-    case OBJ_CLOSED_ARC:
-        newObject<ClosedArcParams>(arena, objects, type) = {in.number(),   in.number(),   makePoint(in),
-                                                            makePoint(in), makePoint(in), in.number()};
-        break;
-    case OBJ_ELLIPTICAL_ARC:
-        newObject<EllipticalArcParams>(arena, objects, type) = {makePoint(in), makePoint(in), makePoint(in),
-                                                                makePoint(in), makePoint(in)};
-        break;
-    case OBJ_CLOSED_ELLIPTICAL_ARC:
-        newObject<ClosedEllipticalArcParams>(arena, objects, type) = {
-            in.number(), makePoint(in), makePoint(in), makePoint(in), makePoint(in), makePoint(in)};
-        break;
-    case OBJ_TEXT: {
-        auto& text = newObject<TextParams>(arena, objects, type);
-        text.final = in.number();
-        text.position = makePoint(in);
-        text.string = makeString(in, arena);
-        break;
-    }
-    case OBJ_APPEND_TEXT: newObject<AppendTextParams>(arena, objects, type) = {in.number(), makeString(in, arena)}; break;
-    case OBJ_IMAGE: makeImage(in, arena, objects); break;
-    case OBJ_LINE_ATTR: {
-        auto& line = newObject<LineAttributes>(arena, objects, type);
-        line.type = in.number();
-        line.width = in.number();
-        line.colour = makeColour(in);
-        line.auxA = in.number();
-        line.auxB = in.number();
-        break;
-    }
-    case OBJ_FILL_ATTR: {
-        auto& fill = newObject<FillAttributes>(arena, objects, type);
-        fill.edgeType = in.number();
-        fill.edgeWidth = in.number();
-        fill.edgeColour = makeColour(in);
-        fill.edgeVisible = in.number();
-        fill.style = in.number();
-        fill.colour = makeColour(in);
-        fill.pattern = in.number();
-        fill.altColour = makeColour(in);
-        break;
-    }
-    case OBJ_TEXT_ATTR: {
-        auto& text = newObject<TextAttributes>(arena, objects, type);
-        text.colour = makeColour(in);
-        text.height = in.number();
-        text.width = in.number();
-        text.alignH = in.number();
-        text.alignV = in.number();
-        text.path = in.number();
-        text.angle = in.number();
-        text.font = makeFont(in, arena);
-        break;
-    }
-    case OBJ_MARKER_ATTR: {
-        auto& marker = newObject<MarkerAttributes>(arena, objects, type);
-        marker.type = in.number();
-        marker.size = in.number();
-        marker.edgeColour = makeColour(in);
-        marker.style = in.number();
-        marker.colour = makeColour(in);
-        marker.altColour = makeColour(in);
-        break;
-    }
-    case OBJ_PALETTE: newObject<PaletteParams>(arena, objects, type) = {in.number(), makePalette(in, arena)}; break;
-    default: newObject<int32_t>(arena, objects, type) = in.number(); break;
+        case OBJ_POLYLINE:
+            newObject<PolylineParams>(arena, objects, type) = {in.number(), makePoints(in, arena)};
+            break;
+        case OBJ_POLYGON: newObject<PolygonParams>(arena, objects, type).points = makePoints(in, arena); break;
+        case OBJ_POLYMARKER:
+            newObject<PolymarkerParams>(arena, objects, type) = {in.number(), makePoints(in, arena)};
+            break;
+        case OBJ_RECTANGLE: newObject<RectangleParams>(arena, objects, type) = {makePoint(in), makePoint(in)}; break;
+        case OBJ_CIRCLE: newObject<CircleParams>(arena, objects, type) = {makePoint(in), in.number()}; break;
+        case OBJ_ELLIPSE:
+            newObject<EllipseParams>(arena, objects, type) = {makePoint(in), makePoint(in), makePoint(in)};
+            break;
+        case OBJ_ARC:
+            newObject<ArcParams>(arena, objects, type) = {in.number(), makePoint(in), makePoint(in), makePoint(in),
+                                                          in.number()};
+            break;
+        case OBJ_CLOSED_ARC:
+            newObject<ClosedArcParams>(arena, objects, type) = {in.number(),   in.number(),   makePoint(in),
+                                                                makePoint(in), makePoint(in), in.number()};
+            break;
+        case OBJ_ELLIPTICAL_ARC:
+            newObject<EllipticalArcParams>(arena, objects, type) = {makePoint(in), makePoint(in), makePoint(in),
+                                                                    makePoint(in), makePoint(in)};
+            break;
+        case OBJ_CLOSED_ELLIPTICAL_ARC:
+            newObject<ClosedEllipticalArcParams>(arena, objects, type) = {in.number(),   makePoint(in), makePoint(in),
+                                                                          makePoint(in), makePoint(in), makePoint(in)};
+            break;
+        case OBJ_TEXT: {
+            auto& text = newObject<TextParams>(arena, objects, type);
+            text.final = in.number();
+            text.position = makePoint(in);
+            text.string = makeString(in, arena);
+            break;
+        }
+        case OBJ_APPEND_TEXT:
+            newObject<AppendTextParams>(arena, objects, type) = {in.number(), makeString(in, arena)};
+            break;
+        case OBJ_IMAGE: makeImage(in, arena, objects); break;
+        case OBJ_LINE_ATTR: {
+            auto& line = newObject<LineAttributes>(arena, objects, type);
+            line.type = in.number();
+            line.width = in.number();
+            line.colour = makeColour(in);
+            line.auxA = in.number();
+            line.auxB = in.number();
+            break;
+        }
+        case OBJ_FILL_ATTR: {
+            auto& fill = newObject<FillAttributes>(arena, objects, type);
+            fill.edgeType = in.number();
+            fill.edgeWidth = in.number();
+            fill.edgeColour = makeColour(in);
+            fill.edgeVisible = in.number();
+            fill.style = in.number();
+            fill.colour = makeColour(in);
+            fill.pattern = in.number();
+            fill.altColour = makeColour(in);
+            break;
+        }
+        case OBJ_TEXT_ATTR: {
+            auto& text = newObject<TextAttributes>(arena, objects, type);
+            text.colour = makeColour(in);
+            text.height = in.number();
+            text.width = in.number();
+            text.alignH = in.number();
+            text.alignV = in.number();
+            text.path = in.number();
+            text.angle = in.number();
+            text.font = makeFont(in, arena);
+            break;
+        }
+        case OBJ_MARKER_ATTR: {
+            auto& marker = newObject<MarkerAttributes>(arena, objects, type);
+            marker.type = in.number();
+            marker.size = in.number();
+            marker.edgeColour = makeColour(in);
+            marker.style = in.number();
+            marker.colour = makeColour(in);
+            marker.altColour = makeColour(in);
+            break;
+        }
+        case OBJ_PALETTE: newObject<PaletteParams>(arena, objects, type) = {in.number(), makePalette(in, arena)}; break;
+        default: newObject<int32_t>(arena, objects, type) = in.number(); break;
     }
 }
 
@@ -276,7 +299,8 @@ StreamOutcome runObjectStream(const uint8_t* data, size_t size) {
     if (outcome.opened && outcome.everyObjectSucceeded) {
         const auto problems = cgmread::validate(host.output);
         if (!problems.empty()) {
-            outcome.outputProblem = "offset " + std::to_string(problems.front().offset) + ": " + problems.front().message;
+            outcome.outputProblem =
+                "offset " + std::to_string(problems.front().offset) + ": " + problems.front().message;
         }
     }
     return outcome;

@@ -262,11 +262,22 @@ int writeBands(CgmTarget* target, const ImageParams& image, const RowStore& rows
 
 }  // namespace
 
+// A row of rowBytes bytes, padded to an even length as every cell array row
+// is, must be exactly a row of `columns` cells of the depth: other rows would
+// make readers misplace every cell after the first row.
+bool rowsHoldTheirCells(const ImageParams& image) {
+    const ImageDepth* depth = depthOf(image.bitsPerPixel);
+    if (depth == nullptr) return true;  // refused later, by its depth
+    const int64_t bitsPerCell = depth->direct ? 24 : depth->bitsPerPixel;
+    const int64_t cellBytes = (static_cast<int64_t>(image.columns) * bitsPerCell + 7) / 8;
+    return paddedRowLength(image.rowBytes) == cellBytes + (cellBytes & 1);
+}
+
 // The resources are released in reverse order of declaration: the copy of
 // the colour table, then the row blocks and the row table.
 int putImage(CgmTarget* target, DrawObject* object) {
     ImageParams* image = payload<ImageParams>(object);
-    if (!isSoundImage(*image)) return 0;
+    if (!isSoundImage(*image) || !rowsHoldTheirCells(*image)) return 0;
     HostServices* services = target->services;
     RowStore rows(services);
     const HostPalette saved(services, copyOfColourTable(target));

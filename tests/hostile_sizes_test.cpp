@@ -24,11 +24,11 @@ HostileObject makeObject(int32_t type, const std::function<void(Params&)>& fill)
 
 // A list that claims more points than its data length can state; it holds none.
 const PointList* hugeList(uint32_t count) {
-    static PointList lists[4];
+    static uint32_t counts[4];
     static int next = 0;
-    PointList& list = lists[next++ % 4];
-    list.count = count;
-    return &list;
+    uint32_t& claimed = counts[next++ % 4];
+    claimed = count;
+    return reinterpret_cast<const PointList*>(&claimed);
 }
 
 const Palette* paletteOf(int32_t count) {

@@ -513,6 +513,7 @@ TEST_P(LargestSizeTest, SizesAtTheLimitAskForTheFullBlock) {
     TestImage image(0, 0);
     image.params().rows = GetParam().rows;
     image.params().rowBytes = GetParam().rowBytes;
+    image.params().columns = GetParam().rowBytes;
     host.failBlockAllocation = host.allocations + GetParam().failingAllocation;
     const size_t calls = callMark();
     EXPECT_TRUE(written(image.get(), 0).empty());
@@ -525,6 +526,39 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargestSizeTest,
                                            LargestSizeCase{"MostRows", 536870901, 0, 1,
                                                            "allocate " + std::to_string(536870911 * sizeof(void*))}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct RowLengthCase {
+    const char* name;
+    int32_t columns;
+    int32_t bitsPerPixel;
+    int32_t rowBytes;
+    bool accepted;
+};
+
+class RowLengthTest : public ImageTest, public ::testing::WithParamInterface<RowLengthCase> {};
+
+// A cell array row is the bytes of its cells padded to an even length; rows
+// of any other length would shift every later cell.
+TEST_P(RowLengthTest, RowsMustHoldExactlyTheirCells) {
+    open();
+    TestImage image(2, GetParam().rowBytes, GetParam().bitsPerPixel);
+    image.params().columns = GetParam().columns;
+    const size_t calls = callMark();
+    const Bytes bytes = written(image.get(), GetParam().accepted ? 1 : 0);
+    EXPECT_EQ(bytes.empty(), !GetParam().accepted);
+    if (!GetParam().accepted) {
+        EXPECT_EQ(callsSince(calls), std::vector<std::string>{"releaseObject"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RowLengthTest,
+    ::testing::Values(RowLengthCase{"Exact", 10, 8, 10, true}, RowLengthCase{"PaddedToEven", 9, 8, 10, true},
+                      RowLengthCase{"OneByteTooMany", 10, 8, 11, false}, RowLengthCase{"TooShort", 5, 4, 2, false},
+                      RowLengthCase{"Nibbles", 5, 4, 3, true}, RowLengthCase{"Bits", 3, 1, 1, true},
+                      RowLengthCase{"RgbPadded", 3, 24, 10, true}, RowLengthCase{"RgbShort", 3, 24, 8, false},
+                      RowLengthCase{"FourByteAligned", 5, 8, 8, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImageTest, FailedWriteInsideALongRowFreesEverything) {
     open();

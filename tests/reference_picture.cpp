@@ -132,6 +132,8 @@ void ReferencePicture::addPrimitives() {
     disjoint = {1, pointList(8, 2)};
     auto& polygon = add<PolygonParams>(OBJ_POLYGON);
     polygon.points = pointList(9000, 3);  // more than one unpartitioned element holds
+    auto& longLine = add<PolylineParams>(OBJ_POLYLINE);
+    longLine = {0, pointList(40000, 5)};  // five partitions, eight hand-overs
     auto& markers = add<PolymarkerParams>(OBJ_POLYMARKER);
     markers = {1, pointList(5, 4)};
     auto& rectangle = add<RectangleParams>(OBJ_RECTANGLE);
@@ -183,7 +185,8 @@ void ReferencePicture::addImages() {
         int32_t columns;
         int32_t rows;
     };
-    const Shape shapes[] = {{1, 0, 40, 12}, {4, 2, 9, 21}, {8, 1, 33, 25}, {24, 0, 16, 14}};
+    // The last one is banded across many hand-overs.
+    const Shape shapes[] = {{1, 0, 40, 12}, {4, 2, 9, 21}, {8, 1, 33, 25}, {24, 0, 16, 14}, {8, 0, 640, 160}};
     uint8_t seed = 1;
     for (const Shape& shape : shapes) {
         auto& source = add<ImageSource>(OBJ_IMAGE);

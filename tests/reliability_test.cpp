@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "reader/validator.h"
 #include "target/font_cache.h"
-#include "tests/element_walker.h"
 #include "tests/reference_picture.h"
 #include "tests/test_host.h"
 
@@ -67,20 +67,6 @@ size_t objectOfCall(const std::vector<int>& callsBefore, int k) {
     return callsBefore.size();
 }
 
-// True when the elements of part appear in whole, in order, in all.
-bool isElementSubsequence(const std::vector<WalkedElement>& part, const std::vector<WalkedElement>& all) {
-    size_t at = 0;
-    for (const WalkedElement& element : part) {
-        while (at < all.size() && (all[at].elementClass != element.elementClass || all[at].id != element.id ||
-                                   all[at].data != element.data)) {
-            ++at;
-        }
-        if (at == all.size()) return false;
-        ++at;
-    }
-    return true;
-}
-
 class ReliabilityTest : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(ReliabilityTest, EveryAllocationFailureCostsOnlyItsObject) {
@@ -120,10 +106,10 @@ TEST_P(ReliabilityTest, EveryAllocationFailureCostsOnlyItsObject) {
 TEST_P(ReliabilityTest, RefusedWriteIsOfferedAgainUnchanged) {
     TestHost baselineHost;
     const PictureRun baseline = runReferencePicture(baselineHost, GetParam());
-    const auto baselineElements = walkElements(baselineHost.output);
-    ASSERT_TRUE(baselineElements.has_value());
+    ASSERT_TRUE(cgmread::validate(baselineHost.output).empty());
     const int writes = baselineHost.writes;
     ASSERT_GE(writes, 1);
+    int headerFailures = 0;
     for (int k = 1; k <= writes; ++k) {
         TestHost host;
         host.failWrite = k;
@@ -141,13 +127,19 @@ TEST_P(ReliabilityTest, RefusedWriteIsOfferedAgainUnchanged) {
             ASSERT_GE(next.size(), refused.size()) << "write " << k;
             EXPECT_TRUE(std::equal(refused.begin(), refused.end(), next.begin())) << "write " << k;
         }
-        const auto elements = walkElements(host.output);
-        if (elements.has_value()) {
-            EXPECT_TRUE(isElementSubsequence(*elements, *baselineElements))
-                << "write " << k << ": an element was repeated or changed";
+        // A hand-over inside a long element comes with a full buffer, and the
+        // element it cut short leaves the rest of the stream unreadable. Any
+        // other refused hand-over was asked for by an element header, so that
+        // element was never begun: once the refused bytes went out again (a
+        // refused last write never does) the metafile must be well formed.
+        if (host.refusedSizes[0] != 20480 && k < host.writes) {
+            const auto problems = cgmread::validate(host.output);
+            EXPECT_TRUE(problems.empty())
+                << "write " << k << ": " << problems.front().message << " at " << problems.front().offset;
+            ++headerFailures;
         }
     }
-    std::cout << "write failure points swept: " << writes << "\n";
+    std::cout << "write failure points swept: " << writes << ", " << headerFailures << " of them at a header\n";
 }
 
 TEST_P(ReliabilityTest, SinkThatFailsForGood) {

@@ -1,0 +1,42 @@
+// Replays the object-stream fuzz check over its seed corpus and over every
+// minimised input that once made it fail
+// (tests/data/fuzz-regressions/object_stream/).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/object_stream.h"
+
+namespace cgmtest {
+namespace {
+
+class ObjectStreamReplayTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ObjectStreamReplayTest, EveryStreamLeavesTheHostBalancedAndTheOutputSound) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(GetParam())) {
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_FALSE(files.empty()) << "no inputs in " << GetParam();
+    for (const std::filesystem::path& file : files) {
+        SCOPED_TRACE(file.string());
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const cgmfuzz::StreamOutcome outcome = cgmfuzz::runObjectStream(bytes.data(), bytes.size());
+        EXPECT_TRUE(outcome.balanced);
+        EXPECT_EQ(outcome.outputProblem, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ObjectStreamReplayTest,
+                         ::testing::Values(std::string(CGMTARGET_SOURCE_DIR) + "/fuzz/corpus/object_stream",
+                                           std::string(CGMTARGET_TEST_DATA) + "/fuzz-regressions/object_stream"));
+
+}  // namespace
+}  // namespace cgmtest
