@@ -9,6 +9,7 @@
 // for left, centre/base for up and centre/top for down.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 #include "render/fonts.h"
@@ -174,14 +175,19 @@ Layout layOutStacked(cairo_t* cairo, const TextBlock& block, const std::vector<R
 enum Horizontal : int64_t { kNormalHorizontal = 0, kLeft = 1, kCentre = 2, kRight = 3, kContinuousHorizontal = 4 };
 enum Vertical : int64_t { kNormalVertical = 0, kTop = 1, kCap = 2, kHalf = 3, kBase = 4, kBottom = 5 };
 
-int64_t normalHorizontal(TextPath path) {
-    if (path == TextPath::Right) return kLeft;
-    if (path == TextPath::Left) return kRight;
-    return kCentre;
-}
+// What normal alignment stands for on each text path: right, left, up, down.
+struct NormalAlignment {
+    int64_t horizontal;
+    int64_t vertical;
+};
+constexpr NormalAlignment kNormalAlignments[] = {{kLeft, kBase}, {kRight, kBase}, {kCentre, kBase}, {kCentre, kTop}};
+static_assert(std::size(kNormalAlignments) == 4, "one for each text path");
+
+const NormalAlignment& normalAlignment(TextPath path) { return kNormalAlignments[static_cast<size_t>(path)]; }
 
 double alignmentX(const Layout& layout, const TextAttributes& text) {
-    const int64_t horizontal = text.horizontal == kNormalHorizontal ? normalHorizontal(text.path) : text.horizontal;
+    const int64_t horizontal =
+        text.horizontal == kNormalHorizontal ? normalAlignment(text.path).horizontal : text.horizontal;
     switch (horizontal) {
         case kLeft: return layout.left;
         case kCentre: return (layout.left + layout.right) / 2;
@@ -191,8 +197,7 @@ double alignmentX(const Layout& layout, const TextAttributes& text) {
 }
 
 double alignmentY(const Layout& layout, const TextAttributes& text) {
-    int64_t vertical = text.vertical;
-    if (vertical == kNormalVertical) vertical = text.path == TextPath::Down ? kTop : kBase;
+    const int64_t vertical = text.vertical == kNormalVertical ? normalAlignment(text.path).vertical : text.vertical;
     switch (vertical) {
         case kTop: return layout.top;
         case kCap: return layout.capLine;
