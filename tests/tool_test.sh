@@ -201,6 +201,16 @@ case_standard_output() {
     cmp -s piped.cgm file.cgm || fail "the metafile on standard output differs from the file"
 }
 
+# --preview draws each metafile into a PNG beside it.
+case_preview() {
+    scene red.json '{"fill-style": {"style": "solid", "colour": 2}},
+  {"rectangle": {"corners": [[10, 10], [90, 90]]}}'
+    run draw red.json -o red.cgm --preview
+    expect_status 0 "--preview"
+    expect_metafile red.cgm
+    [ "$(head -c 8 red.png | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "--preview wrote no PNG"
+}
+
 case_usage() {
     good_scene a.json
     good_scene b.json

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "host/reference_host.h"
+#include "render/renderer.h"
 #include "scene/convert.h"
 #include "scene/progress_meter.h"
 #include "scene/scene.h"
@@ -51,6 +54,7 @@ struct DrawOptions {
     unsigned jobs = 0;
     bool quiet = false;
     bool wrap = false;
+    bool preview = false;
 };
 
 // What went wrong, and the exit code that says so.
@@ -279,6 +283,17 @@ void convertToFile(const cgmscene::Scene& scene, const Job& job, const Context& 
     file.commit();
 }
 
+// The picture of a metafile just written, drawn into a PNG beside it.
+void writePreview(const Job& job, const Context& context) {
+    std::ifstream in(job.output, std::ios::binary);
+    const std::vector<uint8_t> metafile{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string png = fs::path(job.output).replace_extension(".png").string();
+    std::vector<std::string> warnings;
+    const bool drawn = cgmrender::renderToPng(metafile, png, {}, warnings);
+    for (const std::string& warning : warnings) context.meter.message("cgmtarget draw: " + png + ": " + warning);
+    if (!drawn) throw Failure{kOutputFailed, "cannot write the preview " + png};
+}
+
 // Converts one scene; reports a failure and returns its exit code.
 int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& host) {
     try {
@@ -288,6 +303,7 @@ int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& h
             convertToStandardOutput(*scene, context, host);
         else
             convertToFile(*scene, job, context, host);
+        if (context.options.preview && job.output != kStandardOutput) writePreview(job, context);
         return kDone;
     } catch (const cgmscene::SceneError& error) {
         context.meter.message(std::string("cgmtarget draw: ") + error.what());
@@ -384,6 +400,7 @@ void addDrawCommand(CLI::App& app, int& exitCode) {
     command->add_option("-j,--jobs", options->jobs, "Scenes converted at once (default: one per processor)")
         ->check(CLI::PositiveNumber);
     command->add_flag("-q,--quiet", options->quiet, "Show no progress bar");
+    command->add_flag("--preview", options->preview, "Also draw each metafile into a PNG beside it (OUT.png)");
     command->add_flag("--wrap", options->wrap,
                       "Pass values outside -32768..32767 on as their low 16 bits instead of refusing them");
     command->footer(kFooter);
