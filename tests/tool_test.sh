@@ -67,6 +67,8 @@ case_examples() {
         expect_status 0 "$name"
         expect_errors "" "$name"
         expect_metafile "$name.cgm"
+        run check "$name.cgm"
+        expect_status 0 "check $name.cgm"
     done
     # All at once on four threads: the same bytes as one by one.
     run draw "$source_dir"/examples/*.json --out-dir together -j 4
