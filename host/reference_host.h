@@ -44,7 +44,7 @@ struct ReferenceHost {
     int64_t livePalettes = 0;
     int64_t releasedObjects = 0;
     int64_t progressCalls = 0;
-    int64_t progressLimit = -1;  // progress says stop after this many calls; -1 never
+    int64_t progressLimit = -1;        // progress says stop after this many calls; -1 never
     std::function<void()> onProgress;  // called at every progress poll, e.g. to draw a progress bar
 
     ReferenceHost();

@@ -176,7 +176,7 @@ typedef struct TextAttributes {
     int32_t alignH;
     int32_t alignV;
     int32_t path;
-    int32_t angle; /* tenths of a degree */
+    int32_t angle;        /* tenths of a degree */
     const FontSpec* font; /* null: no font change */
 } TextAttributes;
 

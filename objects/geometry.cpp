@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "encoder/element_writer.h"
+#include "encoder/word_elements.h"
 #include "objects/handlers.h"
 #include "objects/payload.h"
-#include "encoder/word_elements.h"
 
 namespace cgm {
 

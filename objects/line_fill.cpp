@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "encoder/colour.h"
+#include "encoder/word_elements.h"
 #include "objects/handlers.h"
 #include "objects/payload.h"
-#include "encoder/word_elements.h"
 
 namespace cgm {
 

@@ -169,28 +169,42 @@ static void fillPayload(struct AnyObject* object, int32_t type) {
     memset(object, 0, sizeof *object);
     object->header.type = type;
     switch (type) {
-    case OBJ_POLYLINE: object->params.polyline.points = points; break;
-    case OBJ_POLYGON: object->params.polygon.points = points; break;
-    case OBJ_POLYMARKER: object->params.polymarker.points = points; break;
-    case OBJ_PALETTE: object->params.palette.colours = palette; break;
-    case OBJ_TEXT: object->params.textString.string = "C host"; break;
-    case OBJ_APPEND_TEXT: object->params.appendText.string = "!"; break;
-    case OBJ_IMAGE:
-        object->params.image.columns = 4;
-        object->params.image.rows = 3;
-        object->params.image.bitsPerPixel = 8;
-        object->params.image.rowBytes = 4;
-        object->params.image.colours = palette;
-        object->params.image.fetchRow = fetchRow;
-        break;
-    default: break;
+        case OBJ_POLYLINE: object->params.polyline.points = points; break;
+        case OBJ_POLYGON: object->params.polygon.points = points; break;
+        case OBJ_POLYMARKER: object->params.polymarker.points = points; break;
+        case OBJ_PALETTE: object->params.palette.colours = palette; break;
+        case OBJ_TEXT: object->params.textString.string = "C host"; break;
+        case OBJ_APPEND_TEXT: object->params.appendText.string = "!"; break;
+        case OBJ_IMAGE:
+            object->params.image.columns = 4;
+            object->params.image.rows = 3;
+            object->params.image.bitsPerPixel = 8;
+            object->params.image.rowBytes = 4;
+            object->params.image.colours = palette;
+            object->params.image.fetchRow = fetchRow;
+            break;
+        default: break;
     }
 }
 
-static HostServices services = {
-    hostAllocate, hostAllocateCleared, hostFree, hostRelease, hostAllocatePalette, hostDuplicatePalette,
-    hostFreePalette, hostOpenFontMap, hostMapFontName, hostCloseFontMap, 0, 0, 0, hostPrepare, engineParam,
-    engineA, engineB, engineB};
+static HostServices services = {hostAllocate,
+                                hostAllocateCleared,
+                                hostFree,
+                                hostRelease,
+                                hostAllocatePalette,
+                                hostDuplicatePalette,
+                                hostFreePalette,
+                                hostOpenFontMap,
+                                hostMapFontName,
+                                hostCloseFontMap,
+                                0,
+                                0,
+                                0,
+                                hostPrepare,
+                                engineParam,
+                                engineA,
+                                engineB,
+                                engineB};
 
 static PictureInfo makePicture(void) {
     PictureInfo picture;

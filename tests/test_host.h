@@ -55,7 +55,7 @@ struct TestHost {
     int failWritesFrom = 0;         // every writeOutput from the k-th on
     bool failBegin = false;
     bool failPrepare = false;
-    bool hasBeginEnd = true;  // whether the sink offers beginOutput and endOutput
+    bool hasBeginEnd = true;   // whether the sink offers beginOutput and endOutput
     size_t maxAllocation = 0;  // blocks and palettes above this many bytes fail; 0: no limit
 
     // What prepareTarget and the font map hand out.
