@@ -14,6 +14,9 @@
 
 namespace cgm {
 
+// Element classes written by the handlers.
+inline constexpr int32_t kPrimitiveClass = 4;  // graphical primitives
+inline constexpr int32_t kAttributeClass = 5;  // primitive attributes
 inline constexpr int32_t kApplicationDataClass = 7;
 inline constexpr int32_t kApplicationDataId = 2;
 

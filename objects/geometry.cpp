@@ -14,8 +14,6 @@ namespace cgm {
 
 namespace {
 
-constexpr int32_t kPrimitiveClass = 4;
-
 // Element ids of class 4.
 constexpr int32_t kPolylineId = 1;
 constexpr int32_t kDisjointPolylineId = 2;

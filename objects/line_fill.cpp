@@ -15,8 +15,6 @@ namespace cgm {
 
 namespace {
 
-constexpr int32_t kAttributeClass = 5;
-
 // Element ids of class 5.
 constexpr int32_t kLineTypeId = 2;
 constexpr int32_t kLineWidthId = 3;

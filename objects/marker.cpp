@@ -14,8 +14,6 @@ namespace cgm {
 
 namespace {
 
-constexpr int32_t kAttributeClass = 5;
-
 // Element ids of class 5.
 constexpr int32_t kMarkerTypeId = 6;
 constexpr int32_t kMarkerSizeId = 7;

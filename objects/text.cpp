@@ -12,6 +12,7 @@
 
 #include "encoder/buffer.h"
 #include "encoder/element_writer.h"
+#include "encoder/word_elements.h"
 #include "objects/handlers.h"
 #include "objects/payload.h"
 
@@ -19,7 +20,6 @@ namespace cgm {
 
 namespace {
 
-constexpr int32_t kTextClass = 4;
 constexpr int32_t kTextId = 4;
 constexpr int32_t kAppendTextId = 6;
 
@@ -45,7 +45,7 @@ uint64_t encodedStringLength(uint64_t length) { return 1 + kSegmentLengthWord * 
 // The element as the buffer takes it in one piece: header, words, string.
 int writeDirect(CgmTarget* target, int32_t id, const LeadingWords& words, const char* string, uint32_t length,
                 uint32_t dataLength) {
-    if (!putElementHeader(target, kTextClass, id, dataLength)) return 0;
+    if (!putElementHeader(target, kPrimitiveClass, id, dataLength)) return 0;
     for (uint32_t i = 0; i < words.count; ++i) putWord(target, words.values[i]);  // room reserved by the header
     appendLongString(target, reinterpret_cast<const uint8_t*>(string), length);
     return 1;
@@ -56,7 +56,7 @@ int writeDirect(CgmTarget* target, int32_t id, const LeadingWords& words, const 
 int writeThroughHandOvers(CgmTarget* target, int32_t id, const LeadingWords& words, const char* string, uint64_t length,
                           uint32_t dataLength) {
     ElementWriter writer(target);
-    if (!writer.begin(kTextClass, id, dataLength)) return 0;
+    if (!writer.begin(kPrimitiveClass, id, dataLength)) return 0;
     for (uint32_t i = 0; i < words.count; ++i) {
         if (!writer.putWord(words.values[i])) return 0;
     }

@@ -21,7 +21,6 @@ namespace cgm {
 
 namespace {
 
-constexpr int32_t kAttributeClass = 5;
 constexpr int32_t kFontIndexId = 10;
 constexpr int32_t kExpansionId = 12;
 constexpr int32_t kHeightId = 15;
