@@ -145,7 +145,7 @@ void FilledRectangles(benchmark::State& state) {
         }
     }
     reportRates(state, "rectangles/s", kShapes, target.outputBytes() - before);
-    state.counters["objects/s"] =
+    state.counters["plugin/handlers/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 2 * kShapes, benchmark::Counter::kIsRate);
 }
 BENCHMARK(FilledRectangles)->Unit(benchmark::kMillisecond);
@@ -188,7 +188,7 @@ void AttributedPolylines(benchmark::State& state) {
         }
     }
     reportRates(state, "polylines/s", kShapes, target.outputBytes() - before);
-    state.counters["objects/s"] =
+    state.counters["plugin/handlers/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 2 * kShapes, benchmark::Counter::kIsRate);
 }
 BENCHMARK(AttributedPolylines)->Unit(benchmark::kMillisecond);

@@ -81,7 +81,7 @@ void BM_TextWithChangingAttributes(benchmark::State& state) {
         benchmark::DoNotOptimize(sink.bytes);
     }
     using benchmark::Counter;
-    state.counters["objects/s"] = Counter(static_cast<double>(objects), Counter::kIsRate);
+    state.counters["plugin/handlers/s"] = Counter(static_cast<double>(objects), Counter::kIsRate);
     state.counters["texts/s"] = Counter(static_cast<double>(texts), Counter::kIsRate);
     state.counters["output_MB/s"] = Counter(static_cast<double>(bytes) / 1e6, Counter::kIsRate);
     state.counters["bytes/picture"] = Counter(static_cast<double>(bytes), Counter::kAvgIterations);

@@ -7,7 +7,7 @@
 
 #include "cgmtarget.h"
 #include "reader/validator.h"
-#include "tests/test_host.h"
+#include "tests/support/test_host.h"
 
 namespace cgmfuzz {
 

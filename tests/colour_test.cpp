@@ -2,8 +2,8 @@
 // index mode and grey-slot mode.
 #include <string>
 
-#include "encoder/colour.h"
-#include "tests/target_fixture.h"
+#include "plugin/encoder/colour.h"
+#include "tests/support/target_fixture.h"
 
 namespace cgmtest {
 namespace {

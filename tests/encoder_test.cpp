@@ -2,10 +2,10 @@
 // output buffer.
 #include <string>
 
-#include "encoder/buffer.h"
-#include "encoder/element_writer.h"
-#include "tests/element_walker.h"
-#include "tests/target_fixture.h"
+#include "plugin/encoder/buffer.h"
+#include "plugin/encoder/element_writer.h"
+#include "tests/support/element_walker.h"
+#include "tests/support/target_fixture.h"
 
 namespace cgmtest {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/reference_host.h"
-#include "tests/element_walker.h"
+#include "tests/support/element_walker.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The prologue and epilogue of the metafile, byte for byte.
 #include <string>
 
-#include "tests/target_fixture.h"
+#include "tests/support/target_fixture.h"
 
 namespace cgmtest {
 namespace {

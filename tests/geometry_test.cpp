@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/draw_objects.h"
-#include "tests/element_walker.h"
+#include "tests/support/draw_objects.h"
+#include "tests/support/element_walker.h"
 
 namespace cgmtest {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/target_fixture.h"
+#include "tests/support/target_fixture.h"
 
 namespace cgmtest {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "encoder/buffer.h"
-#include "tests/element_walker.h"
-#include "tests/target_fixture.h"
+#include "plugin/encoder/buffer.h"
+#include "tests/support/element_walker.h"
+#include "tests/support/target_fixture.h"
 
 namespace cgmtest {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "target/font_cache.h"
-#include "tests/target_fixture.h"
+#include "plugin/handlers/font_cache.h"
+#include "tests/support/target_fixture.h"
 
 namespace cgmtest {
 namespace {

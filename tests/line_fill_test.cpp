@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/draw_objects.h"
+#include "tests/support/draw_objects.h"
 
 namespace cgmtest {
 namespace {

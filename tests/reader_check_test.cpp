@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "reader/validator.h"
-#include "tests/reader_samples.h"
-#include "tests/reference_picture.h"
-#include "tests/target_fixture.h"
+#include "tests/support/reader_samples.h"
+#include "tests/support/reference_picture.h"
+#include "tests/support/target_fixture.h"
 
 namespace cgmtest {
 namespace {

@@ -8,8 +8,8 @@
 #include "fuzz/reader_fuzz.h"
 #include "reader/decoder.h"
 #include "reader/validator.h"
-#include "tests/draw_objects.h"
-#include "tests/reader_samples.h"
+#include "tests/support/draw_objects.h"
+#include "tests/support/reader_samples.h"
 
 namespace cgmtest {
 namespace {

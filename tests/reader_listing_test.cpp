@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/reader_samples.h"
+#include "tests/support/reader_samples.h"
 
 namespace cgmtest {
 namespace {

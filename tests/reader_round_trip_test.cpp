@@ -20,8 +20,8 @@
 
 #include "reader/decoder.h"
 #include "reader/validator.h"
-#include "tests/draw_objects.h"
-#include "tests/target_fixture.h"
+#include "tests/support/draw_objects.h"
+#include "tests/support/target_fixture.h"
 
 namespace cgmtest {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "reader/validator.h"
-#include "target/font_cache.h"
-#include "tests/reference_picture.h"
-#include "tests/test_host.h"
+#include "plugin/handlers/font_cache.h"
+#include "tests/support/reference_picture.h"
+#include "tests/support/test_host.h"
 
 namespace cgmtest {
 namespace {

@@ -1,7 +1,7 @@
 // Colours as drawn: colour tables in index mode, the plug-in's grey-slot RGB
 // mode, direct colour under the colour value extent and precision, and the
 // background.
-#include "tests/render_testing.h"
+#include "tests/support/render_testing.h"
 
 namespace cgmtest {
 namespace {

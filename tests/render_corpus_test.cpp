@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/render_testing.h"
+#include "tests/support/render_testing.h"
 
 namespace cgmtest {
 namespace {

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "host/reference_host.h"
-#include "scene/convert.h"
+#include "host/driver/scene_driver.h"
 #include "scene/scene.h"
-#include "tests/render_testing.h"
+#include "tests/support/render_testing.h"
 
 namespace cgmtest {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "tests/render_testing.h"
+#include "tests/support/render_testing.h"
 
 namespace cgmtest {
 namespace {

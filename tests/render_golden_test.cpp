@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "tests/render_testing.h"
+#include "tests/support/render_testing.h"
 
 namespace cgmtest {
 namespace {

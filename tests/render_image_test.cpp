@@ -3,7 +3,7 @@
 // join without a seam, and run-length cells. Pictures of 200 by 100 VDC
 // drawn 200 pixels wide: VDC (x, y) is pixel (x, 100 - y).
 #include "reader/decoder.h"
-#include "tests/render_testing.h"
+#include "tests/support/render_testing.h"
 
 namespace cgmtest {
 namespace {

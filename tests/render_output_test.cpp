@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/render_testing.h"
+#include "tests/support/render_testing.h"
 
 namespace cgmtest {
 namespace {

@@ -3,7 +3,7 @@
 // the text before it, and the fonts of the FONT LIST. Pictures of 400 by
 // 200 VDC drawn 400 pixels wide: VDC (x, y) is pixel (x, 200 - y). The
 // checks allow a few pixels for the fonts' own side bearings.
-#include "tests/render_testing.h"
+#include "tests/support/render_testing.h"
 
 namespace cgmtest {
 namespace {

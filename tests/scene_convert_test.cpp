@@ -6,9 +6,9 @@
 #include <set>
 
 #include "host/reference_host.h"
-#include "scene/convert.h"
+#include "host/driver/scene_driver.h"
 #include "scene/scene.h"
-#include "tests/element_walker.h"
+#include "tests/support/element_walker.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "objects/text_attributes.h"
-#include "tests/target_fixture.h"
+#include "plugin/handlers/text_attributes.h"
+#include "tests/support/target_fixture.h"
 
 namespace cgmtest {
 namespace {

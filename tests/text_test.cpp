@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/element_walker.h"
-#include "tests/target_fixture.h"
+#include "tests/support/element_walker.h"
+#include "tests/support/target_fixture.h"
 
 namespace cgmtest {
 namespace {

@@ -1,27 +1,38 @@
-# Tests of the scene library (linked into the test binary) and of the
-# command-line tool, run as a user would run it.
+# Tests of the tool's libraries (scene files, renderer) and of the
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
-target_link_libraries(cgmtarget_tests PRIVATE cgmtarget_scene PkgConfig::SPNG)
+# command-line tool, run as a user would run it.
+add_executable(cgmtarget_tool_tests ${CGMTARGET_TOOL_TEST_SOURCES})
+target_link_libraries(cgmtarget_tool_tests PRIVATE cgmtarget_static cgmtarget_cli cgmtarget_host_driver cgmtarget_scene
+  cgmtarget_render cgmtarget_reader cgmtarget_test_support PkgConfig::SPNG GTest::gtest_main Threads::Threads)
+target_compile_definitions(cgmtarget_tool_tests PRIVATE ${CGMTARGET_TEST_DEFINITIONS}
+  CGMTARGET_TOOL="$<TARGET_FILE:cgmtarget_tool>")
+# The tool's own tests run the built tool.
+add_dependencies(cgmtarget_tool_tests cgmtarget_tool)
+gtest_discover_tests(cgmtarget_tool_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 
-if(TARGET cgmtarget_tool)
-  # A library with only one of the plug-in's entry points.
-  add_library(cgmtarget_fake_plugin SHARED fake_plugin.c)
-  target_include_directories(cgmtarget_fake_plugin PRIVATE ${PROJECT_SOURCE_DIR}/include)
+# Rewrites tests/data/render-goldens from the current renderer.
+add_custom_target(update-render-goldens
+  COMMAND ${CMAKE_COMMAND} -E env CGMTARGET_UPDATE_GOLDENS=1 $<TARGET_FILE:cgmtarget_tool_tests> --gtest_filter=*RenderGolden*
+  DEPENDS cgmtarget_tool_tests
+  COMMENT "Regenerating the render goldens")
 
-  foreach(case examples errors nothing_written batch plugin standard_output usage preview)
-    add_test(NAME tool_${case}
-      COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tool_test.sh ${case} $<TARGET_FILE:cgmtarget_tool>
-        ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/tool_${case} $<TARGET_FILE:cgmtarget_fake_plugin>)
-  endforeach()
+# A library with only one of the plug-in's entry points.
+add_library(cgmtarget_fake_plugin SHARED fake_plugin.c)
+target_include_directories(cgmtarget_fake_plugin PRIVATE ${PROJECT_SOURCE_DIR}/include)
 
-  # cmake --install into a fresh prefix, then a host built against it.
-  set(install_test_flags "")
-  if(CGMTARGET_SANITIZE)
-    set(install_test_flags "-fsanitize=address,undefined")
-  endif()
-  add_test(NAME install
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}
-      ${CMAKE_CURRENT_BINARY_DIR}/install_test ${CMAKE_C_COMPILER} ${CMAKE_GENERATOR} "${install_test_flags}")
-  set_tests_properties(install PROPERTIES TIMEOUT 300)
+foreach(case examples errors nothing_written batch plugin standard_output usage preview)
+  add_test(NAME tool_${case}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tool_test.sh ${case} $<TARGET_FILE:cgmtarget_tool>
+      ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/tool_${case} $<TARGET_FILE:cgmtarget_fake_plugin>)
+endforeach()
+
+# cmake --install into a fresh prefix, then a host built against it.
+set(install_test_flags "")
+if(CGMTARGET_SANITIZE)
+  set(install_test_flags "-fsanitize=address,undefined")
 endif()
+add_test(NAME install
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}
+    ${CMAKE_CURRENT_BINARY_DIR}/install_test ${CMAKE_C_COMPILER} ${CMAKE_GENERATOR} "${install_test_flags}")
+set_tests_properties(install PROPERTIES TIMEOUT 300)

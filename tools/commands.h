@@ -4,15 +4,9 @@
 
 #include <CLI/CLI.hpp>
 
-namespace cgmtool {
+#include "tools/failure.h"
 
-// Conventional exit codes of every subcommand.
-enum ExitCode : int {
-    kDone = 0,
-    kBadInput = 1,
-    kBadUsage = 2,
-    kOutputFailed = 3,
-};
+namespace cgmtool {
 
 void addDrawCommand(CLI::App& app, int& exitCode);
 void addDumpCommand(CLI::App& app, int& exitCode);

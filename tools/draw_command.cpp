@@ -1,19 +1,12 @@
 // The draw subcommand: converts scene files to metafiles. It acts as the
-// picture-conversion host: it loads the plug-in as a dynamic library, finds
-// its three entry points and drives one target per scene with the reference
-// host, several scenes at once on as many threads, one host per thread.
-//
-// A metafile is written under a temporary name beside its final path and
-// renamed into place only when its conversion succeeded, so a failed scene
-// never leaves a partial file behind or spoils an earlier one.
-#include <dlfcn.h>
-#include <sys/stat.h>
+// picture-conversion host: it loads the plug-in (plugin_loader), drives one
+// target per scene with the reference host (host/driver), several scenes at
+// once (jobs), and writes each metafile through a pending file renamed into
+// place only when its conversion succeeded (output_file).
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,21 +14,17 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "host/driver/scene_driver.h"
 #include "host/reference_host.h"
 #include "render/renderer.h"
-#include "scene/convert.h"
-#include "scene/progress_meter.h"
 #include "scene/scene.h"
 #include "tools/commands.h"
-
-// The plug-in's folder as seen from the tool's folder once both are
-// installed; the build sets it from the install layout.
-#ifndef CGMTARGET_PLUGIN_DIR_FROM_TOOL
-#define CGMTARGET_PLUGIN_DIR_FROM_TOOL "../lib"
-#endif
+#include "tools/jobs.h"
+#include "tools/output_file.h"
+#include "tools/plugin_loader.h"
+#include "tools/progress_meter.h"
 
 namespace cgmtool {
 
@@ -43,7 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPluginFile = "libcgmtarget.so";
 constexpr const char* kStandardOutput = "-";
 
 struct DrawOptions {
@@ -56,81 +44,6 @@ struct DrawOptions {
     bool wrap = false;
     bool preview = false;
 };
-
-// What went wrong, and the exit code that says so.
-struct Failure {
-    int exitCode;
-    std::string message;
-};
-
-// ---- the plug-in ----------------------------------------------------------
-
-// The plug-in library, open for the whole command; targets of several
-// threads share it, since it keeps no state between targets.
-class Plugin {
-public:
-    explicit Plugin(const std::string& path);
-    ~Plugin() { dlclose(handle_); }
-    Plugin(const Plugin&) = delete;
-    Plugin& operator=(const Plugin&) = delete;
-    const cgmscene::EntryPoints& entry() const { return entry_; }
-
-private:
-    void* symbol(const char* name) const;
-
-    std::string path_;
-    void* handle_ = nullptr;
-    cgmscene::EntryPoints entry_{};
-};
-
-Plugin::Plugin(const std::string& path) : path_(path) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) throw Failure{kBadUsage, "cannot load the plug-in \"" + path + "\": " + dlerror()};
-    try {
-        entry_.start = reinterpret_cast<decltype(entry_.start)>(symbol("startTrgCGM"));
-        entry_.put = reinterpret_cast<decltype(entry_.put)>(symbol("putCGMobject"));
-        entry_.shutDown = reinterpret_cast<decltype(entry_.shutDown)>(symbol("shutDownCGMtrg"));
-    } catch (...) {
-        dlclose(handle_);
-        throw;
-    }
-}
-
-void* Plugin::symbol(const char* name) const {
-    dlerror();
-    void* address = dlsym(handle_, name);
-    if (address == nullptr)
-        throw Failure{kBadUsage,
-                      "the plug-in \"" + path_ + "\" has no entry point " + name + "; is it a cgmtarget plug-in?"};
-    return address;
-}
-
-fs::path toolFolder() {
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path(".") : executable.parent_path();
-}
-
-// The plug-in named with --plugin, or the one beside the tool (a build
-// folder), or the one in the installed library folder.
-std::string findPlugin(const DrawOptions& options) {
-    if (!options.plugin.empty()) {
-        std::error_code error;
-        if (!fs::exists(options.plugin, error))
-            throw Failure{kBadUsage, "the plug-in \"" + options.plugin + "\" named with --plugin does not exist"};
-        return fs::absolute(options.plugin).string();
-    }
-    const fs::path folder = toolFolder();
-    const fs::path beside = folder / kPluginFile;
-    const fs::path installed = (folder / CGMTARGET_PLUGIN_DIR_FROM_TOOL / kPluginFile).lexically_normal();
-    for (const fs::path& place : {beside, installed}) {
-        std::error_code error;
-        if (fs::exists(place, error)) return place.string();
-    }
-    throw Failure{kBadUsage, std::string("cannot find the plug-in ") + kPluginFile + " beside the tool (" +
-                                 beside.string() + ") or in its library folder (" + installed.string() +
-                                 "); build it with \"cmake --build build\" or name one with --plugin PATH"};
-}
 
 // ---- outputs ----------------------------------------------------------------
 
@@ -173,83 +86,12 @@ std::vector<Job> planJobs(const DrawOptions& options) {
     return jobs;
 }
 
-// A sink that writes to a file and keeps the error of a failed write.
-struct FileOutput {
-    OutputSink sink;
-    std::FILE* file;
-    int error = 0;
-};
-
-int writeToFile(OutputSink* sink, const uint8_t* data, size_t length) {
-    auto* output = reinterpret_cast<FileOutput*>(sink);
-    if (std::fwrite(data, 1, length, output->file) == length) return 1;
-    output->error = errno != 0 ? errno : EIO;
-    return 0;
-}
-
-// The permission bits of a new file under the process's umask, read once
-// before any thread starts.
-mode_t newFileMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// The metafile under its temporary name; renamed into place by commit, and
-// removed unless committed.
-class PendingFile {
-public:
-    PendingFile(const std::string& path, mode_t mode);
-    ~PendingFile();
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-    FileOutput& output() { return output_; }
-    const std::string& temporaryName() const { return temporary_; }
-    void commit();
-
-private:
-    std::string path_;
-    std::string temporary_;
-    FileOutput output_{{nullptr, writeToFile, nullptr}, nullptr};
-};
-
-[[noreturn]] void failWriting(const std::string& path, int error) {
-    throw Failure{kOutputFailed, "cannot write \"" + path + "\": " + std::strerror(error)};
-}
-
-PendingFile::PendingFile(const std::string& path, mode_t mode) : path_(path), temporary_(path + ".tmp-XXXXXX") {
-    const int descriptor = mkstemp(temporary_.data());
-    if (descriptor < 0)
-        throw Failure{kOutputFailed, "cannot create a file beside \"" + path + "\": " + std::strerror(errno)};
-    output_.file = fdopen(descriptor, "wb");
-    if (output_.file == nullptr) {
-        const int error = errno;
-        close(descriptor);
-        unlink(temporary_.c_str());
-        failWriting(temporary_, error);
-    }
-    fchmod(descriptor, mode);
-}
-
-PendingFile::~PendingFile() {
-    if (output_.file != nullptr) std::fclose(output_.file);
-    if (!temporary_.empty()) unlink(temporary_.c_str());
-}
-
-void PendingFile::commit() {
-    std::FILE* file = output_.file;
-    output_.file = nullptr;
-    if (std::fclose(file) != 0) failWriting(temporary_, errno);
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) failWriting(path_, errno);
-    temporary_.clear();
-}
-
 // ---- conversions --------------------------------------------------------------
 
 struct Context {
     const DrawOptions& options;
     const Plugin& plugin;
-    cgmscene::ProgressMeter& meter;
+    ProgressMeter& meter;
     mode_t fileMode;
 };
 
@@ -317,34 +159,14 @@ int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& h
     }
 }
 
-unsigned threadCount(const DrawOptions& options, size_t jobs) {
-    const unsigned wanted = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<size_t>(wanted, std::max<size_t>(jobs, 1)));
-}
-
 // Runs every job on the threads; the exit code is that of the first scene,
 // in command-line order, that failed.
-int runJobs(const std::vector<Job>& jobs, const Context& context) {
-    std::vector<int> codes(jobs.size(), kDone);
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        cgmhost::ReferenceHost host;
-        for (size_t i = next++; i < jobs.size(); i = next++) {
-            codes[i] = convertJob(jobs[i], context, host);
-            context.meter.sceneFinished();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threadCount(context.options, jobs.size()); ++i) helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers) helper.join();
+int runDrawJobs(const std::vector<Job>& jobs, const Context& context) {
     size_t failed = 0;
-    int exitCode = kDone;
-    for (const int code : codes) {
-        if (code == kDone) continue;
-        ++failed;
-        if (exitCode == kDone) exitCode = code;
-    }
+    const int exitCode = runJobs(
+        jobs.size(), threadCount(context.options.jobs, jobs.size()),
+        [&](size_t i, cgmhost::ReferenceHost& host) { return convertJob(jobs[i], context, host); },
+        [&] { context.meter.sceneFinished(); }, failed);
     if (jobs.size() > 1 && failed > 0)
         context.meter.message("cgmtarget draw: " + std::to_string(failed) + " of " + std::to_string(jobs.size()) +
                               " scenes failed");
@@ -352,14 +174,14 @@ int runJobs(const std::vector<Job>& jobs, const Context& context) {
 }
 
 int runDraw(const DrawOptions& options) {
-    cgmscene::ProgressMeter meter(!options.quiet && isatty(STDERR_FILENO),
-                                  [](const std::string& text) { std::fputs(text.c_str(), stderr); });
+    ProgressMeter meter(!options.quiet && isatty(STDERR_FILENO),
+                        [](const std::string& text) { std::fputs(text.c_str(), stderr); });
     try {
         const std::vector<Job> jobs = planJobs(options);
-        const Plugin plugin(findPlugin(options));
+        const Plugin plugin(findPlugin(options.plugin));
         meter.setSceneCount(static_cast<int>(jobs.size()));
         const Context context{options, plugin, meter, newFileMode()};
-        const int exitCode = runJobs(jobs, context);
+        const int exitCode = runDrawJobs(jobs, context);
         meter.finish();
         return exitCode;
     } catch (const Failure& failure) {

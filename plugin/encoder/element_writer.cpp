@@ -1,0 +1,139 @@
+#include "plugin/encoder/element_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "plugin/encoder/buffer.h"
+
+namespace cgm {
+
+namespace {
+
+constexpr uint32_t kMoreFollows = 0x8000;  // bit 15 of a partition length word
+
+uint32_t firstPartition(uint32_t length) { return std::min(length, kPartitionLength); }
+
+// The low 16 bits of each value, high byte first. Whole blocks have a fixed
+// count, which the compiler turns into vector code on every target; the
+// values and the buffer never overlap.
+void packWords(uint8_t* __restrict out, const int32_t* __restrict values, size_t count) {
+    constexpr size_t kBlock = 16;
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        for (size_t j = i; j < i + kBlock; ++j) {
+            const auto bits = static_cast<uint32_t>(values[j]);
+            out[2 * j] = static_cast<uint8_t>(bits >> 8);
+            out[2 * j + 1] = static_cast<uint8_t>(bits);
+        }
+    }
+    for (; i < count; ++i) {
+        const auto bits = static_cast<uint32_t>(values[i]);
+        out[2 * i] = static_cast<uint8_t>(bits >> 8);
+        out[2 * i + 1] = static_cast<uint8_t>(bits);
+    }
+}
+
+}  // namespace
+
+int ElementWriter::begin(int32_t elementClass, int32_t id, uint32_t length) {
+    if (length <= kMaxUnpartitioned) {
+        partitionLeft_ = length;
+        laterLeft_ = 0;
+        return putElementHeader(target_, elementClass, id, length);
+    }
+    if (target_->bufferUsed & 1) target_->buffer[target_->bufferUsed++] = 0;
+    if (!flushBuffer(target_)) return 0;
+    partitionLeft_ = firstPartition(length);
+    laterLeft_ = length - partitionLeft_;
+    const uint32_t lengthWord = partitionLeft_ | kMoreFollows;
+    uint8_t* out = target_->buffer;
+    // class:4 | id:7 | 31, then more-follows:1 | partition length:15
+    out[0] = static_cast<uint8_t>((elementClass << 4) + ((id & 0x78) >> 3));
+    out[1] = static_cast<uint8_t>(((id & 7) << 5) + 31);
+    out[2] = static_cast<uint8_t>(lengthWord >> 8);
+    out[3] = static_cast<uint8_t>(lengthWord & 0xFF);
+    target_->bufferUsed = 4;
+    return 1;
+}
+
+int ElementWriter::ensureRoom() {
+    if (target_->bufferUsed >= kFillLimit) return flushBuffer(target_);
+    return 1;
+}
+
+int ElementWriter::copyRaw(const uint8_t* data, size_t count) {
+    while (count > 0) {
+        if (!ensureRoom()) return 0;
+        const size_t room = static_cast<size_t>(kFillLimit - target_->bufferUsed);
+        const size_t run = std::min(count, room);
+        std::memcpy(bufferTail(target_), data, run);
+        target_->bufferUsed += static_cast<int32_t>(run);
+        data += run;
+        count -= run;
+    }
+    return 1;
+}
+
+int ElementWriter::openNextPartition() {
+    const uint32_t length = std::min(laterLeft_, kPartitionLength);
+    laterLeft_ -= length;
+    const uint32_t lengthWord = length | (laterLeft_ > 0 ? kMoreFollows : 0);
+    const uint8_t bytes[2] = {static_cast<uint8_t>(lengthWord >> 8), static_cast<uint8_t>(lengthWord & 0xFF)};
+    if (!copyRaw(bytes, 2)) {
+        laterLeft_ += length;
+        return 0;
+    }
+    partitionLeft_ = length;
+    return 1;
+}
+
+int ElementWriter::ensurePartition() {
+    if (partitionLeft_ == 0 && laterLeft_ > 0) return openNextPartition();
+    return 1;
+}
+
+int ElementWriter::putBytes(const uint8_t* data, size_t count) {
+    while (count > 0) {
+        if (!ensurePartition()) return 0;
+        const size_t run = std::min<size_t>(count, partitionLeft_ == 0 ? count : partitionLeft_);
+        if (!copyRaw(data, run)) return 0;
+        partitionLeft_ -= static_cast<uint32_t>(std::min<size_t>(run, partitionLeft_));
+        data += run;
+        count -= run;
+    }
+    return 1;
+}
+
+int ElementWriter::putByte(int32_t value) {
+    const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
+    return putBytes(&byte, 1);
+}
+
+int ElementWriter::putWord(int32_t value) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>((value >> 8) & 0xFF), static_cast<uint8_t>(value & 0xFF)};
+    return putBytes(bytes, 2);
+}
+
+int ElementWriter::putWords(const int32_t* values, size_t count) {
+    while (count > 0) {
+        if (!ensurePartition() || !ensureRoom()) return 0;
+        const size_t room = static_cast<size_t>(kFillLimit - target_->bufferUsed);
+        const size_t partitionWords = partitionLeft_ == 0 ? count : partitionLeft_ / 2;
+        const size_t run = std::min({count, room / 2, partitionWords});
+        if (run == 0) {
+            // A word that straddles the fill limit or a partition boundary.
+            if (!putWord(*values)) return 0;
+            ++values;
+            --count;
+            continue;
+        }
+        packWords(bufferTail(target_), values, run);
+        target_->bufferUsed += static_cast<int32_t>(2 * run);
+        if (partitionLeft_ != 0) partitionLeft_ -= static_cast<uint32_t>(2 * run);
+        values += run;
+        count -= run;
+    }
+    return 1;
+}
+
+}  // namespace cgm

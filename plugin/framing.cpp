@@ -1,0 +1,148 @@
+// The frame of every metafile a target writes, one picture per metafile:
+//
+//   BEGIN METAFILE name
+//     METAFILE VERSION 1, METAFILE DESCRIPTION, METAFILE ELEMENT LIST,
+//     VDC TYPE integer, [FONT LIST], CHARACTER CODING ANNOUNCER,
+//     INTEGER / REAL / INDEX / COLOUR / COLOUR INDEX PRECISION,
+//     MAXIMUM COLOUR INDEX 255, COLOUR VALUE EXTENT, private record kind 3
+//   BEGIN PICTURE name
+//     SCALING MODE, the three WIDTH/SIZE SPECIFICATION MODEs, VDC EXTENT,
+//     BACKGROUND COLOUR white
+//   BEGIN PICTURE BODY
+//     VDC INTEGER PRECISION 16, CLIP INDICATOR off, [grey ramp colour set-up]
+//     ... the translated drawing objects ...
+//   END PICTURE
+// END METAFILE
+#include "plugin/framing.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "plugin/encoder/buffer.h"
+#include "plugin/encoder/colour.h"
+#include "plugin/encoder/host_resources.h"
+#include "plugin/encoder/word_elements.h"
+#include "plugin/handlers/font_list.h"
+
+namespace cgm {
+
+namespace {
+
+constexpr int32_t kKindWithoutFontList = 2;
+constexpr int32_t kRelativeArcRecord = 3;
+
+// An element whose only parameter is a short-form string.
+int writeShortString(CgmTarget* target, int32_t elementClass, int32_t id, const char* text) {
+    if (text == nullptr) text = "";
+    if (!putElementHeader(target, elementClass, id, static_cast<uint32_t>(shortStringLength(text) + 1))) return 0;
+    appendShortString(target, text);
+    return 1;
+}
+
+// BEGIN METAFILE: class 0, id 1
+int writeBeginMetafile(CgmTarget* target) { return writeShortString(target, 0, 1, target->picture->metafileName); }
+
+// METAFILE VERSION: class 1, id 1
+int writeMetafileVersion(CgmTarget* target) {
+    if (!putElementHeader(target, 1, 1, 2)) return 0;
+    uint8_t* out = bufferTail(target);
+    out[0] = 0;
+    out[1] = 1;
+    target->bufferUsed += 2;
+    return 1;
+}
+
+// METAFILE DESCRIPTION: class 1, id 2. Pictures of kind 2 anchored at the
+// origin also announce their size.
+int writeMetafileDescription(CgmTarget* target) {
+    const PictureInfo* picture = target->picture;
+    char text[96];
+    int used = std::snprintf(text, sizeof text, "KEYWORD ODX: %s", "TAVO V4.3.0");
+    if (picture->kind == kKindWithoutFontList && picture->frame.x1 == 0 && picture->frame.y1 == 0) {
+        std::snprintf(text + used, sizeof text - static_cast<size_t>(used), " [image size: %d by %d]",
+                      static_cast<int>(picture->frame.x2), static_cast<int>(picture->frame.y2));
+    }
+    return writeShortString(target, 1, 2, text);
+}
+
+// FONT LIST: class 1, id 13
+int writeFontList(CgmTarget* target) {
+    uint32_t length = 0;
+    for (const char* name : fontNames) length += static_cast<uint32_t>(shortStringLength(name) + 1);
+    if (!putElementHeader(target, 1, 13, length)) return 0;
+    for (const char* name : fontNames) appendShortString(target, name);
+    return 1;
+}
+
+// The metafile descriptor, from METAFILE VERSION to the relative-arc record.
+int writeMetafileDescriptor(CgmTarget* target) {
+    if (!writeMetafileVersion(target) || !writeMetafileDescription(target)) return 0;
+    if (!putWordElement(target, 1, 11, {1, -1, 1})) return 0;  // METAFILE ELEMENT LIST: drawing plus control set
+    if (!putWordElement(target, 1, 3, {0})) return 0;          // VDC TYPE: integer
+    if (target->picture->kind != kKindWithoutFontList && !writeFontList(target)) return 0;
+    if (!putWordElement(target, 1, 15, {1})) return 0;         // CHARACTER CODING ANNOUNCER: basic 8-bit
+    if (!putWordElement(target, 1, 4, {16})) return 0;         // INTEGER PRECISION
+    if (!putWordElement(target, 1, 5, {1, 16, 16})) return 0;  // REAL PRECISION: fixed, 16 + 16 bits
+    if (!putWordElement(target, 1, 6, {16})) return 0;         // INDEX PRECISION
+    if (!putWordElement(target, 1, 7, {8})) return 0;          // COLOUR PRECISION
+    if (!putWordElement(target, 1, 8, {8})) return 0;          // COLOUR INDEX PRECISION
+    if (!putElementHeader(target, 1, 9, 1) || !putByte(target, 255)) return 0;  // MAXIMUM COLOUR INDEX
+    if (!putWordElement(target, 1, 10, {0, 255, -1})) return 0;  // COLOUR VALUE EXTENT: (0,0,0) to (255,255,255)
+    return putPrivateRecord(target, kRelativeArcRecord, {target->relativeArcs});
+}
+
+// The picture descriptor, from BEGIN PICTURE to BEGIN PICTURE BODY.
+int writePictureDescriptor(CgmTarget* target) {
+    const CgmFrame& frame = target->picture->frame;
+    if (!writeShortString(target, 0, 3, target->picture->pictureName)) return 0;  // BEGIN PICTURE
+    // SCALING MODE: abstract, factor 0.0
+    if (!putElementHeader(target, 2, 1, 6) || !putWord(target, 0) || !putFixed(target, 0.0)) return 0;
+    if (!putWordElement(target, 2, 3, {0})) return 0;  // LINE WIDTH SPECIFICATION MODE: absolute
+    if (!putWordElement(target, 2, 4, {0})) return 0;  // MARKER SIZE SPECIFICATION MODE: absolute
+    if (!putWordElement(target, 2, 5, {0})) return 0;  // EDGE WIDTH SPECIFICATION MODE: absolute
+    if (!putWordElement(target, 2, 6, {frame.x1, frame.y1, frame.x2, frame.y2})) return 0;  // VDC EXTENT
+    // BACKGROUND COLOUR: white
+    if (!putElementHeader(target, 2, 7, 3) || !putByte(target, 255) || !putByte(target, 255) || !putByte(target, 255)) {
+        return 0;
+    }
+    return putElementHeader(target, 0, 4, 0);  // BEGIN PICTURE BODY
+}
+
+void setColourCaches(CgmTarget* target, uint8_t value, size_t bytes) {
+    for (ColourSpec* cache :
+         {&target->lineColour, &target->markerColour, &target->textColour, &target->fillColour, &target->edgeColour}) {
+        std::memset(cache->bytes, value, bytes);
+    }
+}
+
+// Grey-slot mode starts from a grey ramp with colour index 0 selected for
+// every primitive class.
+int writeGreyRampSetUp(CgmTarget* target) {
+    HostServices* services = target->services;
+    HostPalette greyRamp(services, services->allocatePalette(services, kColourTableSize));
+    if (greyRamp.get() == nullptr) return 0;
+    for (int32_t i = 0; i < kColourTableSize; ++i) std::memset(greyRamp.get()->entries + 3 * i, i, 3);
+    if (!putColourTable(target, 0, greyRamp.get())) return 0;
+    for (int32_t id : {kLineColourId, kMarkerColourId, kTextColourId, kFillColourId, kEdgeColourId}) {
+        if (!putElementHeader(target, 5, id, 1) || !putByte(target, 0)) return 0;
+    }
+    setColourCaches(target, 0, 3);
+    return 1;
+}
+
+int writeColourSetUp(CgmTarget* target) {
+    if (target->picture->colourMode == kGreySlotMode) return writeGreyRampSetUp(target);
+    setColourCaches(target, 255, 4);  // no colour written yet
+    return 1;
+}
+
+}  // namespace
+
+int putPrologue(CgmTarget* target) {
+    if (!writeBeginMetafile(target) || !writeMetafileDescriptor(target) || !writePictureDescriptor(target)) return 0;
+    if (!putWordElement(target, 3, 1, {16})) return 0;  // VDC INTEGER PRECISION
+    if (!putWordElement(target, 3, 6, {0})) return 0;   // CLIP INDICATOR: off
+    return writeColourSetUp(target);
+}
+
+}  // namespace cgm

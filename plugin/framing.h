@@ -1,0 +1,13 @@
+// The fixed frame of the metafile: the prologue written when a target opens.
+// The epilogue belongs to the end handler (handlers/end.cpp).
+#pragma once
+
+#include "cgmtarget.h"
+
+namespace cgm {
+
+// Writes everything from BEGIN METAFILE to the initial colour set-up into
+// the buffer. Returns 0 at the first failed write or allocation.
+int putPrologue(CgmTarget* target);
+
+}  // namespace cgm

@@ -1,0 +1,14 @@
+// The end handler: the epilogue of the metafile, END PICTURE and END
+// METAFILE, and the hand-over of every pending byte.
+#include "plugin/encoder/buffer.h"
+#include "plugin/handlers/handlers.h"
+
+namespace cgm {
+
+int handleEnd(CgmTarget* target, DrawObject*) {
+    if (!putElementHeader(target, 0, 5, 0)) return 0;  // END PICTURE
+    if (!putElementHeader(target, 0, 2, 0)) return 0;  // END METAFILE
+    return flushBuffer(target) ? 2 : 0;
+}
+
+}  // namespace cgm

@@ -1,0 +1,160 @@
+// The geometric primitives: one graphical primitive element (class 4) per
+// object, two for a connected polymarker. Every coordinate, vector, radius
+// and close type is a 16-bit integer, the low 16 bits of the host's word;
+// the geometry is written as the host gave it, except that relative arcs
+// turn their start and end into vectors from the centre first.
+#include <cstdint>
+
+#include "plugin/encoder/element_writer.h"
+#include "plugin/encoder/word_elements.h"
+#include "plugin/handlers/handlers.h"
+#include "plugin/handlers/payload.h"
+
+namespace cgm {
+
+namespace {
+
+// Element ids of class 4.
+constexpr int32_t kPolylineId = 1;
+constexpr int32_t kDisjointPolylineId = 2;
+constexpr int32_t kPolymarkerId = 3;
+constexpr int32_t kPolygonId = 7;
+constexpr int32_t kRectangleId = 11;
+constexpr int32_t kCircleId = 12;
+constexpr int32_t kArcThreePointId = 13;
+constexpr int32_t kArcThreePointCloseId = 14;
+constexpr int32_t kArcCentreId = 15;
+constexpr int32_t kArcCentreCloseId = 16;
+constexpr int32_t kEllipseId = 17;
+constexpr int32_t kEllipticalArcId = 18;
+constexpr int32_t kEllipticalArcCloseId = 19;
+
+constexpr int32_t kCentreForm = 1;  // ArcParams.form; any other value is the three-point form
+constexpr int32_t kPieClosure = 0;
+constexpr int32_t kChordClosure = 1;
+
+// Four data bytes a point: the longest list whose data length has 32 bits.
+constexpr uint32_t kBytesPerPoint = 4;
+constexpr uint32_t kMaxPoints = UINT32_MAX / kBytesPerPoint;
+
+static_assert(sizeof(CgmPoint) == 2 * sizeof(int32_t), "a point list is a run of x, y words");
+
+bool writable(const PointList* points) { return points != nullptr && points->count <= kMaxPoints; }
+
+// Every point of the list, x then y. Lists above 8191 points take the
+// partitioned form, so that they stay one element.
+int writePointList(CgmTarget* target, int32_t id, const PointList* points) {
+    ElementWriter element(target);
+    if (!element.begin(kPrimitiveClass, id, kBytesPerPoint * points->count)) return 0;
+    const auto* words = reinterpret_cast<const int32_t*>(points->xy);
+    return element.putWords(words, 2 * static_cast<size_t>(points->count));
+}
+
+int32_t closeType(int32_t chord) { return chord == 0 ? kPieClosure : kChordClosure; }
+
+// point - centre, x from x and y from y, wrapping around in 32 bits.
+void makeRelative(CgmPoint& point, const CgmPoint& centre) {
+    point.x = static_cast<int32_t>(static_cast<uint32_t>(point.x) - static_cast<uint32_t>(centre.x));
+    point.y = static_cast<int32_t>(static_cast<uint32_t>(point.y) - static_cast<uint32_t>(centre.y));
+}
+
+// The host's relative-arc choice, written back into the object.
+void convertArcEnds(const CgmTarget* target, const CgmPoint& centre, CgmPoint& start, CgmPoint& end) {
+    if (target->relativeArcs == 0) return;
+    makeRelative(start, centre);
+    makeRelative(end, centre);
+}
+
+}  // namespace
+
+// POLYLINE (4, 1) or, for a nonzero disjoint word, DISJOINT POLYLINE (4, 2).
+int handlePolyline(CgmTarget* target, DrawObject* object) {
+    const auto* params = payload<PolylineParams>(object);
+    if (!writable(params->points)) return 0;
+    return writePointList(target, params->disjoint == 0 ? kPolylineId : kDisjointPolylineId, params->points);
+}
+
+// POLYGON: class 4, id 7
+int handlePolygon(CgmTarget* target, DrawObject* object) {
+    const auto* params = payload<PolygonParams>(object);
+    if (!writable(params->points)) return 0;
+    return writePointList(target, kPolygonId, params->points);
+}
+
+// POLYMARKER (4, 3), then for a connected list of two or more points a
+// POLYLINE through the same points.
+int handlePolymarker(CgmTarget* target, DrawObject* object) {
+    const auto* params = payload<PolymarkerParams>(object);
+    const PointList* points = params->points;
+    if (!writable(points)) return 0;
+    if (!writePointList(target, kPolymarkerId, points)) return 0;
+    if (params->connect == 0 || points->count < 2) return 1;
+    return writePointList(target, kPolylineId, points);
+}
+
+// RECTANGLE: class 4, id 11
+int handleRectangle(CgmTarget* target, DrawObject* object) {
+    const auto* r = payload<RectangleParams>(object);
+    return putWordElement(target, kPrimitiveClass, kRectangleId,
+                          {r->corner1.x, r->corner1.y, r->corner2.x, r->corner2.y});
+}
+
+// CIRCLE: class 4, id 12
+int handleCircle(CgmTarget* target, DrawObject* object) {
+    const auto* c = payload<CircleParams>(object);
+    return putWordElement(target, kPrimitiveClass, kCircleId, {c->centre.x, c->centre.y, c->radius});
+}
+
+// ELLIPSE: class 4, id 17
+int handleEllipse(CgmTarget* target, DrawObject* object) {
+    const auto* e = payload<EllipseParams>(object);
+    return putWordElement(target, kPrimitiveClass, kEllipseId,
+                          {e->centre.x, e->centre.y, e->cd1.x, e->cd1.y, e->cd2.x, e->cd2.y});
+}
+
+// CIRCULAR ARC 3 POINT (4, 13), or CIRCULAR ARC CENTRE (4, 15) for the centre
+// form.
+int handleArc(CgmTarget* target, DrawObject* object) {
+    auto* a = payload<ArcParams>(object);
+    if (a->form != kCentreForm) {
+        return putWordElement(target, kPrimitiveClass, kArcThreePointId,
+                              {a->p1.x, a->p1.y, a->p2.x, a->p2.y, a->p3.x, a->p3.y});
+    }
+    convertArcEnds(target, a->p1, a->p2, a->p3);
+    return putWordElement(target, kPrimitiveClass, kArcCentreId,
+                          {a->p1.x, a->p1.y, a->p2.x, a->p2.y, a->p3.x, a->p3.y, a->radius});
+}
+
+// CIRCULAR ARC 3 POINT CLOSE (4, 14), or CIRCULAR ARC CENTRE CLOSE (4, 16)
+// for the centre form.
+int handleClosedArc(CgmTarget* target, DrawObject* object) {
+    auto* a = payload<ClosedArcParams>(object);
+    const int32_t close = closeType(a->chord);
+    if (a->form != kCentreForm) {
+        return putWordElement(target, kPrimitiveClass, kArcThreePointCloseId,
+                              {a->p1.x, a->p1.y, a->p2.x, a->p2.y, a->p3.x, a->p3.y, close});
+    }
+    convertArcEnds(target, a->p1, a->p2, a->p3);
+    return putWordElement(target, kPrimitiveClass, kArcCentreCloseId,
+                          {a->p1.x, a->p1.y, a->p2.x, a->p2.y, a->p3.x, a->p3.y, a->radius, close});
+}
+
+// ELLIPTICAL ARC: class 4, id 18
+int handleEllipticalArc(CgmTarget* target, DrawObject* object) {
+    auto* e = payload<EllipticalArcParams>(object);
+    convertArcEnds(target, e->centre, e->start, e->end);
+    return putWordElement(
+        target, kPrimitiveClass, kEllipticalArcId,
+        {e->centre.x, e->centre.y, e->cd1.x, e->cd1.y, e->cd2.x, e->cd2.y, e->start.x, e->start.y, e->end.x, e->end.y});
+}
+
+// ELLIPTICAL ARC CLOSE: class 4, id 19
+int handleClosedEllipticalArc(CgmTarget* target, DrawObject* object) {
+    auto* e = payload<ClosedEllipticalArcParams>(object);
+    convertArcEnds(target, e->centre, e->start, e->end);
+    return putWordElement(target, kPrimitiveClass, kEllipticalArcCloseId,
+                          {e->centre.x, e->centre.y, e->cd1.x, e->cd1.y, e->cd2.x, e->cd2.y, e->start.x, e->start.y,
+                           e->end.x, e->end.y, closeType(e->chord)});
+}
+
+}  // namespace cgm

@@ -1,0 +1,211 @@
+// Line, fill and edge attributes (class 5), written by difference: each
+// cache of the target holds the host value for which its element was last
+// written, is updated before the element goes out, and an unchanged value
+// writes nothing. Host values that the attributes cannot carry go out in the
+// private records of kind 1 (line) and kind 0 (fill).
+#include <array>
+#include <cstdint>
+
+#include "plugin/encoder/colour.h"
+#include "plugin/encoder/word_elements.h"
+#include "plugin/handlers/handlers.h"
+#include "plugin/handlers/payload.h"
+
+namespace cgm {
+
+namespace {
+
+// Element ids of class 5.
+constexpr int32_t kLineTypeId = 2;
+constexpr int32_t kLineWidthId = 3;
+constexpr int32_t kInteriorStyleId = 22;
+constexpr int32_t kHatchIndexId = 24;
+constexpr int32_t kEdgeTypeId = 27;
+constexpr int32_t kEdgeWidthId = 28;
+constexpr int32_t kEdgeVisibilityId = 30;
+
+constexpr int32_t kFillRecord = 0;
+constexpr int32_t kLineRecord = 1;
+
+// LINE TYPE and EDGE TYPE values.
+constexpr int32_t kSolid = 1;
+constexpr int32_t kDash = 2;
+constexpr int32_t kDot = 3;
+constexpr int32_t kDashDot = 4;
+constexpr int32_t kDashDotDot = 5;
+
+// By host line style code; every code outside the table is solid.
+constexpr auto kLineTypes = std::to_array<int32_t>({
+    kSolid,       // 0
+    kSolid,       // 1
+    kDash,        // 2
+    kDot,         // 3
+    kDashDot,     // 4
+    kDashDotDot,  // 5
+    kDashDot,     // 6
+});
+static_assert(kLineTypes.size() == 7, "host line codes 0 to 6");
+
+int32_t lineTypeFor(int32_t code) {
+    if (code < 0 || code >= static_cast<int32_t>(kLineTypes.size())) return kSolid;
+    return kLineTypes[static_cast<size_t>(code)];
+}
+
+// INTERIOR STYLE values; 2 (pattern) is never written.
+constexpr int32_t kHollow = 0;
+constexpr int32_t kSolidInterior = 1;
+constexpr int32_t kHatch = 3;
+constexpr int32_t kEmpty = 4;
+
+// HATCH INDEX values.
+constexpr int32_t kHorizontal = 1;
+constexpr int32_t kVertical = 2;
+constexpr int32_t kPositiveSlope = 3;
+constexpr int32_t kNegativeSlope = 4;
+constexpr int32_t kCrosshatch = 5;       // horizontal and vertical
+constexpr int32_t kSlopeCrosshatch = 6;  // positive and negative slope
+
+struct FillStyle {
+    int32_t interior;
+    int32_t hatch;        // written only with the hatch interior
+    bool record;          // the kind-0 record follows
+    bool takesAltColour;  // altColour replaces colour; the cache keeps code 1
+};
+
+constexpr FillStyle kEmptyFill = {kEmpty, 0, false, false};
+constexpr FillStyle kSolidFill = {kSolidInterior, 0, false, false};
+constexpr FillStyle kHollowFill = {kHollow, 0, false, false};
+constexpr FillStyle kAltColourFill = {kSolidInterior, 0, false, true};
+constexpr FillStyle kOtherFill = {kSolidInterior, 0, true, false};
+constexpr FillStyle hatched(int32_t hatch) { return {kHatch, hatch, true, false}; }
+
+// By host fill code; every code outside the table is kOtherFill.
+constexpr auto kFillStyles = std::to_array<FillStyle>({
+    kEmptyFill,                 // 0
+    kSolidFill,                 // 1
+    kHollowFill,                // 2
+    kOtherFill,                 // 3
+    kOtherFill,                 // 4
+    kAltColourFill,             // 5
+    kOtherFill,                 // 6
+    hatched(kHorizontal),       // 7
+    hatched(kVertical),         // 8
+    hatched(kPositiveSlope),    // 9
+    hatched(kNegativeSlope),    // 10
+    hatched(kCrosshatch),       // 11
+    hatched(kSlopeCrosshatch),  // 12
+    hatched(kCrosshatch),       // 13
+    hatched(kCrosshatch),       // 14
+    hatched(kSlopeCrosshatch),  // 15
+    hatched(kSlopeCrosshatch),  // 16
+    hatched(kSlopeCrosshatch),  // 17
+    hatched(kSlopeCrosshatch),  // 18
+    hatched(kCrosshatch),       // 19
+    hatched(kCrosshatch),       // 20
+    hatched(kSlopeCrosshatch),  // 21
+    hatched(kSlopeCrosshatch),  // 22
+    hatched(kSlopeCrosshatch),  // 23
+    hatched(kSlopeCrosshatch),  // 24
+    kOtherFill,                 // 25
+    hatched(kHorizontal),       // 26
+    hatched(kHorizontal),       // 27
+    hatched(kCrosshatch),       // 28
+});
+static_assert(kFillStyles.size() == 29, "host fill codes 0 to 28");
+
+// The host code that stands in the cache after an altColour fill.
+constexpr int32_t kSolidFillCode = 1;
+// The host edge code that also switches the edge off.
+constexpr int32_t kNoEdgeCode = 0;
+
+const FillStyle& fillStyleFor(int32_t code) {
+    if (code < 0 || code >= static_cast<int32_t>(kFillStyles.size())) return kOtherFill;
+    return kFillStyles[static_cast<size_t>(code)];
+}
+
+// One attribute element with a single 16-bit parameter.
+int writeAttribute(CgmTarget* target, int32_t id, int32_t value) {
+    return putWordElement(target, kAttributeClass, id, {value});
+}
+
+// LINE TYPE: class 5, id 2
+int updateLineType(CgmTarget* target, const LineAttributes* line) {
+    if (line->type == target->lineType) return 1;
+    target->lineType = line->type;
+    return writeAttribute(target, kLineTypeId, lineTypeFor(line->type));
+}
+
+// LINE WIDTH: class 5, id 3
+int updateLineWidth(CgmTarget* target, const LineAttributes* line) {
+    if (line->width == target->lineWidth) return 1;
+    target->lineWidth = line->width;
+    return writeAttribute(target, kLineWidthId, line->width);
+}
+
+// The two extra line values, as a pair, in the kind-1 record.
+int updateLineExtras(CgmTarget* target, const LineAttributes* line) {
+    if (line->auxA == target->lineAuxA && line->auxB == target->lineAuxB) return 1;
+    target->lineAuxA = line->auxA;
+    target->lineAuxB = line->auxB;
+    return putPrivateRecord(target, kLineRecord, {target->lineAuxA, target->lineAuxB});
+}
+
+// INTERIOR STYLE (5, 22), HATCH INDEX (5, 24) and the kind-0 record, for a
+// change of the host fill code or pattern.
+int updateInteriorStyle(CgmTarget* target, FillAttributes* fill) {
+    if (fill->style == target->fillStyle && fill->pattern == target->fillPattern) return 1;
+    target->fillStyle = fill->style;
+    target->fillPattern = fill->pattern;
+    const FillStyle& style = fillStyleFor(fill->style);
+    if (style.takesAltColour) {
+        fill->colour = fill->altColour;
+        target->fillStyle = kSolidFillCode;
+    }
+    if (!writeAttribute(target, kInteriorStyleId, style.interior)) return 0;
+    if (style.interior == kHatch && !writeAttribute(target, kHatchIndexId, style.hatch)) return 0;
+    if (!style.record) return 1;
+    return putPrivateRecord(target, kFillRecord, {target->fillStyle, target->fillPattern});
+}
+
+// EDGE TYPE: class 5, id 27
+int updateEdgeType(CgmTarget* target, FillAttributes* fill) {
+    if (fill->edgeType == target->edgeType) return 1;
+    target->edgeType = fill->edgeType;
+    if (fill->edgeType == kNoEdgeCode) fill->edgeVisible = 0;
+    return writeAttribute(target, kEdgeTypeId, lineTypeFor(fill->edgeType));
+}
+
+// EDGE WIDTH: class 5, id 28
+int updateEdgeWidth(CgmTarget* target, const FillAttributes* fill) {
+    if (fill->edgeWidth == target->edgeWidth) return 1;
+    target->edgeWidth = fill->edgeWidth;
+    return writeAttribute(target, kEdgeWidthId, fill->edgeWidth);
+}
+
+// EDGE VISIBILITY: class 5, id 30. The cache compares the raw host word, so
+// 1 followed by 2 writes "on" again.
+int updateEdgeVisibility(CgmTarget* target, const FillAttributes* fill) {
+    if (fill->edgeVisible == target->edgeVisible) return 1;
+    target->edgeVisible = fill->edgeVisible;
+    return writeAttribute(target, kEdgeVisibilityId, fill->edgeVisible != 0 ? 1 : 0);
+}
+
+}  // namespace
+
+int handleLineAttributes(CgmTarget* target, DrawObject* object) {
+    const auto* line = payload<LineAttributes>(object);
+    if (!updateLineType(target, line) || !updateLineWidth(target, line)) return 0;
+    if (!selectColour(target, &target->lineColour, &line->colour, kAttributeClass, kLineColourId)) return 0;
+    return updateLineExtras(target, line);
+}
+
+int handleFillAttributes(CgmTarget* target, DrawObject* object) {
+    auto* fill = payload<FillAttributes>(object);
+    if (!updateInteriorStyle(target, fill)) return 0;
+    if (!selectColour(target, &target->fillColour, &fill->colour, kAttributeClass, kFillColourId)) return 0;
+    if (!updateEdgeType(target, fill) || !updateEdgeWidth(target, fill)) return 0;
+    if (!selectColour(target, &target->edgeColour, &fill->edgeColour, kAttributeClass, kEdgeColourId)) return 0;
+    return updateEdgeVisibility(target, fill);
+}
+
+}  // namespace cgm

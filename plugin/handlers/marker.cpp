@@ -1,0 +1,105 @@
+// Marker attributes (class 5), written by difference like the line and fill
+// attributes: the caches hold the host marker code and the size last
+// written. Host codes without a marker type of their own go out in the
+// private record of kind 2 as well.
+#include <array>
+#include <cstdint>
+
+#include "plugin/encoder/colour.h"
+#include "plugin/encoder/word_elements.h"
+#include "plugin/handlers/handlers.h"
+#include "plugin/handlers/payload.h"
+
+namespace cgm {
+
+namespace {
+
+// Element ids of class 5.
+constexpr int32_t kMarkerTypeId = 6;
+constexpr int32_t kMarkerSizeId = 7;
+
+constexpr int32_t kMarkerRecord = 2;
+
+// MARKER TYPE values.
+constexpr int32_t kDot = 1;
+constexpr int32_t kPlus = 2;
+constexpr int32_t kAsterisk = 3;
+constexpr int32_t kCircle = 4;
+constexpr int32_t kCross = 5;
+
+struct MarkerStyle {
+    int32_t code;  // the host marker code
+    int32_t type;
+    bool record;      // the kind-2 record follows
+    bool clearsSize;  // the object's size word is set to 0
+};
+
+constexpr auto kMarkerStyles = std::to_array<MarkerStyle>({
+    {0, kDot, false, true},
+    {14, kDot, true, false},
+    {15, kCircle, true, false},
+    {16, kDot, false, false},
+    {17, kCross, true, false},
+    {0x808, kPlus, false, false},
+    {0x809, kCross, false, false},
+    {0x80A, kAsterisk, false, false},
+    {0x810, kCircle, false, false},
+});
+static_assert(kMarkerStyles.size() == 9, "nine host marker codes have a style of their own");
+
+// Every other host code, negative ones included.
+constexpr MarkerStyle kOtherMarker = {0, kAsterisk, true, false};
+
+const MarkerStyle& markerStyleFor(int32_t code) {
+    for (const MarkerStyle& style : kMarkerStyles) {
+        if (style.code == code) return style;
+    }
+    return kOtherMarker;
+}
+
+// The colour word that MarkerAttributes.style chooses, by style 0 to 5: the
+// host fill codes of an empty (0) or hollow (2) interior take the edge
+// colour, code 5 the alternative colour; every other style takes colour.
+constexpr auto kMarkerColourWords = std::to_array<ColourSpec MarkerAttributes::*>({
+    &MarkerAttributes::edgeColour,  // 0
+    &MarkerAttributes::colour,      // 1
+    &MarkerAttributes::edgeColour,  // 2
+    &MarkerAttributes::colour,      // 3
+    &MarkerAttributes::colour,      // 4
+    &MarkerAttributes::altColour,   // 5
+});
+static_assert(kMarkerColourWords.size() == 6, "marker styles 0 to 5");
+
+const ColourSpec* markerColour(const MarkerAttributes* marker) {
+    const int32_t style = marker->style;
+    if (style < 0 || style >= static_cast<int32_t>(kMarkerColourWords.size())) return &marker->colour;
+    return &(marker->*kMarkerColourWords[static_cast<size_t>(style)]);
+}
+
+// MARKER TYPE (5, 6), and the kind-2 record where the code calls for it.
+int updateMarkerType(CgmTarget* target, MarkerAttributes* marker) {
+    if (marker->type == target->markerType) return 1;
+    target->markerType = marker->type;
+    const MarkerStyle& style = markerStyleFor(marker->type);
+    if (style.clearsSize) marker->size = 0;
+    if (!putWordElement(target, kAttributeClass, kMarkerTypeId, {style.type})) return 0;
+    if (!style.record) return 1;
+    return putPrivateRecord(target, kMarkerRecord, {target->markerType});
+}
+
+// MARKER SIZE: class 5, id 7
+int updateMarkerSize(CgmTarget* target, const MarkerAttributes* marker) {
+    if (marker->size == target->markerSize) return 1;
+    target->markerSize = marker->size;
+    return putWordElement(target, kAttributeClass, kMarkerSizeId, {marker->size});
+}
+
+}  // namespace
+
+int handleMarkerAttributes(CgmTarget* target, DrawObject* object) {
+    auto* marker = payload<MarkerAttributes>(object);
+    if (!updateMarkerType(target, marker) || !updateMarkerSize(target, marker)) return 0;
+    return selectColour(target, &target->markerColour, markerColour(marker), kAttributeClass, kMarkerColourId);
+}
+
+}  // namespace cgm

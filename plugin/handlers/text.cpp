@@ -1,0 +1,103 @@
+// The text handlers: TEXT places a string at a point, APPEND TEXT continues
+// the text of the element before it. Both carry the string in the long form
+// of the binary encoding, whatever its length:
+//
+//   255 | more:1 | length:15 | bytes ... [ more:1 | length:15 | bytes ... ]
+//
+// A string of more than 32767 bytes is written as continued segments, each
+// but the last with bit 15 of its length word set.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "plugin/encoder/buffer.h"
+#include "plugin/encoder/element_writer.h"
+#include "plugin/encoder/word_elements.h"
+#include "plugin/handlers/handlers.h"
+#include "plugin/handlers/payload.h"
+
+namespace cgm {
+
+namespace {
+
+constexpr int32_t kTextId = 4;
+constexpr int32_t kAppendTextId = 6;
+
+constexpr uint8_t kLongStringMarker = 255;
+constexpr uint32_t kSegmentLengthWord = 2;
+constexpr uint32_t kMoreSegments = 0x8000;  // bit 15 of a segment's length word
+
+// The words in front of the string, each the low 16 bits of a host word.
+struct LeadingWords {
+    int32_t values[3];
+    uint32_t count;
+};
+
+int32_t finalFlag(int32_t final) { return final != 0 ? 1 : 0; }
+
+uint64_t segmentCount(uint64_t length) {
+    return length == 0 ? 1 : (length + kMaxStringSegment - 1) / kMaxStringSegment;
+}
+
+// The bytes of the string parameter: the marker and one length word per segment.
+uint64_t encodedStringLength(uint64_t length) { return 1 + kSegmentLengthWord * segmentCount(length) + length; }
+
+// The element as the buffer takes it in one piece: header, words, string.
+int writeDirect(CgmTarget* target, int32_t id, const LeadingWords& words, const char* string, uint32_t length,
+                uint32_t dataLength) {
+    if (!putElementHeader(target, kPrimitiveClass, id, dataLength)) return 0;
+    for (uint32_t i = 0; i < words.count; ++i) putWord(target, words.values[i]);  // room reserved by the header
+    appendLongString(target, reinterpret_cast<const uint8_t*>(string), length);
+    return 1;
+}
+
+// An element larger than what the buffer takes in one piece: handed over as
+// the buffer fills, partitioned above 32767 data bytes.
+int writeThroughHandOvers(CgmTarget* target, int32_t id, const LeadingWords& words, const char* string, uint64_t length,
+                          uint32_t dataLength) {
+    ElementWriter writer(target);
+    if (!writer.begin(kPrimitiveClass, id, dataLength)) return 0;
+    for (uint32_t i = 0; i < words.count; ++i) {
+        if (!writer.putWord(words.values[i])) return 0;
+    }
+    if (!writer.putByte(kLongStringMarker)) return 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(string);
+    do {
+        const uint64_t segment = std::min<uint64_t>(length, kMaxStringSegment);
+        length -= segment;
+        const uint32_t more = length > 0 ? kMoreSegments : 0;
+        if (!writer.putWord(static_cast<int32_t>(segment | more))) return 0;
+        if (!writer.putBytes(bytes, static_cast<size_t>(segment))) return 0;
+        bytes += segment;
+    } while (length > 0);
+    return 1;
+}
+
+int writeTextElement(CgmTarget* target, int32_t id, const LeadingWords& words, const char* string) {
+    if (string == nullptr) string = "";  // no text: an empty string
+    const uint64_t length = std::strlen(string);
+    const uint64_t dataLength = 2 * words.count + encodedStringLength(length);
+    if (dataLength <= kMaxDirectLength) {
+        return writeDirect(target, id, words, string, static_cast<uint32_t>(length), static_cast<uint32_t>(dataLength));
+    }
+    if (dataLength > UINT32_MAX) return 0;  // more than one element can state; nothing written
+    return writeThroughHandOvers(target, id, words, string, length, static_cast<uint32_t>(dataLength));
+}
+
+}  // namespace
+
+// TEXT: class 4, id 4: position x, y, the final flag, the string.
+int handleText(CgmTarget* target, DrawObject* object) {
+    const auto* text = payload<TextParams>(object);
+    const LeadingWords words{{text->position.x, text->position.y, finalFlag(text->final)}, 3};
+    return writeTextElement(target, kTextId, words, text->string);
+}
+
+// APPEND TEXT: class 4, id 6: the final flag, the string.
+int handleAppendText(CgmTarget* target, DrawObject* object) {
+    const auto* text = payload<AppendTextParams>(object);
+    const LeadingWords words{{finalFlag(text->final), 0, 0}, 1};
+    return writeTextElement(target, kAppendTextId, words, text->string);
+}
+
+}  // namespace cgm
