@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "plugin/encoder/buffer.h"
+#include "plugin/encoder/failure.h"
 
 namespace cgm {
 
@@ -31,43 +32,67 @@ int writeColourTable(CgmTarget* target, int32_t start, const uint8_t* rgb, int32
 }
 
 // The table that will hold entries up to end: the current one, or a larger
-// copy of it. Null when the host has no palette to give.
+// copy of it, obtained before anything is written so that a refusal costs
+// nothing. Null when the host has no palette to give.
 Palette* tableReaching(CgmTarget* target, int32_t end) {
     Palette* old = target->palette;
     if (old != nullptr && end <= old->count) return old;
     HostServices* services = target->services;
     Palette* grown = services->allocatePalette(services, end);
     if (grown == nullptr) return nullptr;
-    if (old != nullptr) {
-        std::memcpy(grown->entries, old->entries, 3 * static_cast<size_t>(old->count));
-        services->freePalette(services, old);
-    }
+    if (old != nullptr) std::memcpy(grown->entries, old->entries, 3 * static_cast<size_t>(old->count));
     return grown;
 }
 
+// Keeps the table that matches the stream, the grown one once its element
+// is out and the old one otherwise, and frees the other.
+void keepTable(CgmTarget* target, Palette* table, bool written) {
+    if (table == target->palette) return;
+    Palette* unused = written ? target->palette : table;
+    HostServices* services = target->services;
+    if (unused != nullptr) services->freePalette(services, unused);
+    if (written) target->palette = table;
+}
+
+// Each cache takes its new value only once the element is in the buffer, so
+// that a failed call leaves the value last written and the same object sent
+// again writes the element.
 int selectIndexColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, int32_t elementClass,
                       int32_t id) {
     if (std::memcmp(cache->bytes, colour->bytes, 4) == 0) return 1;
+    if (!putElementHeader(target, elementClass, id, 1) || !putByte(target, colour->bytes[0])) return 0;
     std::memcpy(cache->bytes, colour->bytes, 4);
-    return putElementHeader(target, elementClass, id, 1) && putByte(target, colour->bytes[0]);
+    return 1;
 }
 
-// Rewrites the table entry at slot when it does not hold rgb yet.
+bool slotHolds(const Palette* table, int32_t slot, const uint8_t* rgb) {
+    return table != nullptr && slot < table->count && std::memcmp(entry(table, slot), rgb, 3) == 0;
+}
+
+// Rewrites the table entry at slot when it does not hold rgb yet. The slot's
+// COLOUR TABLE and the colour element go in together, so that the slot never
+// holds the new colour while the cache holds the old one.
 int claimGreySlot(CgmTarget* target, int32_t slot, const uint8_t* rgb) {
     Palette* table = target->palette;
-    const bool known = table != nullptr && slot < table->count;
-    if (known && std::memcmp(entry(table, slot), rgb, 3) == 0) return 1;
-    if (known) std::memcpy(entry(table, slot), rgb, 3);
-    return writeColourTable(target, slot, rgb, 1);
+    if (slotHolds(table, slot, rgb)) return 1;
+    constexpr uint32_t kSlotLength = 4;
+    constexpr uint32_t kColourLength = 1;
+    if (!reserveElements(target, elementRunSpan({kSlotLength, kColourLength}))) return 0;
+    writeColourTable(target, slot, rgb, 1);  // room reserved
+    if (table != nullptr && slot < table->count) std::memcpy(entry(table, slot), rgb, 3);
+    return 1;
 }
 
 int selectGreySlotColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, int32_t elementClass,
                          int32_t id) {
     if (std::memcmp(cache->bytes, colour->bytes, 3) == 0) return 1;
-    std::memcpy(cache->bytes, colour->bytes, 3);
-    const int32_t slot = greyLevel(cache);
-    if (!claimGreySlot(target, slot, cache->bytes)) return 0;
-    return putElementHeader(target, elementClass, id, 1) && putByte(target, slot);
+    ColourSpec wanted = *cache;  // byte 3 stays as it was
+    std::memcpy(wanted.bytes, colour->bytes, 3);
+    const int32_t slot = greyLevel(&wanted);
+    if (!claimGreySlot(target, slot, wanted.bytes)) return 0;
+    if (!putElementHeader(target, elementClass, id, 1) || !putByte(target, slot)) return 0;
+    *cache = wanted;
+    return 1;
 }
 
 }  // namespace
@@ -76,12 +101,13 @@ int putColourTable(CgmTarget* target, int32_t start, const Palette* colours) {
     const int32_t count = colours->count;
     if (start < 0 || count < 0 || static_cast<int64_t>(start) + count > kColourTableSize) return 0;
     if (tableHolds(target->palette, start, colours)) return 1;
-    if (!writeColourTable(target, start, colours->entries, count)) return 0;
     const int32_t end = start + count;
     Palette* table = tableReaching(target, end);
-    if (table == nullptr) return 0;
+    if (table == nullptr) return noteFailure(target, CGM_FAILURE_NO_MEMORY);
+    const bool written = writeColourTable(target, start, colours->entries, count) != 0;
+    keepTable(target, table, written);
+    if (!written) return 0;
     std::memcpy(entry(table, start), colours->entries, 3 * static_cast<size_t>(count));
-    target->palette = table;
     return 1;
 }
 

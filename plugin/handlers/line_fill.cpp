@@ -1,8 +1,9 @@
 // Line, fill and edge attributes (class 5), written by difference: each
 // cache of the target holds the host value for which its element was last
-// written, is updated before the element goes out, and an unchanged value
-// writes nothing. Host values that the attributes cannot carry go out in the
-// private records of kind 1 (line) and kind 0 (fill).
+// written, and an unchanged value writes nothing. Host values that the attributes cannot carry go out in the
+// private records of kind 1 (line) and kind 0 (fill). A cache takes its new
+// value once its element is in the buffer, so that after a failure it still
+// holds the value last written.
 #include <array>
 #include <cstdint>
 
@@ -131,63 +132,80 @@ int writeAttribute(CgmTarget* target, int32_t id, int32_t value) {
 // LINE TYPE: class 5, id 2
 int updateLineType(CgmTarget* target, const LineAttributes* line) {
     if (line->type == target->lineType) return 1;
+    if (!writeAttribute(target, kLineTypeId, lineTypeFor(line->type))) return 0;
     target->lineType = line->type;
-    return writeAttribute(target, kLineTypeId, lineTypeFor(line->type));
+    return 1;
 }
 
 // LINE WIDTH: class 5, id 3
 int updateLineWidth(CgmTarget* target, const LineAttributes* line) {
     if (line->width == target->lineWidth) return 1;
+    if (!writeAttribute(target, kLineWidthId, line->width)) return 0;
     target->lineWidth = line->width;
-    return writeAttribute(target, kLineWidthId, line->width);
+    return 1;
 }
 
 // The two extra line values, as a pair, in the kind-1 record.
 int updateLineExtras(CgmTarget* target, const LineAttributes* line) {
     if (line->auxA == target->lineAuxA && line->auxB == target->lineAuxB) return 1;
+    if (!putPrivateRecord(target, kLineRecord, {line->auxA, line->auxB})) return 0;
     target->lineAuxA = line->auxA;
     target->lineAuxB = line->auxB;
-    return putPrivateRecord(target, kLineRecord, {target->lineAuxA, target->lineAuxB});
+    return 1;
+}
+
+// The bytes to reserve for the elements of a fill style, which one cache
+// stands for and which therefore reach the buffer together.
+uint32_t fillStyleSpan(const FillStyle& style) {
+    constexpr uint32_t kWordLength = 2;
+    constexpr uint32_t kRecordLength = 5;
+    if (style.interior == kHatch && style.record) return elementRunSpan({kWordLength, kWordLength, kRecordLength});
+    if (style.interior == kHatch) return elementRunSpan({kWordLength, kWordLength});
+    if (style.record) return elementRunSpan({kWordLength, kRecordLength});
+    return elementRunSpan({kWordLength});
 }
 
 // INTERIOR STYLE (5, 22), HATCH INDEX (5, 24) and the kind-0 record, for a
 // change of the host fill code or pattern.
 int updateInteriorStyle(CgmTarget* target, FillAttributes* fill) {
     if (fill->style == target->fillStyle && fill->pattern == target->fillPattern) return 1;
-    target->fillStyle = fill->style;
-    target->fillPattern = fill->pattern;
     const FillStyle& style = fillStyleFor(fill->style);
-    if (style.takesAltColour) {
-        fill->colour = fill->altColour;
-        target->fillStyle = kSolidFillCode;
-    }
-    if (!writeAttribute(target, kInteriorStyleId, style.interior)) return 0;
-    if (style.interior == kHatch && !writeAttribute(target, kHatchIndexId, style.hatch)) return 0;
-    if (!style.record) return 1;
-    return putPrivateRecord(target, kFillRecord, {target->fillStyle, target->fillPattern});
+    const int32_t code = style.takesAltColour ? kSolidFillCode : fill->style;
+    if (!reserveElements(target, fillStyleSpan(style))) return 0;
+    if (style.takesAltColour) fill->colour = fill->altColour;
+    // room for every element reserved above
+    writeAttribute(target, kInteriorStyleId, style.interior);
+    if (style.interior == kHatch) writeAttribute(target, kHatchIndexId, style.hatch);
+    if (style.record) putPrivateRecord(target, kFillRecord, {code, fill->pattern});
+    target->fillStyle = code;
+    target->fillPattern = fill->pattern;
+    return 1;
 }
 
 // EDGE TYPE: class 5, id 27
 int updateEdgeType(CgmTarget* target, FillAttributes* fill) {
     if (fill->edgeType == target->edgeType) return 1;
+    if (!writeAttribute(target, kEdgeTypeId, lineTypeFor(fill->edgeType))) return 0;
     target->edgeType = fill->edgeType;
     if (fill->edgeType == kNoEdgeCode) fill->edgeVisible = 0;
-    return writeAttribute(target, kEdgeTypeId, lineTypeFor(fill->edgeType));
+    return 1;
 }
 
 // EDGE WIDTH: class 5, id 28
 int updateEdgeWidth(CgmTarget* target, const FillAttributes* fill) {
     if (fill->edgeWidth == target->edgeWidth) return 1;
+    if (!writeAttribute(target, kEdgeWidthId, fill->edgeWidth)) return 0;
     target->edgeWidth = fill->edgeWidth;
-    return writeAttribute(target, kEdgeWidthId, fill->edgeWidth);
+    return 1;
 }
 
 // EDGE VISIBILITY: class 5, id 30. The cache compares the raw host word, so
 // 1 followed by 2 writes "on" again.
 int updateEdgeVisibility(CgmTarget* target, const FillAttributes* fill) {
     if (fill->edgeVisible == target->edgeVisible) return 1;
+    if (!writeAttribute(target, kEdgeVisibilityId, fill->edgeVisible != 0 ? 1 : 0)) return 0;
     target->edgeVisible = fill->edgeVisible;
-    return writeAttribute(target, kEdgeVisibilityId, fill->edgeVisible != 0 ? 1 : 0);
+    return 1;
 }
 
 }  // namespace

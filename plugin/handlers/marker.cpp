@@ -76,22 +76,31 @@ const ColourSpec* markerColour(const MarkerAttributes* marker) {
     return &(marker->*kMarkerColourWords[static_cast<size_t>(style)]);
 }
 
-// MARKER TYPE (5, 6), and the kind-2 record where the code calls for it.
+// MARKER TYPE (5, 6), and the kind-2 record where the code calls for it:
+// one cache stands for both, so they reach the buffer together. The cache
+// takes the new code once they are in, so that after a failure it still
+// holds the code last written.
 int updateMarkerType(CgmTarget* target, MarkerAttributes* marker) {
     if (marker->type == target->markerType) return 1;
-    target->markerType = marker->type;
     const MarkerStyle& style = markerStyleFor(marker->type);
+    constexpr uint32_t kTypeLength = 2;
+    constexpr uint32_t kRecordLength = 3;
+    const uint32_t span = style.record ? elementRunSpan({kTypeLength, kRecordLength}) : elementRunSpan({kTypeLength});
+    if (!reserveElements(target, span)) return 0;
     if (style.clearsSize) marker->size = 0;
-    if (!putWordElement(target, kAttributeClass, kMarkerTypeId, {style.type})) return 0;
-    if (!style.record) return 1;
-    return putPrivateRecord(target, kMarkerRecord, {target->markerType});
+    // room for both elements reserved above
+    putWordElement(target, kAttributeClass, kMarkerTypeId, {style.type});
+    if (style.record) putPrivateRecord(target, kMarkerRecord, {marker->type});
+    target->markerType = marker->type;
+    return 1;
 }
 
 // MARKER SIZE: class 5, id 7
 int updateMarkerSize(CgmTarget* target, const MarkerAttributes* marker) {
     if (marker->size == target->markerSize) return 1;
+    if (!putWordElement(target, kAttributeClass, kMarkerSizeId, {marker->size})) return 0;
     target->markerSize = marker->size;
-    return putWordElement(target, kAttributeClass, kMarkerSizeId, {marker->size});
+    return 1;
 }
 
 }  // namespace
