@@ -22,6 +22,7 @@
 #include "plugin/handlers/font_cache.h"
 #include "reader/decoder.h"
 #include "reader/validator.h"
+#include "tests/support/draw_objects.h"
 #include "tests/support/reference_picture.h"
 #include "tests/support/test_host.h"
 
@@ -45,9 +46,9 @@ enum class AfterFailure { GoOn, SendAgainOnce };
 
 struct RunOptions {
     AfterFailure after = AfterFailure::GoOn;
-    int cancelAtPoll = 0;                 // the progress poll (from 1) that says stop; 0: never
-    std::optional<size_t> leftOut;        // an object the host never sends
-    size_t objectsSent = SIZE_MAX;        // only the first objects, then an end object
+    int cancelAtPoll = 0;           // the progress poll (from 1) that says stop; 0: never
+    std::optional<size_t> leftOut;  // an object the host never sends
+    size_t objectsSent = SIZE_MAX;  // only the first objects, then an end object
 };
 
 RunOptions cancelling(int poll, AfterFailure after = AfterFailure::GoOn) {
@@ -197,7 +198,8 @@ private:
         if (data.empty()) return;
         for (size_t i = 0; 1 + 3 * i + 2 < data.size() && data[0] + i < 256; ++i) {
             Bytes& slot = table_[data[0] + i];
-            slot.assign(data.begin() + 1 + 3 * static_cast<ptrdiff_t>(i), data.begin() + 4 + 3 * static_cast<ptrdiff_t>(i));
+            slot.assign(data.begin() + 1 + 3 * static_cast<ptrdiff_t>(i),
+                        data.begin() + 4 + 3 * static_cast<ptrdiff_t>(i));
         }
     }
     void takePrimitive(const ElementKey& key) {
@@ -248,7 +250,8 @@ std::string describe(const std::vector<cgmread::Problem>& problems) {
 // run without failures. A failed image may already have handed some of its
 // elements (and the elements that put its colours back) to the sink; they
 // stay in front of the retried image, and nowhere else may anything differ.
-void expectRepaired(const DecodedPicture& run, const DecodedPicture& clean, bool failedImage, const std::string& where) {
+void expectRepaired(const DecodedPicture& run, const DecodedPicture& clean, bool failedImage,
+                    const std::string& where) {
     if (run.elements == clean.elements) return;
     ASSERT_TRUE(failedImage) << where << ": the elements differ from a run without failures";
     const auto& a = run.elements;
@@ -534,7 +537,8 @@ TEST_P(ReliabilityTest, EveryAllocationFailureIsRepairedBySendingAgainAndConfine
     int broken = 0;
     for (int k = baseline.startAllocations + 1; k <= last; ++k) {
         size_t failing = 0;
-        checkFailurePoint(clean, GetParam(), {"allocation " + std::to_string(k), failAllocation, k, 0}, failing, broken);
+        checkFailurePoint(clean, GetParam(), {"allocation " + std::to_string(k), failAllocation, k, 0}, failing,
+                          broken);
     }
     EXPECT_EQ(broken, 0) << "a refused allocation never breaks the stream";
     std::cout << "allocation failure points swept with both hosts: " << last - baseline.startAllocations << "\n";
@@ -618,6 +622,191 @@ TEST_P(ReliabilityTest, TargetsOnManyThreadsWriteWhatOneThreadWrites) {
         EXPECT_TRUE(balanced[static_cast<size_t>(t)]) << "thread " << t;
     }
 }
+
+// ---- long elements and what a failed object leaves behind ----------------
+
+// One row of the host's image: every byte its own index.
+int32_t countingRow(ImageParams* image, uint8_t* row) {
+    for (int32_t i = 0; i < image->rowBytes; ++i) row[i] = static_cast<uint8_t>(i);
+    return 0;
+}
+
+struct ImageObject {
+    DrawObject header{};
+    ImageParams params{};
+};
+
+ImageObject image(int32_t rows, int32_t columns, int32_t bitsPerPixel, const Palette* colours) {
+    ImageObject object;
+    object.header.type = OBJ_IMAGE;
+    object.params = {};
+    object.params.pX = 0;
+    object.params.rX = 100;
+    object.params.rY = 100;
+    object.params.columns = columns;
+    object.params.rows = rows;
+    object.params.bitsPerPixel = bitsPerPixel;
+    object.params.rowBytes = bitsPerPixel == 24 ? 3 * columns : columns;
+    object.params.rowOrder = 1;
+    object.params.colours = colours;
+    object.params.fetchRow = countingRow;
+    return object;
+}
+
+// An element longer than the buffer: the first hand-over comes before its
+// header, the second inside it.
+struct LongElement {
+    const char* name;
+    int32_t type;
+    cgmformat::ElementCode code;
+};
+
+constexpr LongElement kLongElements[] = {
+    {"AppendTextOf40000Bytes", OBJ_APPEND_TEXT, element::kAppendText},
+    {"PartitionedPointList", OBJ_POLYLINE, element::kPolyline},
+    {"BandAcrossHandOvers", OBJ_IMAGE, element::kCellArray},
+};
+
+class LongElementTest : public ObjectTest, public ::testing::WithParamInterface<LongElement> {
+protected:
+    LongElementTest() : text(40000, 'a'), points(distinctPoints(10000)) {
+        appendText.params = {1, text.c_str()};
+        polyline.params = {0, points.get()};
+    }
+    DrawObject* object() {
+        switch (GetParam().type) {
+            case OBJ_APPEND_TEXT: return appendText.get();
+            case OBJ_POLYLINE: return polyline.get();
+            default: return &band.header;
+        }
+    }
+    size_t count(const Bytes& output) const {
+        const auto elements = decode(output).elements;
+        return static_cast<size_t>(std::count_if(elements.begin(), elements.end(), [&](const ElementKey& key) {
+            return cgmformat::ElementCode{std::get<0>(key), std::get<1>(key)} == GetParam().code;
+        }));
+    }
+
+    std::string text;
+    cgmhost::OwnedPointList points;
+    Object<AppendTextParams> appendText{OBJ_APPEND_TEXT};
+    Object<PolylineParams> polyline{OBJ_POLYLINE};
+    ImageObject band = image(1, 10000, 24, nullptr);  // one row of 30000 bytes
+    Object<int32_t> end{OBJ_END};
+};
+
+TEST_P(LongElementTest, RefusalInsideTheElementBreaksTheTargetForGood) {
+    open();
+    host.failWrite = host.writes + 2;
+    EXPECT_EQ(put(object()), 0);
+    EXPECT_EQ(target->failure, CGM_FAILURE_BROKEN_ELEMENT);
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_BROKEN_ELEMENT);
+    const int writes = host.writes;
+    Object<PolylineParams> later(OBJ_POLYLINE);
+    later.params = {0, points.get()};
+    EXPECT_EQ(put(later.get()), 0);
+    EXPECT_EQ(put(object()), 0);
+    EXPECT_EQ(put(end.get()), 0) << "a metafile with a cut-short element is never reported complete";
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_BROKEN_ELEMENT);
+    EXPECT_EQ(host.writes, writes) << "the sink hears nothing more";
+}
+
+TEST_P(LongElementTest, RefusalBeforeTheElementCostsNothingOnceSentAgain) {
+    open();
+    host.failWrite = host.writes + 1;
+    EXPECT_EQ(put(object()), 0);
+    EXPECT_EQ(target->failure, CGM_FAILURE_NONE);
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_REFUSED_HAND_OVER);
+    EXPECT_EQ(put(object()), 1);
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_NONE);
+    EXPECT_EQ(put(end.get()), 2);
+    EXPECT_EQ(describe(cgmread::validate(host.output)), "");
+    EXPECT_EQ(count(host.output), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, LongElementTest, ::testing::ValuesIn(kLongElements),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ConfinedFailureTest : public ObjectTest {
+protected:
+    // The picture decoded up to its end; the target stays open.
+    DecodedPicture finish() {
+        Object<int32_t> end(OBJ_END);
+        EXPECT_EQ(put(end.get()), 2);
+        EXPECT_EQ(describe(cgmread::validate(host.output)), "");
+        return decode(host.output);
+    }
+    int putPolyline() {
+        Object<PolylineParams> polyline(OBJ_POLYLINE);
+        polyline.params = {0, points.get()};
+        return put(polyline.get());
+    }
+    cgmhost::OwnedPointList points{distinctPoints(3)};
+};
+
+TEST_F(ConfinedFailureTest, FailedImageLeavesTheHostsColourTableInForce) {
+    open();
+    TestPalette hostColours(16);
+    for (int32_t i = 0; i < 16; ++i) hostColours.set(i, 10, static_cast<uint8_t>(i), 20);
+    Object<PaletteParams> palette(OBJ_PALETTE);
+    palette.params = {0, hostColours.get()};
+    ASSERT_EQ(put(palette.get()), 1);
+    Object<LineAttributes> line(OBJ_LINE_ATTR);
+    line.params.colour = colourIndex(2);
+    ASSERT_EQ(put(line.get()), 1);
+    TestPalette imageColours(32);
+    for (int32_t i = 0; i < 32; ++i) imageColours.set(i, 200, 0, static_cast<uint8_t>(i));
+    ImageObject bands = image(3, 10240, 8, imageColours.get());  // one row a band: the second needs a hand-over
+    failNextWrite();
+    EXPECT_EQ(put(&bands.header), 0);
+    EXPECT_EQ(target->failure, CGM_FAILURE_NONE);
+    EXPECT_EQ(target->palette->entries[3 * 2], 10) << "the host's table is the target's again";
+    ASSERT_EQ(putPolyline(), 1);
+    const DecodedPicture picture = finish();
+    ASSERT_FALSE(picture.primitives.empty());
+    const PrimitiveInForce& last = picture.primitives.back();
+    EXPECT_EQ(cgmformat::ElementCode(std::get<0>(last.primitive), std::get<1>(last.primitive)), element::kPolyline);
+    EXPECT_EQ(last.inForce.at({element::kLineColour.elementClass, element::kLineColour.id}), (Bytes{10, 2, 20}))
+        << "the polyline is drawn in the host's colour 2, not the image's";
+}
+
+// A retried attribute after a refused hand-over is written, not lost.
+struct RetriedAttribute {
+    const char* name;
+    void (*set)(LineAttributes& line);
+    cgmformat::ElementCode code;
+    Bytes inForce;
+};
+
+const RetriedAttribute kRetriedAttributes[] = {
+    {"LineType", [](LineAttributes& line) { line.type = 2; }, element::kLineType, {0x00, 0x02}},
+    {"LineColour", [](LineAttributes& line) { line.colour = colourIndex(3); }, element::kLineColour, {0xEE, 3}},
+};
+
+class RetriedAttributeTest : public ConfinedFailureTest, public ::testing::WithParamInterface<RetriedAttribute> {};
+
+TEST_P(RetriedAttributeTest, IsInForceAfterTheRetry) {
+    open();
+    fillBuffer();
+    Object<LineAttributes> line(OBJ_LINE_ATTR);
+    line.params.type = 1;
+    line.params.width = -1;
+    line.params.colour = kUnwrittenColour;
+    GetParam().set(line.params);
+    failNextWrite();
+    EXPECT_EQ(put(line.get()), 0);
+    EXPECT_EQ(target->failure, CGM_FAILURE_NONE);
+    EXPECT_EQ(put(line.get()), 1);
+    ASSERT_EQ(putPolyline(), 1);
+    const DecodedPicture picture = finish();
+    const PrimitiveInForce& last = picture.primitives.back();
+    const auto found = last.inForce.find({GetParam().code.elementClass, GetParam().code.id});
+    ASSERT_NE(found, last.inForce.end()) << "the element was lost";
+    EXPECT_EQ(found->second, GetParam().inForce);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, RetriedAttributeTest, ::testing::ValuesIn(kRetriedAttributes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ReliabilityTest,
                          ::testing::Values(Variant{0, 0}, Variant{0, 1}, Variant{4, 0}, Variant{4, 1}), variantName);
