@@ -14,6 +14,7 @@
 #include "host/reference_host.h"
 #include "reader/validator.h"
 #include "render/renderer.h"
+#include "tests/support/render_testing.h"  // releases the font caches after the last test
 
 namespace {
 

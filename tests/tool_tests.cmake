@@ -42,7 +42,7 @@ set_tests_properties(install PROPERTIES TIMEOUT 300)
 if(CGMTARGET_CONVERT_BUILT)
   add_executable(cgmtarget_convert_tests convert_fidelity_test.cpp)
   target_link_libraries(cgmtarget_convert_tests PRIVATE cgmtarget_convert_pages cgmtarget_static cgmtarget_host_driver
-    cgmtarget_render cgmtarget_reader GTest::gtest_main Threads::Threads)
+    cgmtarget_render cgmtarget_reader cgmtarget_test_support GTest::gtest_main Threads::Threads)
   target_compile_definitions(cgmtarget_convert_tests PRIVATE ${CGMTARGET_TEST_DEFINITIONS})
   gtest_discover_tests(cgmtarget_convert_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   add_test(NAME tool_convert
