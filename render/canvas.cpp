@@ -79,7 +79,8 @@ void setColour(cairo_t* cairo, const Rgb& colour) {
     cairo_set_source_rgb(cairo, colour.red, colour.green, colour.blue);
 }
 
-void setDashes(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style) {
+void setDashes(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style,
+               double offset = 0) {
     if (style.type == 1) return cairo_set_dash(interpreter.cairo(), nullptr, 0, 0);
     const DashPattern* pattern = findDashPattern(style.type);
     if (pattern == nullptr) {
@@ -90,7 +91,7 @@ void setDashes(Interpreter& interpreter, const cgmread::Element& element, const 
     std::array<double, 6> dashes{};
     for (int i = 0; i < pattern->count; ++i)
         dashes[static_cast<size_t>(i)] = pattern->lengths[static_cast<size_t>(i)] * unit;
-    cairo_set_dash(interpreter.cairo(), dashes.data(), pattern->count, 0);
+    cairo_set_dash(interpreter.cairo(), dashes.data(), pattern->count, offset);
 }
 
 const HatchStyle& hatchStyle(Interpreter& interpreter, const cgmread::Element& element, int64_t index) {
@@ -190,7 +191,9 @@ void buildPath(cairo_t* cairo, const Page& page, const PathBuilder& builder) {
     cairo_identity_matrix(cairo);
 }
 
-void strokePath(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style) {
+namespace {
+
+void setStroke(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style) {
     cairo_t* cairo = interpreter.cairo();
     cairo_identity_matrix(cairo);
     setColour(cairo, style.colour);
@@ -198,7 +201,48 @@ void strokePath(Interpreter& interpreter, const cgmread::Element& element, const
     cairo_set_line_cap(cairo, capOf(style.cap));
     cairo_set_line_join(cairo, joinOf(style.join));
     setDashes(interpreter, element, style);
-    cairo_stroke(cairo);
+}
+
+}  // namespace
+
+void strokePath(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style) {
+    setStroke(interpreter, element, style);
+    cairo_stroke(interpreter.cairo());
+}
+
+void drawPolylinePoints(Interpreter& interpreter, const cgmread::Element& element,
+                        const std::vector<cgmread::Point>& points) {
+    cairo_t* cairo = interpreter.cairo();
+    const Page& page = interpreter.page();
+    const StrokeStyle style = lineStroke(interpreter, element);
+    if (points.size() <= kStrokePieceSegments + 1) {
+        buildPath(cairo, page, [&points](cairo_t* path) {
+            cairo_move_to(path, points[0].x, points[0].y);
+            for (size_t i = 1; i < points.size(); ++i) cairo_line_to(path, points[i].x, points[i].y);
+        });
+        return strokePath(interpreter, element, style);
+    }
+    // Each piece begins with the last segment of the one before, so that the
+    // join at the first point of a piece is drawn; the dash pattern goes on.
+    setStroke(interpreter, element, style);
+    double fromDistance = 0;  // device length of the line up to the piece's first point
+    for (size_t start = 0; start + 1 < points.size(); start += kStrokePieceSegments) {
+        const size_t from = start == 0 ? 0 : start - 1;
+        const size_t to = std::min(start + kStrokePieceSegments, points.size() - 1);
+        if (style.type != 1) setDashes(interpreter, element, style, fromDistance);
+        cgmread::Point previous = page.toDevice(points[from]);
+        double distance = fromDistance;
+        cairo_new_path(cairo);
+        cairo_move_to(cairo, previous.x, previous.y);
+        for (size_t i = from + 1; i <= to; ++i) {
+            if (i == to) fromDistance = distance;  // the next piece begins at point to - 1
+            const cgmread::Point next = page.toDevice(points[i]);
+            cairo_line_to(cairo, next.x, next.y);
+            distance += std::hypot(next.x - previous.x, next.y - previous.y);
+            previous = next;
+        }
+        cairo_stroke(cairo);
+    }
 }
 
 StrokeStyle lineStroke(Interpreter& interpreter, const cgmread::Element& element) {
