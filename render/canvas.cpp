@@ -80,8 +80,7 @@ void setColour(cairo_t* cairo, const Rgb& colour) {
     cairo_set_source_rgb(cairo, colour.red, colour.green, colour.blue);
 }
 
-void setDashes(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style,
-               double offset = 0) {
+void setDashes(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style, double offset = 0) {
     if (style.type == 1) return cairo_set_dash(interpreter.cairo(), nullptr, 0, 0);
     const DashPattern* pattern = findDashPattern(style.type);
     if (pattern == nullptr) {

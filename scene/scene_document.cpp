@@ -129,8 +129,8 @@ public:
 private:
     struct Frame {
         Json* value;
-        Json* member;             // in an object: the member being read
-        const std::string* key;   // and its key
+        Json* member;            // in an object: the member being read
+        const std::string* key;  // and its key
     };
 
     static std::string plainMessage(const nlohmann::detail::exception& error) {

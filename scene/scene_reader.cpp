@@ -245,8 +245,8 @@ int32_t SceneReader::code(const Field& field, const Enumeration& names, CodeWidt
     if (field.isString()) {
         const std::optional<int32_t> found = lookUp(names, field.string());
         if (!found)
-            field.fail("unknown " + std::string(names.what) + " \"" + readablePrefix(field.string()) + "\"; expected one of " +
-                       listNames(names) + " or an integer code");
+            field.fail("unknown " + std::string(names.what) + " \"" + readablePrefix(field.string()) +
+                       "\"; expected one of " + listNames(names) + " or an integer code");
         return *found;
     }
     if (field.isInteger()) return width == CodeWidth::k16 ? sixteenBit(field) : field.word();

@@ -275,11 +275,13 @@ const MistakeCase kMistakes[] = {
      "test.json:2:16: invalid JSON: the number 1e400 is beyond the range of a double"},
     {"UnterminatedStringCut", "[\"" + std::string(100, 'x'),
      "test.json:1:103: invalid JSON: syntax error while parsing value - invalid string: missing closing quote; "
-     "last read: '\"" + std::string(59, 'x') + "…'"},
+     "last read: '\"" +
+         std::string(59, 'x') + "…'"},
     {"LongValueQuotedInPart", sceneWith(R"({"line-style": {"type": ")" + std::string(100, 'd') + R"("}})"),
      "test.json: objects[0].line-style.type: unknown line type \"" + std::string(60, 'd') +
          "…\"; expected one of solid, dash, dot, dash-dot, dash-dot-dot or an integer code"},
-    {"LongStringDescribedInPart", sceneWith(R"({"circle": {"centre": [0, 0], "radius": ")" + std::string(100, 'r') + R"("}})"),
+    {"LongStringDescribedInPart",
+     sceneWith(R"({"circle": {"centre": [0, 0], "radius": ")" + std::string(100, 'r') + R"("}})"),
      "test.json: objects[0].circle.radius: expected an integer, found the string \"" + std::string(60, 'r') +
          "…\" (100 bytes)"},
     {"FieldGivenTwiceInAPoint", sceneWith(R"({"polyline": {"points": [[0, 0], {"a": 1, "a": 2}]}})"),
