@@ -552,7 +552,7 @@ TEST_P(ReliabilityTest, EveryRefusedHandOverIsRepairedBySendingAgainAndConfinedO
         checkFailurePoint(clean, GetParam(), {"write " + std::to_string(k), failWrite, k, 0}, failing, broken);
     }
     std::cout << "hand-over failure points swept with both hosts: " << clean.writes << ", " << broken
-              << " of them inside an element (target broken)\n";
+              << " of them leave the target broken\n";
 }
 
 TEST_P(ReliabilityTest, EveryProgressCancelLeavesASoundMetafileAndAUsableTarget) {
