@@ -20,9 +20,9 @@ protected:
         object.params = {start, colours.get()};
         return written(object.get(), expectedResult);
     }
-    Bytes select(ColourSpec* cache, ColourSpec colour, int32_t id = cgm::kLineColourId) {
+    Bytes select(ColourSpec* cache, ColourSpec colour, cgmformat::ElementCode code = cgmformat::element::kLineColour) {
         const size_t from = mark();
-        EXPECT_EQ(cgm::selectColour(target, cache, &colour, 5, id), 1);
+        EXPECT_EQ(cgm::selectColour(target, cache, &colour, code), 1);
         return since(from);
     }
 };
@@ -173,7 +173,7 @@ TEST_F(GreySlotTest, ColourRewritesItsSlotOnce) {
 
 TEST_F(GreySlotTest, AnotherClassTakesTheSlotBack) {
     select(&target->lineColour, {{255, 0, 0, 0}});
-    EXPECT_EQ(toHex(select(&target->fillColour, {{76, 76, 76, 0}}, cgm::kFillColourId)),
+    EXPECT_EQ(toHex(select(&target->fillColour, {{76, 76, 76, 0}}, cgmformat::element::kFillColour)),
               "00 54 44 4C 4C 4C 4C 52 E1 4C");
     EXPECT_TRUE(select(&target->lineColour, {{255, 0, 0, 0}}).empty()) << "the line cache still holds red";
 }
@@ -182,7 +182,7 @@ TEST_F(GreySlotTest, FailedWriteKeepsTheNewColourCached) {
     target->bufferUsed = 20480;
     host.failWrite = 1;
     ColourSpec red{{255, 0, 0, 0}};
-    EXPECT_EQ(cgm::selectColour(target, &target->lineColour, &red, 5, cgm::kLineColourId), 0);
+    EXPECT_EQ(cgm::selectColour(target, &target->lineColour, &red, cgmformat::element::kLineColour), 0);
     EXPECT_EQ(target->lineColour.bytes[0], 255);
     EXPECT_EQ(target->palette->entries[3 * 76], 255);
 }
