@@ -29,7 +29,7 @@ inline constexpr size_t kRecordKindBytes = 1;
 inline constexpr size_t kFontNameBytes = 32;
 inline constexpr size_t kFontAttributeBytes = 9;
 
-struct RecordField {
+struct FieldLayout {
     const char* name;
     int bytes;  // 1 or 2
     bool isSigned;
@@ -40,7 +40,7 @@ struct RecordLayout {
     size_t length;  // the whole data, kind byte included
     const char* title;
     bool hasName;  // kFontNameBytes name bytes after the kind byte
-    std::array<RecordField, 9> fields;
+    std::array<FieldLayout, 9> fields;
     size_t fieldCount;
 };
 

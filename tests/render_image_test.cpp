@@ -17,7 +17,8 @@ Rgb8 at(const cgmrender::Raster& raster, double x, double y) {
 
 size_t cellArrayCount(const Bytes& metafile) {
     size_t count = 0;
-    for (const cgmread::Element& element : cgmread::decodeAll(metafile)) count += element.is(4, 9) ? 1 : 0;
+    for (const cgmread::Element& element : cgmread::decodeAll(metafile))
+        count += element.is(cgmformat::element::kCellArray) ? 1 : 0;
     return count;
 }
 

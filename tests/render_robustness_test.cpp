@@ -44,9 +44,9 @@ Bytes richMetafile() {
 
 // Where an element ends: from the end of BEGIN PICTURE BODY on, a cut file
 // has a body; before the end of END PICTURE, it lacks something.
-size_t endOf(const Bytes& metafile, int elementClass, int id) {
+size_t endOf(const Bytes& metafile, cgmformat::ElementCode code) {
     for (const cgmread::Element& element : cgmread::decodeAll(metafile)) {
-        if (element.is(elementClass, id)) return element.raw.end;
+        if (element.is(code)) return element.raw.end;
     }
     return metafile.size();
 }
@@ -103,8 +103,8 @@ TEST(RenderThreads, RendersOnSeveralThreadsAtOnceGiveTheSamePixels) {
 
 TEST(RenderRobustness, EveryCutDrawsWhatCameBeforeIt) {
     const Bytes metafile = richMetafile();
-    const size_t body = endOf(metafile, 0, 4);
-    const size_t pictureEnd = endOf(metafile, 0, 5);
+    const size_t body = endOf(metafile, cgmformat::element::kBeginPictureBody);
+    const size_t pictureEnd = endOf(metafile, cgmformat::element::kEndPicture);
     ASSERT_GT(metafile.size(), body + 300);  // plenty of body to cut into
     for (size_t length = 0; length < metafile.size(); ++length) {
         const Bytes cut(metafile.begin(), metafile.begin() + static_cast<std::ptrdiff_t>(length));
