@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "format/enumerations.h"
+#include "format/private_records.h"
 #include "reader/decoder.h"
 #include "reader/validator.h"
 #include "tests/support/draw_objects.h"
@@ -105,65 +107,39 @@ struct Step {
     std::function<void(const std::vector<const Element*>& written, const DecodedState& state)> verify;
 };
 
-// Host codes to the values of the standard, as the handlers map them.
-int64_t mappedLineType(int32_t code) {
-    constexpr int64_t kTypes[] = {1, 1, 2, 3, 4, 5, 4};
-    return code >= 0 && code <= 6 ? kTypes[code] : 1;
-}
-int64_t mappedMarkerType(int32_t code) {
-    switch (code) {
-        case 0:
-        case 14:
-        case 16: return 1;
-        case 15:
-        case 2064: return 4;
-        case 17:
-        case 2057: return 5;
-        case 2056: return 2;
-        default: return 3;
+// What the target wrote for each host code so far. The handler tests pin
+// each code's value; here one code must give the same value every time, and
+// a value that the standard has.
+class CodeMapping {
+public:
+    CodeMapping(const char* what, int64_t lowest, int64_t highest) : what_(what), lowest_(lowest), highest_(highest) {}
+    void expect(int32_t code, int64_t value) {
+        EXPECT_GE(value, lowest_) << what_ << " for host code " << code;
+        EXPECT_LE(value, highest_) << what_ << " for host code " << code;
+        const auto [known, first] = seen_.emplace(code, value);
+        EXPECT_EQ(known->second, value) << what_ << " for host code " << code << " is not what it was";
     }
-}
-struct FillMapping {
-    int64_t style;
-    int64_t hatch;  // 0: none
-    bool record;
+
+private:
+    const char* what_;
+    int64_t lowest_;
+    int64_t highest_;
+    std::map<int32_t, int64_t> seen_;
 };
-FillMapping mappedFill(int32_t code) {
-    switch (code) {
-        case 0: return {4, 0, false};
-        case 1:
-        case 5: return {1, 0, false};
-        case 2: return {0, 0, false};
-        case 7:
-        case 26:
-        case 27: return {3, 1, true};
-        case 8: return {3, 2, true};
-        case 9: return {3, 3, true};
-        case 10: return {3, 4, true};
-        case 11:
-        case 13:
-        case 14:
-        case 19:
-        case 20:
-        case 28: return {3, 5, true};
-        case 12:
-        case 15:
-        case 16:
-        case 17:
-        case 18:
-        case 21:
-        case 22:
-        case 23:
-        case 24: return {3, 6, true};
-        default: return {1, 0, true};
+
+bool wrote(const std::vector<const Element*>& written, cgmformat::ElementCode code) {
+    return std::any_of(written.begin(), written.end(), [code](const Element* element) { return element->is(code); });
+}
+
+// The private record of a kind that the object wrote, or null.
+const cgmread::PrivateRecord* writtenRecord(const std::vector<const Element*>& written, int kind) {
+    for (const Element* element : written) {
+        if (!element->is(element::kApplicationData) || element->params.empty()) continue;
+        if (element->params[0].type != ParameterType::PrivateRecord) continue;
+        if (element->params[0].record().kind == kind) return &element->params[0].record();
     }
+    return nullptr;
 }
-int64_t mappedPath(int32_t code) { return code >= 1 && code <= 3 ? code : 0; }
-int64_t mappedAlignH(int32_t code) {
-    constexpr int64_t kAlign[] = {0, 1, 3, 2, 2};
-    return code >= 0 && code <= 4 ? kAlign[code] : 0;
-}
-int64_t mappedAlignV(int32_t code) { return code >= 1 && code <= 5 ? code : 0; }
 
 struct RoundTripCase {
     uint32_t seed;
@@ -183,9 +159,7 @@ public:
 // when the object wrote its element.
 void expectColour(const std::vector<const Element*>& written, const DecodedState& state, cgmformat::ElementCode code,
                   const std::array<uint32_t, 3>& expected, bool greySlots) {
-    const bool wrote =
-        std::any_of(written.begin(), written.end(), [code](const Element* element) { return element->is(code); });
-    if (greySlots && !wrote) return;
+    if (greySlots && !wrote(written, code)) return;
     EXPECT_EQ(state.colour(code, greySlots), expected) << cgmformat::standardName(code);
 }
 
@@ -424,8 +398,8 @@ private:
         const LineAttributes line = object.params;
         const bool grey = greySlots_;
         const auto wantColour = expectedColour(line.colour);
-        putObject(object.get(), [=](auto& written, const DecodedState& state) {
-            EXPECT_EQ(state.number(element::kLineType, 1), mappedLineType(line.type));
+        putObject(object.get(), [=, this](auto& written, const DecodedState& state) {
+            lineTypes_.expect(line.type, state.number(element::kLineType, cgmformat::line_type::kSolid));
             EXPECT_EQ(state.number(element::kLineWidth, -1), low16(line.width));
             expectColour(written, state, element::kLineColour, wantColour, grey);
             EXPECT_EQ(state.field(1, 0, 0), low16(line.auxA));
@@ -448,18 +422,19 @@ private:
         const bool grey = greySlots_;
         const FillAttributes before = fill;
         putObject(object.get(), [=, this](auto& written, const DecodedState& state) {
-            const FillMapping mapping = mappedFill(before.style);
-            EXPECT_EQ(state.number(element::kInteriorStyle, 0), mapping.style);
-            if (mapping.hatch != 0) {
-                EXPECT_EQ(state.number(element::kHatchIndex, -1), mapping.hatch);
+            const int64_t interior = state.number(element::kInteriorStyle, cgmformat::interior_style::kHollow);
+            interiors_.expect(before.style, interior);
+            if (interior == cgmformat::interior_style::kHatch) {
+                hatches_.expect(before.style, state.number(element::kHatchIndex, -1));
             }
-            if (mapping.record) {
-                EXPECT_EQ(state.field(0, 0, 2), low16(before.style));
-                EXPECT_EQ(state.field(0, 1, 0), low16(before.pattern));
+            const cgmread::PrivateRecord* record = writtenRecord(written, cgmformat::record::kFillExtra);
+            if (wrote(written, element::kInteriorStyle)) fillRecords_.expect(before.style, record != nullptr);
+            if (record != nullptr) {
+                EXPECT_EQ(record->fields.at(0).value, low16(before.style));
+                EXPECT_EQ(record->fields.at(1).value, low16(before.pattern));
             }
-            expectColour(written, state, element::kFillColour,
-                         expectedColour(before.style == 5 ? before.altColour : before.colour), grey);
-            EXPECT_EQ(state.number(element::kEdgeType, 1), mappedLineType(before.edgeType));
+            expectColour(written, state, element::kFillColour, expectedColour(handedBack->colour), grey);
+            edgeTypes_.expect(before.edgeType, state.number(element::kEdgeType, cgmformat::line_type::kSolid));
             EXPECT_EQ(state.number(element::kEdgeWidth, -1), low16(before.edgeWidth));
             expectColour(written, state, element::kEdgeColour, expectedColour(before.edgeColour), grey);
             EXPECT_EQ(state.number(element::kEdgeVisibility, 0), handedBack->edgeVisible != 0 ? 1 : 0);
@@ -479,7 +454,12 @@ private:
         const MarkerAttributes* handedBack = &object.params;  // code 0 sets the size to 0
         const bool grey = greySlots_;
         putObject(object.get(), [=, this](auto& written, const DecodedState& state) {
-            EXPECT_EQ(state.number(element::kMarkerType, 3), mappedMarkerType(before.type));
+            markerTypes_.expect(before.type, state.number(element::kMarkerType, cgmformat::marker_type::kAsterisk));
+            const cgmread::PrivateRecord* record = writtenRecord(written, cgmformat::record::kMarkerCode);
+            if (wrote(written, element::kMarkerType)) markerRecords_.expect(before.type, record != nullptr);
+            if (record != nullptr) {
+                EXPECT_EQ(record->fields.at(0).value, low16(before.type));
+            }
             EXPECT_EQ(state.number(element::kMarkerSize, -1), low16(handedBack->size));
             const ColourSpec chosen = before.style == 0 || before.style == 2 ? before.edgeColour
                                       : before.style == 5                    ? before.altColour
@@ -526,12 +506,12 @@ private:
                 EXPECT_NEAR(expansion->params[0].number(), ratio, 1.0 / 65536);
             }
             EXPECT_EQ(state.number(element::kCharacterHeight, -1), before.height);
-            EXPECT_EQ(state.number(element::kTextPath, 0), mappedPath(before.path));
+            paths_.expect(before.path, state.number(element::kTextPath, cgmformat::text_path::kRight));
             const Element* alignment = state.find(element::kTextAlignment);
             const std::vector<int64_t> align =
                 alignment != nullptr ? numbersOf(*alignment) : std::vector<int64_t>{0, 0, 0, 0};
-            EXPECT_EQ(align[0], mappedAlignH(before.alignH));
-            EXPECT_EQ(align[1], mappedAlignV(before.alignV));
+            horizontal_.expect(before.alignH, align[0]);
+            vertical_.expect(before.alignV, align[1]);
             if (before.font != nullptr) {
                 const cgmread::PrivateRecord* record = state.records[5];
                 ASSERT_NE(record, nullptr);
@@ -713,6 +693,19 @@ private:
 
     ReaderRoundTripTest& test_;
     std::mt19937 random_;
+    CodeMapping lineTypes_{"LINE TYPE", cgmformat::line_type::kSolid, cgmformat::line_type::kDashDotDot};
+    CodeMapping edgeTypes_{"EDGE TYPE", cgmformat::line_type::kSolid, cgmformat::line_type::kDashDotDot};
+    CodeMapping interiors_{"INTERIOR STYLE", cgmformat::interior_style::kHollow, cgmformat::interior_style::kEmpty};
+    CodeMapping hatches_{"HATCH INDEX", cgmformat::hatch_index::kHorizontal,
+                         cgmformat::hatch_index::kPositiveNegativeSlope};
+    CodeMapping fillRecords_{"a fill record", 0, 1};
+    CodeMapping markerRecords_{"a marker record", 0, 1};
+    CodeMapping markerTypes_{"MARKER TYPE", cgmformat::marker_type::kDot, cgmformat::marker_type::kCross};
+    CodeMapping paths_{"TEXT PATH", cgmformat::text_path::kRight, cgmformat::text_path::kDown};
+    CodeMapping horizontal_{"horizontal TEXT ALIGNMENT", cgmformat::horizontal_alignment::kNormal,
+                            cgmformat::horizontal_alignment::kContinuous};
+    CodeMapping vertical_{"vertical TEXT ALIGNMENT", cgmformat::vertical_alignment::kNormal,
+                          cgmformat::vertical_alignment::kContinuous};
     bool greySlots_;
     bool relativeArcs_;
     std::vector<Step> steps_;
