@@ -191,15 +191,15 @@ TEST_P(RenderSize, RasterSizeFromWidthDpiAndScaling) {
     EXPECT_EQ(raster.height, c.expectedHeight);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RenderSize,
-                         ::testing::Values(SizeCase{"DefaultDpi", {}, 0, 96, 768, 384},
-                                           SizeCase{"Dpi72", {}, 0, 72, 576, 288},
-                                           SizeCase{"Width", {}, 333, 96, 333, 167},
-                                           // Metric: half a millimetre per VDC unit, a page of 100 by 50 mm.
-                                           SizeCase{"Metric",
-                                                    [](MetafileBuilder& b) { b.add(2, 1, Data().word(1).real(0.5)); },
-                                                    0, 254, 1000, 500}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RenderSize,
+    ::testing::Values(SizeCase{"DefaultDpi", {}, 0, 96, 768, 384}, SizeCase{"Dpi72", {}, 0, 72, 576, 288},
+                      SizeCase{"Width", {}, 333, 96, 333, 167},
+                      // Metric: half a millimetre per VDC unit, a page of 100 by 50 mm.
+                      SizeCase{"Metric",
+                               [](MetafileBuilder& b) { b.add(element::kScalingMode, Data().word(1).real(0.5)); }, 0,
+                               254, 1000, 500}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenderOptions, OutOfRangeOptionsAreRefused) {
     const Bytes metafile = halfRed();
