@@ -105,8 +105,8 @@ ProgressScript progressScript;
 
 int scriptedProgress(CgmTarget*) { return ++progressScript.calls != progressScript.stopAt; }
 
-bool isCellArray(const WalkedElement& element) { return element.elementClass == 4 && element.id == 9; }
-bool isColourTable(const WalkedElement& element) { return element.elementClass == 5 && element.id == 34; }
+bool isCellArray(const WalkedElement& element) { return element.code() == cgmformat::element::kCellArray; }
+bool isColourTable(const WalkedElement& element) { return element.code() == cgmformat::element::kColourTable; }
 
 class ImageTest : public TargetTest {
 protected:
