@@ -3,6 +3,7 @@
 #include <string>
 
 #include "plugin/encoder/colour.h"
+#include "plugin/start_state.h"
 #include "tests/support/target_fixture.h"
 
 namespace cgmtest {
@@ -56,7 +57,7 @@ TEST_F(ColourTest, PaletteBeyondTheTableGrowsIt) {
 }
 
 TEST_F(ColourTest, PaletteInsideALargeTableComparesItsEntriesOnly) {
-    picture.colourMode = 4;  // a 256-entry ramp
+    picture.colourMode = cgm::start::kGreySlotMode;  // a 256-entry ramp
     open();
     TestPalette colours(5);
     for (int32_t i = 0; i < 5; ++i)
@@ -154,7 +155,7 @@ TEST(GreyLevel, EveryGreyMeetsItsOwnSlot) {
 class GreySlotTest : public ColourTest {
 protected:
     void SetUp() override {
-        picture.colourMode = 4;
+        picture.colourMode = cgm::start::kGreySlotMode;
         open();
     }
 };

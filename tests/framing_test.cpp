@@ -143,7 +143,7 @@ TEST_F(FramingTest, FrameBeyond16BitsKeepsLowBits) {
 }
 
 TEST_F(FramingTest, GreySlotModeWritesRampAndFiveColours) {
-    picture.colourMode = 4;
+    picture.colourMode = cgm::start::kGreySlotMode;
     const Bytes bytes = prologue();
     std::string ramp = "54 5F 03 01 00";
     for (int i = 0; i < 256; ++i) {
@@ -200,7 +200,7 @@ TEST_F(FramingTest, IndexModeStartsWithNoColourWritten) {
 }
 
 TEST_F(FramingTest, GreySlotModeWithoutPaletteFailsCreation) {
-    picture.colourMode = 4;
+    picture.colourMode = cgm::start::kGreySlotMode;
     for (int failing : {1, 2}) {
         host.failPaletteAllocation = host.paletteAllocations + failing;
         EXPECT_EQ(startTrgCGM(host.outputSink(), &picture, nullptr), nullptr) << "palette allocation " << failing;

@@ -20,6 +20,7 @@
 
 #include "format/enumerations.h"
 #include "format/private_records.h"
+#include "plugin/start_state.h"
 #include "reader/decoder.h"
 #include "reader/validator.h"
 #include "tests/support/draw_objects.h"
@@ -721,7 +722,8 @@ TEST_P(ReaderRoundTripTest, DecodesTheHostsValues) {
     host.relativeArcs = GetParam().relativeArcs;
     picture.colourMode = GetParam().colourMode;
     open();
-    RoundTrip roundTrip(*this, GetParam().seed, GetParam().colourMode == 4, GetParam().relativeArcs != 0);
+    RoundTrip roundTrip(*this, GetParam().seed, GetParam().colourMode == cgm::start::kGreySlotMode,
+                        GetParam().relativeArcs != 0);
     roundTrip.run(80);
 }
 
