@@ -2,7 +2,7 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
 # command-line tool, run as a user would run it.
-add_executable(cgmtarget_tool_tests ${CGMTARGET_TOOL_TEST_SOURCES})
+add_executable(cgmtarget_tool_tests ${CGMTARGET_TOOL_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/scene_check.cpp)
 target_link_libraries(cgmtarget_tool_tests PRIVATE cgmtarget_static cgmtarget_cli cgmtarget_host_driver cgmtarget_scene
   cgmtarget_render cgmtarget_reader cgmtarget_test_support PkgConfig::SPNG GTest::gtest_main Threads::Threads)
 target_compile_definitions(cgmtarget_tool_tests PRIVATE ${CGMTARGET_TEST_DEFINITIONS}
@@ -36,3 +36,16 @@ add_test(NAME install
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}
     ${CMAKE_CURRENT_BINARY_DIR}/install_test ${CMAKE_C_COMPILER} ${CMAKE_GENERATOR} "${install_test_flags}")
 set_tests_properties(install PROPERTIES TIMEOUT 300)
+
+# The document converter, when it is built: fidelity against MuPDF's own
+# drawing, and the program run as a user would.
+if(CGMTARGET_CONVERT_BUILT)
+  add_executable(cgmtarget_convert_tests convert_fidelity_test.cpp)
+  target_link_libraries(cgmtarget_convert_tests PRIVATE cgmtarget_convert_pages cgmtarget_static cgmtarget_host_driver
+    cgmtarget_render cgmtarget_reader cgmtarget_test_support GTest::gtest_main Threads::Threads)
+  target_compile_definitions(cgmtarget_convert_tests PRIVATE ${CGMTARGET_TEST_DEFINITIONS})
+  gtest_discover_tests(cgmtarget_convert_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+  add_test(NAME tool_convert
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/convert_test.sh $<TARGET_FILE:cgmtarget_tool>
+      ${CMAKE_CURRENT_SOURCE_DIR}/data/convert ${CMAKE_CURRENT_BINARY_DIR}/tool_convert)
+endif()
