@@ -6,7 +6,7 @@
 #include "plugin/encoder/buffer.h"
 #include "plugin/framing.h"
 #include "plugin/handlers/font_cache.h"
-#include "plugin/start_state.h"
+#include "format/start_state.h"
 
 extern "C" {
 int putCGMobject(CgmTarget* target, DrawObject* object);

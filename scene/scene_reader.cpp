@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "plugin/start_state.h"
+#include "format/start_state.h"
 #include "scene/latin1.h"
 #include "scene/scene_document.h"
 

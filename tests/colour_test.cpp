@@ -3,7 +3,7 @@
 #include <string>
 
 #include "plugin/encoder/colour.h"
-#include "plugin/start_state.h"
+#include "format/start_state.h"
 #include "tests/support/target_fixture.h"
 
 namespace cgmtest {

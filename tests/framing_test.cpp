@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/start_state.h"
+#include "format/start_state.h"
 #include "reader/decoder.h"
 #include "tests/support/draw_objects.h"
 #include "tests/support/target_fixture.h"

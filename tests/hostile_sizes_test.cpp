@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin/start_state.h"
+#include "format/start_state.h"
 #include "tests/support/target_fixture.h"
 
 namespace cgmtest {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "plugin/encoder/buffer.h"
-#include "plugin/start_state.h"
+#include "format/start_state.h"
 #include "tests/support/element_walker.h"
 #include "tests/support/target_fixture.h"
 

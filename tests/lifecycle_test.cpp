@@ -8,7 +8,7 @@
 
 #include "format/elements.h"
 #include "plugin/handlers/font_cache.h"
-#include "plugin/start_state.h"
+#include "format/start_state.h"
 #include "reader/decoder.h"
 #include "tests/support/draw_objects.h"
 #include "tests/support/target_fixture.h"

@@ -20,7 +20,7 @@
 
 #include "format/enumerations.h"
 #include "format/private_records.h"
-#include "plugin/start_state.h"
+#include "format/start_state.h"
 #include "reader/decoder.h"
 #include "reader/validator.h"
 #include "tests/support/draw_objects.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "plugin/handlers/font_cache.h"
-#include "plugin/start_state.h"
+#include "format/start_state.h"
 #include "reader/validator.h"
 #include "tests/support/reference_picture.h"
 #include "tests/support/test_host.h"

@@ -6,7 +6,7 @@
 
 #include "cgmtarget.h"
 #include "format/elements.h"
-#include "plugin/start_state.h"
+#include "format/start_state.h"
 
 namespace cgm {
 

@@ -18,7 +18,7 @@
 #include "plugin/handlers/font_list.h"
 #include "plugin/handlers/handlers.h"
 #include "plugin/handlers/payload.h"
-#include "plugin/start_state.h"
+#include "format/start_state.h"
 
 namespace cgm {
 

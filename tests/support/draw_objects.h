@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/reference_host.h"
-#include "plugin/start_state.h"
+#include "format/start_state.h"
 #include "tests/support/target_fixture.h"
 
 namespace cgmtest {

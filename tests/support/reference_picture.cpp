@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "plugin/start_state.h"
+#include "format/start_state.h"
 
 namespace cgmtest {
 
