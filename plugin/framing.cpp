@@ -21,8 +21,10 @@
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/colour.h"
 #include "plugin/encoder/host_resources.h"
+#include "plugin/encoder/profile.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/font_list.h"
+#include "plugin/interchange/framing.h"
 
 namespace cgm {
 
@@ -30,6 +32,25 @@ namespace {
 
 constexpr int32_t kKindWithoutFontList = 2;
 constexpr int32_t kRelativeArcRecord = 3;
+
+int writeNothing(CgmTarget*) { return 1; }
+int writeFirstColourIndexes(CgmTarget* target);
+
+// What a profile adds to the frame: after the font list, before the
+// background colour, at the start of the body, and the first colours.
+struct FrameAdditions {
+    int (*metafileDescriptor)(CgmTarget* target);
+    int (*pictureDescriptor)(CgmTarget* target);
+    int (*bodySetUp)(CgmTarget* target);
+    int (*firstColours)(CgmTarget* target);
+};
+constexpr FrameAdditions kExactFrame{writeNothing, writeNothing, writeNothing, writeFirstColourIndexes};
+constexpr FrameAdditions kInterchangeFrame{putCharacterSetList, putDirectColourSelection, putInterchangeBodySetUp,
+                                           putDirectColourSetUp};
+
+const FrameAdditions& frameOf(const CgmTarget* target) {
+    return isInterchange(target) ? kInterchangeFrame : kExactFrame;
+}
 
 // An element whose only parameter is a short-form string.
 int writeShortString(CgmTarget* target, int32_t elementClass, int32_t id, const char* text) {
@@ -80,6 +101,7 @@ int writeMetafileDescriptor(CgmTarget* target) {
     if (!putWordElement(target, 1, 11, {1, -1, 1})) return 0;  // METAFILE ELEMENT LIST: drawing plus control set
     if (!putWordElement(target, 1, 3, {0})) return 0;          // VDC TYPE: integer
     if (target->picture->kind != kKindWithoutFontList && !writeFontList(target)) return 0;
+    if (!frameOf(target).metafileDescriptor(target)) return 0;
     if (!putWordElement(target, 1, 15, {1})) return 0;         // CHARACTER CODING ANNOUNCER: basic 8-bit
     if (!putWordElement(target, 1, 4, {16})) return 0;         // INTEGER PRECISION
     if (!putWordElement(target, 1, 5, {1, 16, 16})) return 0;  // REAL PRECISION: fixed, 16 + 16 bits
@@ -101,6 +123,7 @@ int writePictureDescriptor(CgmTarget* target) {
     if (!putWordElement(target, 2, 4, {0})) return 0;  // MARKER SIZE SPECIFICATION MODE: absolute
     if (!putWordElement(target, 2, 5, {0})) return 0;  // EDGE WIDTH SPECIFICATION MODE: absolute
     if (!putWordElement(target, 2, 6, {frame.x1, frame.y1, frame.x2, frame.y2})) return 0;  // VDC EXTENT
+    if (!frameOf(target).pictureDescriptor(target)) return 0;
     // BACKGROUND COLOUR: white
     if (!putElementHeader(target, 2, 7, 3) || !putByte(target, 255) || !putByte(target, 255) || !putByte(target, 255)) {
         return 0;
@@ -122,18 +145,25 @@ int writeGreyRampSetUp(CgmTarget* target) {
     HostPalette greyRamp(services, services->allocatePalette(services, kColourTableSize));
     if (greyRamp.get() == nullptr) return 0;
     for (int32_t i = 0; i < kColourTableSize; ++i) std::memset(greyRamp.get()->entries + 3 * i, i, 3);
-    if (!putColourTable(target, 0, greyRamp.get())) return 0;
+    if (!putColourTable(target, 0, greyRamp.get()) || !frameOf(target).firstColours(target)) return 0;
+    setColourCaches(target, 0, 3);
+    return 1;
+}
+
+// Grey-slot mode selects colour index 0 for every primitive class; index
+// mode leaves the standard's defaults.
+int writeFirstColourIndexes(CgmTarget* target) {
+    if (target->picture->colourMode != kGreySlotMode) return 1;
     for (int32_t id : {kLineColourId, kMarkerColourId, kTextColourId, kFillColourId, kEdgeColourId}) {
         if (!putElementHeader(target, 5, id, 1) || !putByte(target, 0)) return 0;
     }
-    setColourCaches(target, 0, 3);
     return 1;
 }
 
 int writeColourSetUp(CgmTarget* target) {
     if (target->picture->colourMode == kGreySlotMode) return writeGreyRampSetUp(target);
     setColourCaches(target, 255, 4);  // no colour written yet
-    return 1;
+    return frameOf(target).firstColours(target);
 }
 
 }  // namespace
@@ -142,7 +172,7 @@ int putPrologue(CgmTarget* target) {
     if (!writeBeginMetafile(target) || !writeMetafileDescriptor(target) || !writePictureDescriptor(target)) return 0;
     if (!putWordElement(target, 3, 1, {16})) return 0;  // VDC INTEGER PRECISION
     if (!putWordElement(target, 3, 6, {0})) return 0;   // CLIP INDICATOR: off
-    return writeColourSetUp(target);
+    return frameOf(target).bodySetUp(target) && writeColourSetUp(target);
 }
 
 }  // namespace cgm

@@ -11,6 +11,7 @@
 
 #include "cgmtarget.h"
 #include "plugin/encoder/buffer.h"
+#include "plugin/encoder/profile.h"
 
 namespace cgm {
 
@@ -42,9 +43,10 @@ inline int putWordElement(CgmTarget* target, int32_t elementClass, int32_t id, c
 
 // APPLICATION DATA: class 7, id 2. A private record: the kind byte, then each
 // value as a 16-bit integer; the odd data length 1 + 2 × N leaves the pad byte
-// to the next header.
+// to the next header. The interchange profile writes none.
 template <size_t N>
 inline int putPrivateRecord(CgmTarget* target, int32_t kind, const int32_t (&values)[N]) {
+    if (!writesPrivateRecords(target)) return 1;
     if (!putElementHeader(target, kApplicationDataClass, kApplicationDataId, 1 + 2 * N)) return 0;
     uint8_t* out = bufferTail(target);
     out[0] = static_cast<uint8_t>(kind);
