@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
           nlohmann-json3-dev libspng-dev libcairo2-dev fontconfig fonts-dejavu-core clang libclang-rt-14-dev
-          poppler-utils libxml2-utils)
+          poppler-utils libxml2-utils python3 default-jre-headless)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
