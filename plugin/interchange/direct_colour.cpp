@@ -69,6 +69,15 @@ std::array<uint8_t, 3> colourInForce(const CgmTarget* target, size_t element) {
     return rgb;
 }
 
+// The exact profile's table holds the colour in its grey slot from now on,
+// and image cells beyond their palette show it; so does the copy here.
+void claimGreySlot(CgmTarget* target, const uint8_t* rgb) {
+    const ColourSpec colour{{rgb[0], rgb[1], rgb[2], 0}};
+    const int32_t slot = greyLevel(&colour);
+    Palette* table = target->palette;
+    if (table != nullptr && slot < table->count) std::memcpy(table->entries + 3 * slot, rgb, 3);
+}
+
 }  // namespace
 
 void coloursOfIndex(const CgmTarget* target, int32_t index, uint8_t* rgb) {
@@ -90,6 +99,7 @@ int selectDirectColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* c
     uint8_t rgb[3];
     if (isGreySlotMode(target)) {
         std::memcpy(rgb, cache->bytes, 3);
+        claimGreySlot(target, rgb);
     } else {
         coloursOfIndex(target, cache->bytes[0], rgb);
     }
