@@ -123,21 +123,22 @@ void StrictChecker::noteTextLayout(const Element& e) {
 
 void StrictChecker::checkApplicationData(const Element& e) {
     if (e.params.empty() || e.params[0].type != ParameterType::PrivateRecord) return;
-    interchange(e, "APPLICATION DATA laid out as a private record of kind " + std::to_string(e.params[0].record().kind) +
-                       ", not as an identifier and a data record");
+    interchange(e, "APPLICATION DATA laid out as a private record of kind " +
+                       std::to_string(e.params[0].record().kind) + ", not as an identifier and a data record");
 }
 
 void StrictChecker::checkText(const Element& e, const DecoderState& state) {
     const std::string& text = e.params.back().text();
-    const auto high = std::find_if(text.begin(), text.end(),
-                                   [](char c) { return static_cast<uint8_t>(c) >= kFirstLatin1Letter; });
+    const auto high =
+        std::find_if(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) >= kFirstLatin1Letter; });
     if (high != text.end() && (latin1Set_ == 0 || alternateSet_ != latin1Set_)) {
         interchange(e, e.name() + ": byte " + hexByte(static_cast<uint8_t>(*high)) +
                            " in its string, but no ISO 8859-1 set is declared and selected as the alternate set");
     }
     if (textTurned_ && textPrecision_ != kStrokePrecision && !reportedPrecision_) {
-        interchange(e, e.name() + " laid out by orientation, path or alignment, but TEXT PRECISION is not stroke: "
-                                  "readers may ignore all three");
+        interchange(e, e.name() +
+                           " laid out by orientation, path or alignment, but TEXT PRECISION is not stroke: "
+                           "readers may ignore all three");
         reportedPrecision_ = true;
     }
     const std::vector<uint8_t>& data = e.raw.data;

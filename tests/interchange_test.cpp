@@ -38,8 +38,9 @@ protected:
     }
 };
 
-constexpr const char* kDescription = "4B 45 59 57 4F 52 44 20 4F 44 58 3A 20 54 41 56 4F 20 56 34 2E 33 2E 30 20 5B 69 "
-                                     "6D 61 67 65 20 73 69 7A 65 3A 20 36 34 30 20 62 79 20 34 38 30 5D";
+constexpr const char* kDescription =
+    "4B 45 59 57 4F 52 44 20 4F 44 58 3A 20 54 41 56 4F 20 56 34 2E 33 2E 30 20 5B 69 "
+    "6D 61 67 65 20 73 69 7A 65 3A 20 36 34 30 20 62 79 20 34 38 30 5D";
 
 TEST_F(InterchangeTest, PrologueInIndexMode) {
     open();
@@ -115,9 +116,8 @@ TEST_F(InterchangeTest, APaletteRewritesTheColoursWhoseEntryItChanges) {
     Object<PaletteParams> palette(OBJ_PALETTE);
     palette.params = {0, paletteOf(table, {{255, 255, 255}, {10, 20, 30}})};
     const auto elements = elementsOf({palette.get()});
-    const std::vector<cgmformat::ElementCode> expected{element::kLineColour, element::kMarkerColour,
-                                                       element::kTextColour, element::kFillColour,
-                                                       element::kEdgeColour};
+    const std::vector<cgmformat::ElementCode> expected{
+        element::kLineColour, element::kMarkerColour, element::kTextColour, element::kFillColour, element::kEdgeColour};
     ASSERT_EQ(elements.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(elements[i].first, expected[i]);
@@ -176,13 +176,13 @@ TEST_P(TextPieceTest, LongStringsBecomeAppendTextPieces) {
     EXPECT_EQ(joined, text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, TextPieceTest,
-    ::testing::Values(PieceCase{"ShortText", OBJ_TEXT, 300, {300}}, PieceCase{"TextOfOnePiece", OBJ_TEXT, 32758, {32758}},
-                      PieceCase{"TextOfTwoPieces", OBJ_TEXT, 32759, {32758, 1}},
-                      PieceCase{"TextOfThreePieces", OBJ_TEXT, 70000, {32758, 32762, 4480}},
-                      PieceCase{"AppendTextOfTwoPieces", OBJ_APPEND_TEXT, 40000, {32762, 7238}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lengths, TextPieceTest,
+                         ::testing::Values(PieceCase{"ShortText", OBJ_TEXT, 300, {300}},
+                                           PieceCase{"TextOfOnePiece", OBJ_TEXT, 32758, {32758}},
+                                           PieceCase{"TextOfTwoPieces", OBJ_TEXT, 32759, {32758, 1}},
+                                           PieceCase{"TextOfThreePieces", OBJ_TEXT, 70000, {32758, 32762, 4480}},
+                                           PieceCase{"AppendTextOfTwoPieces", OBJ_APPEND_TEXT, 40000, {32762, 7238}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- images -----------------------------------------------------------------
 

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWidth = 400;
-constexpr int kTolerance = 24;            // per channel, for edge pixels blended differently
+constexpr int kTolerance = 24;               // per channel, for edge pixels blended differently
 constexpr double kMostPixelsDiffer = 0.002;  // share of pixels allowed past the tolerance
 
 Bytes convertExample(const fs::path& scenePath, int32_t profile) {

@@ -16,7 +16,8 @@ namespace {
 
 std::string messages(const std::vector<cgmread::Problem>& problems) {
     std::string text;
-    for (const cgmread::Problem& problem : problems) text += std::to_string(problem.offset) + ": " + problem.message + "\n";
+    for (const cgmread::Problem& problem : problems)
+        text += std::to_string(problem.offset) + ": " + problem.message + "\n";
     return text;
 }
 
@@ -58,9 +59,9 @@ TEST_P(StrictProfileTest, FindsWhatStrictReadersMisread) {
         EXPECT_EQ(found, "");
         return;
     }
-    for (const char* construct : {"laid out as a private record", "picture descriptor element inside a picture body",
-                                  "no ISO 8859-1 set is declared", "TEXT PRECISION is not stroke",
-                                  "in continued segments"}) {
+    for (const char* construct :
+         {"laid out as a private record", "picture descriptor element inside a picture body",
+          "no ISO 8859-1 set is declared", "TEXT PRECISION is not stroke", "in continued segments"}) {
         EXPECT_NE(found.find(construct), std::string::npos) << construct << " not in\n" << found;
     }
 }
@@ -71,7 +72,6 @@ INSTANTIATE_TEST_SUITE_P(Profiles, StrictProfileTest,
                                            ProfileCase{CGM_PROFILE_INTERCHANGE, 4}));
 
 // ---- semantic problems ------------------------------------------------------
-
 
 // The objects of one case, kept alive while the target reads them.
 struct SemanticObjects {

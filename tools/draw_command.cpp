@@ -47,8 +47,7 @@ struct DrawOptions {
 };
 
 // What the metafiles are written for: any reader, or the host's own reader.
-const std::map<std::string, int32_t> kProfiles{{"interchange", CGM_PROFILE_INTERCHANGE},
-                                               {"exact", CGM_PROFILE_EXACT}};
+const std::map<std::string, int32_t> kProfiles{{"interchange", CGM_PROFILE_INTERCHANGE}, {"exact", CGM_PROFILE_EXACT}};
 
 // ---- outputs ----------------------------------------------------------------
 
@@ -230,9 +229,10 @@ void addDrawCommand(CLI::App& app, int& exitCode) {
         ->check(CLI::PositiveNumber);
     command->add_flag("-q,--quiet", options->quiet, "Show no progress bar");
     command->add_flag("--preview", options->preview, "Also draw each metafile into a PNG beside it (OUT.png)");
-    command->add_option("--profile", options->profile,
-                        "interchange: files any CGM reader reads (the default); exact: every host value, with "
-                        "private records, for the host's own reader")
+    command
+        ->add_option("--profile", options->profile,
+                     "interchange: files any CGM reader reads (the default); exact: every host value, with "
+                     "private records, for the host's own reader")
         ->check(CLI::IsMember({"interchange", "exact"}));
     command->add_flag("--wrap", options->wrap,
                       "Pass values outside -32768..32767 on as their low 16 bits instead of refusing them");

@@ -12,7 +12,7 @@ namespace element = cgmformat::element;
 
 constexpr int32_t k94CharacterSet = 0;
 constexpr int32_t k96CharacterSet = 1;
-constexpr uint8_t kIso646 = 'B';            // final byte 4/2 of its designation
+constexpr uint8_t kIso646 = 'B';           // final byte 4/2 of its designation
 constexpr uint8_t kLatin1RightHalf = 'A';  // final byte 4/1
 constexpr int32_t kBaseSet = 1;            // indexes into the character set list
 constexpr int32_t kAlternateSet = 2;
