@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     cgmtool::addDumpCommand(app, exitCode);
     cgmtool::addCheckCommand(app, exitCode);
     cgmtool::addRenderCommand(app, exitCode);
+    cgmtool::addConvertCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
