@@ -17,6 +17,10 @@
 namespace cgmtool {
 namespace {
 
+// A damaged file can hold a problem every few bytes: list the first ones
+// and count the rest.
+constexpr size_t kListedProblems = 1000;
+
 struct CheckArguments {
     std::string path;
     bool strict = false;
@@ -27,9 +31,10 @@ void append(std::vector<cgmread::Problem>& to, const std::vector<cgmread::Proble
 }
 
 void print(const std::string& path, const std::vector<cgmread::Problem>& problems, const char* prefix) {
-    for (const cgmread::Problem& problem : problems) {
-        std::cout << path << ":" << problem.offset << ": " << prefix << problem.message << "\n";
-    }
+    for (size_t i = 0; i < problems.size() && i < kListedProblems; ++i)
+        std::cout << path << ":" << problems[i].offset << ": " << prefix << problems[i].message << "\n";
+    if (problems.size() > kListedProblems)
+        std::cout << path << ": and " << problems.size() - kListedProblems << " more\n";
 }
 
 int runCheck(const CheckArguments& arguments) {

@@ -135,7 +135,9 @@ void writePreview(const Job& job, const Context& context) {
     const std::vector<uint8_t> metafile{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::string png = fs::path(job.output).replace_extension(".png").string();
     std::vector<std::string> warnings;
-    const bool drawn = cgmrender::renderToPng(metafile, png, {}, warnings);
+    cgmrender::RenderOptions options;
+    options.fitDefaultSide = true;
+    const bool drawn = cgmrender::renderToPng(metafile, png, options, warnings);
     for (const std::string& warning : warnings) context.meter.message("cgmtarget draw: " + png + ": " + warning);
     if (!drawn) throw Failure{kOutputFailed, "cannot write the preview " + png};
 }

@@ -66,7 +66,9 @@ int runRender(const RenderArguments& arguments) {
     }
     std::vector<uint8_t> document;
     cgmrender::RenderReport report;
-    const bool drawn = cgmrender::renderToBytes(metafile, *format, arguments.options, document, report);
+    cgmrender::RenderOptions options = arguments.options;
+    options.fitDefaultSide = !sized;
+    const bool drawn = cgmrender::renderToBytes(metafile, *format, options, document, report);
     cgmrender::releaseFontCaches();  // nothing renders after this in the process
     for (const std::string& warning : report.warnings) std::cerr << arguments.input << ": " << warning << "\n";
     if (!drawn) {
