@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "format/elements.h"
+#include "format/start_state.h"
 #include "plugin/handlers/font_cache.h"
 #include "reader/decoder.h"
 #include "reader/validator.h"
@@ -37,7 +38,7 @@ struct Variant {
 };
 
 std::string variantName(const ::testing::TestParamInfo<Variant>& info) {
-    return std::string(info.param.colourMode == 4 ? "GreySlot" : "Index") +
+    return std::string(info.param.colourMode == cgm::start::kGreySlotMode ? "GreySlot" : "Index") +
            (info.param.relativeArcs ? "RelativeArcs" : "AbsoluteArcs");
 }
 

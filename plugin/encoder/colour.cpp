@@ -4,13 +4,12 @@
 
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/failure.h"
+#include "plugin/encoder/profile.h"
+#include "plugin/interchange/direct_colour.h"
 
 namespace cgm {
 
 namespace {
-
-constexpr int32_t kColourTableClass = 5;
-constexpr int32_t kColourTableId = 34;
 
 uint8_t* entry(Palette* palette, int32_t index) { return palette->entries + 3 * index; }
 const uint8_t* entry(const Palette* palette, int32_t index) { return palette->entries + 3 * index; }
@@ -23,7 +22,7 @@ bool tableHolds(const Palette* table, int32_t start, const Palette* colours) {
 // COLOUR TABLE: start index, then red, green, blue per entry.
 int writeColourTable(CgmTarget* target, int32_t start, const uint8_t* rgb, int32_t count) {
     const uint32_t length = 3 * static_cast<uint32_t>(count) + 1;
-    if (!putElementHeader(target, kColourTableClass, kColourTableId, length)) return 0;
+    if (!putElementHeader(target, element::kColourTable, length)) return 0;
     uint8_t* out = bufferTail(target);
     out[0] = static_cast<uint8_t>(start);
     std::memcpy(out + 1, rgb, 3 * static_cast<size_t>(count));
@@ -32,8 +31,7 @@ int writeColourTable(CgmTarget* target, int32_t start, const uint8_t* rgb, int32
 }
 
 // The table that will hold entries up to end: the current one, or a larger
-// copy of it, obtained before anything is written so that a refusal costs
-// nothing. Null when the host has no palette to give.
+// copy of it. Null when the host has no palette to give.
 Palette* tableReaching(CgmTarget* target, int32_t end) {
     Palette* old = target->palette;
     if (old != nullptr && end <= old->count) return old;
@@ -44,23 +42,12 @@ Palette* tableReaching(CgmTarget* target, int32_t end) {
     return grown;
 }
 
-// Keeps the table that matches the stream, the grown one once its element
-// is out and the old one otherwise, and frees the other.
-void keepTable(CgmTarget* target, Palette* table, bool written) {
-    if (table == target->palette) return;
-    Palette* unused = written ? target->palette : table;
-    HostServices* services = target->services;
-    if (unused != nullptr) services->freePalette(services, unused);
-    if (written) target->palette = table;
-}
-
 // Each cache takes its new value only once the element is in the buffer, so
 // that a failed call leaves the value last written and the same object sent
 // again writes the element.
-int selectIndexColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, int32_t elementClass,
-                      int32_t id) {
+int selectIndexColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, ElementCode code) {
     if (std::memcmp(cache->bytes, colour->bytes, 4) == 0) return 1;
-    if (!putElementHeader(target, elementClass, id, 1) || !putByte(target, colour->bytes[0])) return 0;
+    if (!putElementHeader(target, code, 1) || !putByte(target, colour->bytes[0])) return 0;
     std::memcpy(cache->bytes, colour->bytes, 4);
     return 1;
 }
@@ -83,31 +70,52 @@ int claimGreySlot(CgmTarget* target, int32_t slot, const uint8_t* rgb) {
     return 1;
 }
 
-int selectGreySlotColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, int32_t elementClass,
-                         int32_t id) {
+int selectGreySlotColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, ElementCode code) {
     if (std::memcmp(cache->bytes, colour->bytes, 3) == 0) return 1;
     ColourSpec wanted = *cache;  // byte 3 stays as it was
     std::memcpy(wanted.bytes, colour->bytes, 3);
     const int32_t slot = greyLevel(&wanted);
     if (!claimGreySlot(target, slot, wanted.bytes)) return 0;
-    if (!putElementHeader(target, elementClass, id, 1) || !putByte(target, slot)) return 0;
+    if (!putElementHeader(target, code, 1) || !putByte(target, slot)) return 0;
     *cache = wanted;
     return 1;
 }
 
 }  // namespace
 
-int putColourTable(CgmTarget* target, int32_t start, const Palette* colours) {
+TableUpdate::TableUpdate(CgmTarget* target, int32_t end) : target_(target), table_(tableReaching(target, end)) {}
+
+TableUpdate::~TableUpdate() {
+    if (table_ == nullptr || table_ == target_->palette) return;
+    HostServices* services = target_->services;
+    services->freePalette(services, table_);
+}
+
+void TableUpdate::keep(int32_t start, const uint8_t* rgb, int32_t count) {
+    if (count > 0) std::memcpy(entry(table_, start), rgb, 3 * static_cast<size_t>(count));
+    if (table_ == target_->palette) return;
+    HostServices* services = target_->services;
+    if (target_->palette != nullptr) services->freePalette(services, target_->palette);
+    target_->palette = table_;
+}
+
+bool fitsColourTable(int32_t start, const Palette* colours) {
     const int32_t count = colours->count;
-    if (start < 0 || count < 0 || static_cast<int64_t>(start) + count > kColourTableSize) return 0;
-    if (tableHolds(target->palette, start, colours)) return 1;
-    const int32_t end = start + count;
-    Palette* table = tableReaching(target, end);
-    if (table == nullptr) return noteFailure(target, CGM_FAILURE_NO_MEMORY);
-    const bool written = writeColourTable(target, start, colours->entries, count) != 0;
-    keepTable(target, table, written);
-    if (!written) return 0;
-    std::memcpy(entry(table, start), colours->entries, 3 * static_cast<size_t>(count));
+    return start >= 0 && count >= 0 && static_cast<int64_t>(start) + count <= kColourTableSize;
+}
+
+bool colourTableHolds(const CgmTarget* target, int32_t start, const Palette* colours) {
+    return tableHolds(target->palette, start, colours);
+}
+
+int putColourTable(CgmTarget* target, int32_t start, const Palette* colours) {
+    if (isInterchange(target)) return keepDirectColourTable(target, start, colours);
+    if (!fitsColourTable(start, colours)) return 0;
+    if (colourTableHolds(target, start, colours)) return 1;
+    TableUpdate update(target, start + colours->count);
+    if (!update.ready()) return noteFailure(target, CGM_FAILURE_NO_MEMORY);
+    if (!writeColourTable(target, start, colours->entries, colours->count)) return 0;
+    update.keep(start, colours->entries, colours->count);
     return 1;
 }
 
@@ -119,10 +127,10 @@ int32_t greyLevel(const ColourSpec* colour) {
     return level > 255 ? 255 : level;
 }
 
-int selectColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, int32_t elementClass, int32_t id) {
-    if (target->picture->colourMode == kGreySlotMode)
-        return selectGreySlotColour(target, cache, colour, elementClass, id);
-    return selectIndexColour(target, cache, colour, elementClass, id);
+int selectColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, ElementCode code) {
+    if (isInterchange(target)) return selectDirectColour(target, cache, colour, code.id);
+    if (target->picture->colourMode == kGreySlotMode) return selectGreySlotColour(target, cache, colour, code);
+    return selectIndexColour(target, cache, colour, code);
 }
 
 }  // namespace cgm

@@ -5,25 +5,50 @@
 #include <cstdint>
 
 #include "cgmtarget.h"
+#include "format/elements.h"
+#include "format/start_state.h"
 
 namespace cgm {
 
-inline constexpr int32_t kColourTableSize = 256;
-inline constexpr int32_t kGreySlotMode = 4;
+using start::kColourTableSize;
+using start::kGreySlotMode;
 
-// The five colour attribute elements, all of class 5.
-inline constexpr int32_t kLineColourId = 4;
-inline constexpr int32_t kMarkerColourId = 8;
-inline constexpr int32_t kTextColourId = 14;
-inline constexpr int32_t kFillColourId = 23;
-inline constexpr int32_t kEdgeColourId = 29;
+// The five colour attribute elements.
+inline constexpr cgmformat::ElementCode kColourElements[] = {
+    cgmformat::element::kLineColour, cgmformat::element::kMarkerColour, cgmformat::element::kTextColour,
+    cgmformat::element::kFillColour, cgmformat::element::kEdgeColour};
 
 // Writes COLOUR TABLE for the palette's entries from start on, unless the
 // target's table already holds them, and keeps them in the target's table.
 int putColourTable(CgmTarget* target, int32_t start, const Palette* colours);
 
+// The parts of putColourTable: whether the palette fits the 256 entries
+// and whether the target's table holds it already.
+bool fitsColourTable(int32_t start, const Palette* colours);
+bool colourTableHolds(const CgmTarget* target, int32_t start, const Palette* colours);
+
+// A change of the target's table whose memory is obtained before anything is
+// written: the table that reaches end, the target's own or a larger copy of
+// it. keep() puts the entries in once their elements are in the buffer, and
+// makes the copy the target's; a change never kept leaves the table as it
+// was and returns the copy.
+class TableUpdate {
+public:
+    TableUpdate(CgmTarget* target, int32_t end);
+    TableUpdate(const TableUpdate&) = delete;
+    TableUpdate& operator=(const TableUpdate&) = delete;
+    ~TableUpdate();
+    bool ready() const { return table_ != nullptr; }  // false: the host had no palette to give
+    const Palette* table() const { return table_; }
+    void keep(int32_t start, const uint8_t* rgb, int32_t count);
+
+private:
+    CgmTarget* target_;
+    Palette* table_;
+};
+
 // Writes one colour attribute element when the colour differs from cache.
-int selectColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, int32_t elementClass, int32_t id);
+int selectColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, cgmformat::ElementCode code);
 
 // The grey level 0..255 of an RGB colour.
 int32_t greyLevel(const ColourSpec* colour);

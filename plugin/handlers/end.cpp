@@ -10,10 +10,10 @@ namespace cgm {
 // object sent again after a refused hand-over only hands them over.
 int handleEnd(CgmTarget* target, DrawObject*) {
     constexpr uint32_t kEpilogueSpan = elementRunSpan({0, 0});
-    constexpr cgmformat::ElementCode kClosing[] = {cgmformat::element::kEndPicture, cgmformat::element::kEndMetafile};
+    constexpr ElementCode kClosing[] = {element::kEndPicture, element::kEndMetafile};
     if (target->epilogueBuffered == 0) {
         if (!reserveElements(target, kEpilogueSpan)) return 0;
-        for (const auto& code : kClosing) putElementHeader(target, code.elementClass, code.id, 0);  // room reserved
+        for (const auto& code : kClosing) putElementHeader(target, code, 0);  // room reserved
         target->epilogueBuffered = 1;
     }
     return flushBuffer(target) ? 2 : 0;

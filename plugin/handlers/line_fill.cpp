@@ -1,13 +1,16 @@
 // Line, fill and edge attributes (class 5), written by difference: each
 // cache of the target holds the host value for which its element was last
-// written, and an unchanged value writes nothing. Host values that the attributes cannot carry go out in the
-// private records of kind 1 (line) and kind 0 (fill). A cache takes its new
-// value once its element is in the buffer, so that after a failure it still
-// holds the value last written.
+// written, and an unchanged value writes nothing. Host values that the
+// attributes cannot carry go out in the private records of kind 1 (line) and
+// kind 0 (fill). A cache takes its new value once its element is in the
+// buffer, so that after a failure it still holds the value last written.
 #include <array>
 #include <cstdint>
 
+#include "format/enumerations.h"
+#include "format/private_records.h"
 #include "plugin/encoder/colour.h"
+#include "plugin/encoder/profile.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/handlers.h"
 #include "plugin/handlers/payload.h"
@@ -16,24 +19,10 @@ namespace cgm {
 
 namespace {
 
-// Element ids of class 5.
-constexpr int32_t kLineTypeId = 2;
-constexpr int32_t kLineWidthId = 3;
-constexpr int32_t kInteriorStyleId = 22;
-constexpr int32_t kHatchIndexId = 24;
-constexpr int32_t kEdgeTypeId = 27;
-constexpr int32_t kEdgeWidthId = 28;
-constexpr int32_t kEdgeVisibilityId = 30;
-
-constexpr int32_t kFillRecord = 0;
-constexpr int32_t kLineRecord = 1;
+namespace record = cgmformat::record;
 
 // LINE TYPE and EDGE TYPE values.
-constexpr int32_t kSolid = 1;
-constexpr int32_t kDash = 2;
-constexpr int32_t kDot = 3;
-constexpr int32_t kDashDot = 4;
-constexpr int32_t kDashDotDot = 5;
+using namespace cgmformat::line_type;
 
 // By host line style code; every code outside the table is solid.
 constexpr auto kLineTypes = std::to_array<int32_t>({
@@ -52,19 +41,16 @@ int32_t lineTypeFor(int32_t code) {
     return kLineTypes[static_cast<size_t>(code)];
 }
 
-// INTERIOR STYLE values; 2 (pattern) is never written.
-constexpr int32_t kHollow = 0;
-constexpr int32_t kSolidInterior = 1;
-constexpr int32_t kHatch = 3;
-constexpr int32_t kEmpty = 4;
+// INTERIOR STYLE values; pattern is never written.
+constexpr int32_t kHollow = cgmformat::interior_style::kHollow;
+constexpr int32_t kSolidInterior = cgmformat::interior_style::kSolid;
+constexpr int32_t kHatch = cgmformat::interior_style::kHatch;
+constexpr int32_t kEmpty = cgmformat::interior_style::kEmpty;
 
 // HATCH INDEX values.
-constexpr int32_t kHorizontal = 1;
-constexpr int32_t kVertical = 2;
-constexpr int32_t kPositiveSlope = 3;
-constexpr int32_t kNegativeSlope = 4;
-constexpr int32_t kCrosshatch = 5;       // horizontal and vertical
-constexpr int32_t kSlopeCrosshatch = 6;  // positive and negative slope
+using namespace cgmformat::hatch_index;
+constexpr int32_t kCrosshatch = kHorizontalVertical;
+constexpr int32_t kSlopeCrosshatch = kPositiveNegativeSlope;
 
 struct FillStyle {
     int32_t interior;
@@ -125,14 +111,12 @@ const FillStyle& fillStyleFor(int32_t code) {
 }
 
 // One attribute element with a single 16-bit parameter.
-int writeAttribute(CgmTarget* target, int32_t id, int32_t value) {
-    return putWordElement(target, kAttributeClass, id, {value});
-}
+int writeAttribute(CgmTarget* target, ElementCode code, int32_t value) { return putWordElement(target, code, {value}); }
 
 // LINE TYPE: class 5, id 2
 int updateLineType(CgmTarget* target, const LineAttributes* line) {
     if (line->type == target->lineType) return 1;
-    if (!writeAttribute(target, kLineTypeId, lineTypeFor(line->type))) return 0;
+    if (!writeAttribute(target, element::kLineType, lineTypeFor(line->type))) return 0;
     target->lineType = line->type;
     return 1;
 }
@@ -140,7 +124,7 @@ int updateLineType(CgmTarget* target, const LineAttributes* line) {
 // LINE WIDTH: class 5, id 3
 int updateLineWidth(CgmTarget* target, const LineAttributes* line) {
     if (line->width == target->lineWidth) return 1;
-    if (!writeAttribute(target, kLineWidthId, line->width)) return 0;
+    if (!writeAttribute(target, element::kLineWidth, line->width)) return 0;
     target->lineWidth = line->width;
     return 1;
 }
@@ -148,7 +132,7 @@ int updateLineWidth(CgmTarget* target, const LineAttributes* line) {
 // The two extra line values, as a pair, in the kind-1 record.
 int updateLineExtras(CgmTarget* target, const LineAttributes* line) {
     if (line->auxA == target->lineAuxA && line->auxB == target->lineAuxB) return 1;
-    if (!putPrivateRecord(target, kLineRecord, {line->auxA, line->auxB})) return 0;
+    if (!putPrivateRecord<record::kLineExtra>(target, {line->auxA, line->auxB})) return 0;
     target->lineAuxA = line->auxA;
     target->lineAuxB = line->auxB;
     return 1;
@@ -156,12 +140,12 @@ int updateLineExtras(CgmTarget* target, const LineAttributes* line) {
 
 // The bytes to reserve for the elements of a fill style, which one cache
 // stands for and which therefore reach the buffer together.
-uint32_t fillStyleSpan(const FillStyle& style) {
+uint32_t fillStyleSpan(const FillStyle& style, bool withRecord) {
     constexpr uint32_t kWordLength = 2;
-    constexpr uint32_t kRecordLength = 5;
-    if (style.interior == kHatch && style.record) return elementRunSpan({kWordLength, kWordLength, kRecordLength});
+    constexpr auto kRecordLength = static_cast<uint32_t>(cgmformat::recordLength(record::kFillExtra));
+    if (style.interior == kHatch && withRecord) return elementRunSpan({kWordLength, kWordLength, kRecordLength});
     if (style.interior == kHatch) return elementRunSpan({kWordLength, kWordLength});
-    if (style.record) return elementRunSpan({kWordLength, kRecordLength});
+    if (withRecord) return elementRunSpan({kWordLength, kRecordLength});
     return elementRunSpan({kWordLength});
 }
 
@@ -171,12 +155,13 @@ int updateInteriorStyle(CgmTarget* target, FillAttributes* fill) {
     if (fill->style == target->fillStyle && fill->pattern == target->fillPattern) return 1;
     const FillStyle& style = fillStyleFor(fill->style);
     const int32_t code = style.takesAltColour ? kSolidFillCode : fill->style;
-    if (!reserveElements(target, fillStyleSpan(style))) return 0;
+    const bool withRecord = style.record && writesPrivateRecords(target);
+    if (!reserveElements(target, fillStyleSpan(style, withRecord))) return 0;
     if (style.takesAltColour) fill->colour = fill->altColour;
     // room for every element reserved above
-    writeAttribute(target, kInteriorStyleId, style.interior);
-    if (style.interior == kHatch) writeAttribute(target, kHatchIndexId, style.hatch);
-    if (style.record) putPrivateRecord(target, kFillRecord, {code, fill->pattern});
+    writeAttribute(target, element::kInteriorStyle, style.interior);
+    if (style.interior == kHatch) writeAttribute(target, element::kHatchIndex, style.hatch);
+    if (withRecord) putPrivateRecord<record::kFillExtra>(target, {code, fill->pattern});
     target->fillStyle = code;
     target->fillPattern = fill->pattern;
     return 1;
@@ -185,7 +170,7 @@ int updateInteriorStyle(CgmTarget* target, FillAttributes* fill) {
 // EDGE TYPE: class 5, id 27
 int updateEdgeType(CgmTarget* target, FillAttributes* fill) {
     if (fill->edgeType == target->edgeType) return 1;
-    if (!writeAttribute(target, kEdgeTypeId, lineTypeFor(fill->edgeType))) return 0;
+    if (!writeAttribute(target, element::kEdgeType, lineTypeFor(fill->edgeType))) return 0;
     target->edgeType = fill->edgeType;
     if (fill->edgeType == kNoEdgeCode) fill->edgeVisible = 0;
     return 1;
@@ -194,7 +179,7 @@ int updateEdgeType(CgmTarget* target, FillAttributes* fill) {
 // EDGE WIDTH: class 5, id 28
 int updateEdgeWidth(CgmTarget* target, const FillAttributes* fill) {
     if (fill->edgeWidth == target->edgeWidth) return 1;
-    if (!writeAttribute(target, kEdgeWidthId, fill->edgeWidth)) return 0;
+    if (!writeAttribute(target, element::kEdgeWidth, fill->edgeWidth)) return 0;
     target->edgeWidth = fill->edgeWidth;
     return 1;
 }
@@ -203,7 +188,8 @@ int updateEdgeWidth(CgmTarget* target, const FillAttributes* fill) {
 // 1 followed by 2 writes "on" again.
 int updateEdgeVisibility(CgmTarget* target, const FillAttributes* fill) {
     if (fill->edgeVisible == target->edgeVisible) return 1;
-    if (!writeAttribute(target, kEdgeVisibilityId, fill->edgeVisible != 0 ? 1 : 0)) return 0;
+    const int32_t visibility = fill->edgeVisible != 0 ? cgmformat::on_off::kOn : cgmformat::on_off::kOff;
+    if (!writeAttribute(target, element::kEdgeVisibility, visibility)) return 0;
     target->edgeVisible = fill->edgeVisible;
     return 1;
 }
@@ -213,16 +199,16 @@ int updateEdgeVisibility(CgmTarget* target, const FillAttributes* fill) {
 int handleLineAttributes(CgmTarget* target, DrawObject* object) {
     const auto* line = payload<LineAttributes>(object);
     if (!updateLineType(target, line) || !updateLineWidth(target, line)) return 0;
-    if (!selectColour(target, &target->lineColour, &line->colour, kAttributeClass, kLineColourId)) return 0;
+    if (!selectColour(target, &target->lineColour, &line->colour, element::kLineColour)) return 0;
     return updateLineExtras(target, line);
 }
 
 int handleFillAttributes(CgmTarget* target, DrawObject* object) {
     auto* fill = payload<FillAttributes>(object);
     if (!updateInteriorStyle(target, fill)) return 0;
-    if (!selectColour(target, &target->fillColour, &fill->colour, kAttributeClass, kFillColourId)) return 0;
+    if (!selectColour(target, &target->fillColour, &fill->colour, element::kFillColour)) return 0;
     if (!updateEdgeType(target, fill) || !updateEdgeWidth(target, fill)) return 0;
-    if (!selectColour(target, &target->edgeColour, &fill->edgeColour, kAttributeClass, kEdgeColourId)) return 0;
+    if (!selectColour(target, &target->edgeColour, &fill->edgeColour, element::kEdgeColour)) return 0;
     return updateEdgeVisibility(target, fill);
 }
 

@@ -5,7 +5,10 @@
 #include <array>
 #include <cstdint>
 
+#include "format/enumerations.h"
+#include "format/private_records.h"
 #include "plugin/encoder/colour.h"
+#include "plugin/encoder/profile.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/handlers.h"
 #include "plugin/handlers/payload.h"
@@ -14,18 +17,8 @@ namespace cgm {
 
 namespace {
 
-// Element ids of class 5.
-constexpr int32_t kMarkerTypeId = 6;
-constexpr int32_t kMarkerSizeId = 7;
-
-constexpr int32_t kMarkerRecord = 2;
-
 // MARKER TYPE values.
-constexpr int32_t kDot = 1;
-constexpr int32_t kPlus = 2;
-constexpr int32_t kAsterisk = 3;
-constexpr int32_t kCircle = 4;
-constexpr int32_t kCross = 5;
+using namespace cgmformat::marker_type;
 
 struct MarkerStyle {
     int32_t code;  // the host marker code
@@ -84,13 +77,14 @@ int updateMarkerType(CgmTarget* target, MarkerAttributes* marker) {
     if (marker->type == target->markerType) return 1;
     const MarkerStyle& style = markerStyleFor(marker->type);
     constexpr uint32_t kTypeLength = 2;
-    constexpr uint32_t kRecordLength = 3;
-    const uint32_t span = style.record ? elementRunSpan({kTypeLength, kRecordLength}) : elementRunSpan({kTypeLength});
+    constexpr auto kRecordLength = static_cast<uint32_t>(cgmformat::recordLength(cgmformat::record::kMarkerCode));
+    const bool withRecord = style.record && writesPrivateRecords(target);
+    const uint32_t span = withRecord ? elementRunSpan({kTypeLength, kRecordLength}) : elementRunSpan({kTypeLength});
     if (!reserveElements(target, span)) return 0;
     if (style.clearsSize) marker->size = 0;
     // room for both elements reserved above
-    putWordElement(target, kAttributeClass, kMarkerTypeId, {style.type});
-    if (style.record) putPrivateRecord(target, kMarkerRecord, {marker->type});
+    putWordElement(target, element::kMarkerType, {style.type});
+    if (withRecord) putPrivateRecord<cgmformat::record::kMarkerCode>(target, {marker->type});
     target->markerType = marker->type;
     return 1;
 }
@@ -98,7 +92,7 @@ int updateMarkerType(CgmTarget* target, MarkerAttributes* marker) {
 // MARKER SIZE: class 5, id 7
 int updateMarkerSize(CgmTarget* target, const MarkerAttributes* marker) {
     if (marker->size == target->markerSize) return 1;
-    if (!putWordElement(target, kAttributeClass, kMarkerSizeId, {marker->size})) return 0;
+    if (!putWordElement(target, element::kMarkerSize, {marker->size})) return 0;
     target->markerSize = marker->size;
     return 1;
 }
@@ -108,7 +102,7 @@ int updateMarkerSize(CgmTarget* target, const MarkerAttributes* marker) {
 int handleMarkerAttributes(CgmTarget* target, DrawObject* object) {
     auto* marker = payload<MarkerAttributes>(object);
     if (!updateMarkerType(target, marker) || !updateMarkerSize(target, marker)) return 0;
-    return selectColour(target, &target->markerColour, markerColour(marker), kAttributeClass, kMarkerColourId);
+    return selectColour(target, &target->markerColour, markerColour(marker), element::kMarkerColour);
 }
 
 }  // namespace cgm

@@ -11,8 +11,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "format/enumerations.h"
+#include "format/private_records.h"
+#include "format/start_state.h"
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/colour.h"
+#include "plugin/encoder/profile.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/font_cache.h"
 #include "plugin/handlers/font_list.h"
@@ -23,15 +27,8 @@ namespace cgm {
 
 namespace {
 
-constexpr int32_t kFontIndexId = 10;
-constexpr int32_t kExpansionId = 12;
-constexpr int32_t kHeightId = 15;
-constexpr int32_t kOrientationId = 16;
-constexpr int32_t kPathId = 17;
-constexpr int32_t kAlignmentId = 18;
-
-constexpr int32_t kFullCircle = 3600;              // tenths of a degree
-constexpr double kRadiansPerTenth = 0.0017453292;  // a little below pi / 1800
+constexpr int32_t kFullCircle = start::kFullCircle;  // tenths of a degree
+constexpr double kRadiansPerTenth = 0.0017453292;    // a little below pi / 1800
 constexpr double kFixedFractionScale = 65536.0;
 
 // The attribute words of a FontSpec that the index rule reads.
@@ -72,16 +69,24 @@ constexpr std::array<FamilyName, 4> kFamilyNames = {{
 }};
 
 // Private record kind 5: kind byte, 32 name bytes, low byte of each attribute word.
-constexpr int32_t kFontRecordKind = 5;
+constexpr int32_t kFontRecordKind = cgmformat::record::kFont;
 constexpr uint32_t kFontRecordLength = 1 + kNameBytes + kAttrWords;
-static_assert(kFontRecordLength == 42);
+static_assert(kFontRecordLength == cgmformat::recordLength(kFontRecordKind));
+static_assert(kNameBytes == cgmformat::kFontNameBytes && kAttrWords == cgmformat::kFontAttributeBytes);
+
+namespace path = cgmformat::text_path;
+namespace horizontal = cgmformat::horizontal_alignment;
+namespace vertical = cgmformat::vertical_alignment;
 
 // TEXT PATH by host path code; other codes are right (0).
-constexpr std::array<int32_t, 4> kPathByHostCode = {0, 1, 2, 3};
+constexpr std::array<int32_t, 4> kPathByHostCode = {path::kRight, path::kLeft, path::kUp, path::kDown};
 // Horizontal alignment by host code: left, right, centre, centre; others normal (0).
-constexpr std::array<int32_t, 5> kHorizontalByHostCode = {0, 1, 3, 2, 2};
+constexpr std::array<int32_t, 5> kHorizontalByHostCode = {horizontal::kNormal, horizontal::kLeft, horizontal::kRight,
+                                                          horizontal::kCentre, horizontal::kCentre};
 // Vertical alignment by host code: top, cap, half, base, bottom; others normal (0).
-constexpr std::array<int32_t, 6> kVerticalByHostCode = {0, 1, 2, 3, 4, 5};
+constexpr std::array<int32_t, 6> kVerticalByHostCode = {vertical::kNormal, vertical::kTop,  vertical::kCap,
+                                                        vertical::kHalf,   vertical::kBase, vertical::kBottom};
+static_assert(path::kRight == 0 && horizontal::kNormal == 0 && vertical::kNormal == 0, "unmapped codes give 0");
 
 template <size_t N>
 int32_t mapped(const std::array<int32_t, N>& table, int32_t hostCode) {
@@ -124,8 +129,8 @@ int32_t firstFaceOf(const char* name, const int32_t* attrs) {
 
 // An element of class 5 whose parameters are all 16-bit words.
 template <size_t N>
-int writeWords(CgmTarget* target, int32_t id, const std::array<int32_t, N>& words) {
-    if (!putElementHeader(target, kAttributeClass, id, static_cast<uint32_t>(2 * N))) return 0;
+int writeWords(CgmTarget* target, ElementCode code, const std::array<int32_t, N>& words) {
+    if (!putElementHeader(target, code, static_cast<uint32_t>(2 * N))) return 0;
     for (int32_t word : words) putWord(target, word);  // room reserved by the header
     return 1;
 }
@@ -140,7 +145,7 @@ int updateOrientation(CgmTarget* target, TextAttributes* text) {
     const int32_t sine = thousandths(std::sin(radians));
     const int32_t cosine = thousandths(std::cos(radians));
     // character up vector (x, y), then character base vector (x, y)
-    if (!writeWords<4>(target, kOrientationId, {-sine, cosine, cosine, sine})) return 0;
+    if (!writeWords<4>(target, element::kCharacterOrientation, {-sine, cosine, cosine, sine})) return 0;
     target->textAngle = text->angle;
     return 1;
 }
@@ -156,7 +161,9 @@ int updateExpansion(CgmTarget* target, const TextAttributes* text) {
     const double whole = std::trunc(ratio);
     const auto wholeBits = static_cast<int64_t>(whole);  // up to 2^32 - 1
     const auto fraction = static_cast<int32_t>((ratio - whole) * kFixedFractionScale);
-    if (!writeWords<2>(target, kExpansionId, {static_cast<int32_t>(wholeBits & 0xFFFF), fraction})) return 0;
+    if (!writeWords<2>(target, element::kCharacterExpansionFactor,
+                       {static_cast<int32_t>(wholeBits & 0xFFFF), fraction}))
+        return 0;
     target->charExpansion = ratio;
     return 1;
 }
@@ -164,7 +171,7 @@ int updateExpansion(CgmTarget* target, const TextAttributes* text) {
 // CHARACTER HEIGHT: class 5, id 15
 int updateHeight(CgmTarget* target, const TextAttributes* text) {
     if (text->height == target->charHeight) return 1;
-    if (!writeWords<1>(target, kHeightId, {text->height})) return 0;
+    if (!writeWords<1>(target, element::kCharacterHeight, {text->height})) return 0;
     target->charHeight = text->height;
     return 1;
 }
@@ -172,7 +179,7 @@ int updateHeight(CgmTarget* target, const TextAttributes* text) {
 // TEXT PATH: class 5, id 17
 int updatePath(CgmTarget* target, const TextAttributes* text) {
     if (text->path == target->textPath) return 1;
-    if (!writeWords<1>(target, kPathId, {mapped(kPathByHostCode, text->path)})) return 0;
+    if (!writeWords<1>(target, element::kTextPath, {mapped(kPathByHostCode, text->path)})) return 0;
     target->textPath = text->path;
     return 1;
 }
@@ -181,7 +188,7 @@ int updatePath(CgmTarget* target, const TextAttributes* text) {
 // alignments, always 0.0.
 int updateAlignment(CgmTarget* target, const TextAttributes* text) {
     if (text->alignH == target->textAlignH && text->alignV == target->textAlignV) return 1;
-    if (!putElementHeader(target, kAttributeClass, kAlignmentId, 12)) return 0;
+    if (!putElementHeader(target, element::kTextAlignment, 12)) return 0;
     // room for all 12 bytes reserved by the header
     putWord(target, mapped(kHorizontalByHostCode, text->alignH));
     putWord(target, mapped(kVerticalByHostCode, text->alignV));
@@ -194,7 +201,8 @@ int updateAlignment(CgmTarget* target, const TextAttributes* text) {
 
 // APPLICATION DATA: class 7, id 2, private record kind 5, for a font.
 int writeFontRecord(CgmTarget* target, const FontSpec& font) {
-    if (!putElementHeader(target, kApplicationDataClass, kApplicationDataId, kFontRecordLength)) return 0;
+    if (!writesPrivateRecords(target)) return 1;
+    if (!putElementHeader(target, element::kApplicationData, kFontRecordLength)) return 0;
     uint8_t* out = bufferTail(target);  // room reserved by the header
     out[0] = kFontRecordKind;
     std::memcpy(out + 1, font.name, kNameBytes);
@@ -212,7 +220,7 @@ int updateFont(CgmTarget* target, const FontSpec* font) {
     std::memcpy(chosen.attrs, font->attrs, sizeof font->attrs);
     const int32_t index = lookupFontIndex(target, font);
     if (index != target->fontIndex) {
-        if (!writeWords<1>(target, kFontIndexId, {index})) return 0;
+        if (!writeWords<1>(target, element::kTextFontIndex, {index})) return 0;
         target->fontIndex = index;
     }
     if (!writeFontRecord(target, chosen)) return 0;
@@ -250,7 +258,7 @@ int32_t chooseFontIndex(CgmTarget* target, const FontSpec* font) {
 
 int handleTextAttributes(CgmTarget* target, DrawObject* object) {
     auto* text = payload<TextAttributes>(object);
-    return selectColour(target, &target->textColour, &text->colour, kAttributeClass, kTextColourId) &&
+    return selectColour(target, &target->textColour, &text->colour, element::kTextColour) &&
            updateOrientation(target, text) && updateExpansion(target, text) && updateHeight(target, text) &&
            updatePath(target, text) && updateAlignment(target, text) && updateFont(target, text->font);
 }
