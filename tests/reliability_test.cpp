@@ -35,11 +35,13 @@ namespace element = cgmformat::element;
 struct Variant {
     int32_t colourMode;
     int32_t relativeArcs;
+    int32_t profile = CGM_PROFILE_EXACT;
 };
 
 std::string variantName(const ::testing::TestParamInfo<Variant>& info) {
     return std::string(info.param.colourMode == cgm::start::kGreySlotMode ? "GreySlot" : "Index") +
-           (info.param.relativeArcs ? "RelativeArcs" : "AbsoluteArcs");
+           (info.param.relativeArcs ? "RelativeArcs" : "AbsoluteArcs") +
+           (info.param.profile == CGM_PROFILE_INTERCHANGE ? "Interchange" : "");
 }
 
 // What the host does after an object returned 0.
@@ -100,6 +102,7 @@ bool breaks(int32_t failure) { return failure != CGM_FAILURE_NONE && failure != 
 PictureRun runReferencePicture(TestHost& host, const Variant& variant, const RunOptions& options = {}) {
     ReferencePicture picture({variant.colourMode});
     host.relativeArcs = variant.relativeArcs;
+    host.profile = variant.profile;
     for (const auto& [from, to] : ReferencePicture::fontReplacements()) host.fontReplacements[from] = to;
     std::vector<char> fontMapSource = {'x', 'x', 'x', 'x', 'f', 'o', 'n', 't', 's', '\0'};
     PictureInfo info = host.picture("reference", "every object", {0, 0, 640, 480});
@@ -577,6 +580,7 @@ TEST_P(ReliabilityTest, EveryProgressCancelLeavesASoundMetafileAndAUsableTarget)
 
 TEST_P(ReliabilityTest, NothingIsWrittenAfterTheEnd) {
     TestHost host;
+    host.profile = GetParam().profile;
     ReferencePicture picture({GetParam().colourMode});
     PictureInfo info = host.picture();
     info.colourMode = GetParam().colourMode;
@@ -771,6 +775,33 @@ TEST_F(ConfinedFailureTest, FailedImageLeavesTheHostsColourTableInForce) {
         << "the polyline is drawn in the host's colour 2, not the image's";
 }
 
+// In the interchange profile a palette that changes the entry behind a
+// colour in force writes the colour element again; refused, it leaves the
+// table as it was, and sent again it writes that element.
+TEST_F(ConfinedFailureTest, RefusedInterchangePaletteIsRepairedBySendingAgain) {
+    host.profile = CGM_PROFILE_INTERCHANGE;
+    open();
+    Object<LineAttributes> line(OBJ_LINE_ATTR);
+    line.params.colour = colourIndex(2);
+    ASSERT_EQ(put(line.get()), 1);
+    TestPalette hostColours(4);
+    for (int32_t i = 0; i < 4; ++i) hostColours.set(i, 10, static_cast<uint8_t>(i), 20);
+    Object<PaletteParams> palette(OBJ_PALETTE);
+    palette.params = {0, hostColours.get()};
+    fillBuffer();
+    const Palette* table = target->palette;
+    failNextWrite();
+    EXPECT_EQ(put(palette.get()), 0);
+    EXPECT_EQ(target->failure, CGM_FAILURE_NONE);
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_REFUSED_HAND_OVER);
+    EXPECT_EQ(target->palette, table) << "the table is the one before the palette";
+    EXPECT_EQ(put(palette.get()), 1);
+    ASSERT_EQ(putPolyline(), 1);
+    const DecodedPicture picture = finish();
+    const PrimitiveInForce& last = picture.primitives.back();
+    EXPECT_EQ(last.inForce.at({element::kLineColour.elementClass, element::kLineColour.id}), (Bytes{10, 2, 20}));
+}
+
 // A retried attribute after a refused hand-over is written, not lost.
 struct RetriedAttribute {
     const char* name;
@@ -810,7 +841,10 @@ INSTANTIATE_TEST_SUITE_P(Attributes, RetriedAttributeTest, ::testing::ValuesIn(k
                          [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ReliabilityTest,
-                         ::testing::Values(Variant{0, 0}, Variant{0, 1}, Variant{4, 0}, Variant{4, 1}), variantName);
+                         ::testing::Values(Variant{0, 0}, Variant{0, 1}, Variant{4, 0}, Variant{4, 1},
+                                           Variant{0, 0, CGM_PROFILE_INTERCHANGE},
+                                           Variant{4, 1, CGM_PROFILE_INTERCHANGE}),
+                         variantName);
 
 }  // namespace
 }  // namespace cgmtest
