@@ -173,8 +173,7 @@ int32_t SceneReader::sixteenBit(int64_t value, const Field& where) const {
 
 CgmPoint SceneReader::point(const Field& field) const {
     const Json& value = field.json();
-    if (!value.is_array() || value.size() != 2 || !field.element(0).isInteger() || !field.element(1).isInteger())
-        field.fail("expected two integers, found " + describe(value));
+    if (!value.is_array() || value.size() != 2) field.fail("expected two integers, found " + describe(value));
     return {sixteenBit(field.element(0)), sixteenBit(field.element(1))};
 }
 
@@ -266,21 +265,23 @@ std::string SceneReader::filePath(const Field& field) const {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) field.fail(readableError(path.string()));
     std::fclose(file);
-    return path.lexically_normal().string();
+    scene_.inputFiles.push_back(path.lexically_normal().string());
+    return scene_.inputFiles.back();
 }
 
 namespace {
 
 std::string readWholeFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const bool standardInput = path == kStandardInput;
+    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
     if (file == nullptr) throw SceneError(readableError(path));
     std::string text;
     char chunk[65536];
     size_t got = 0;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
     const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) throw SceneError(readableError(path));
+    if (!standardInput) std::fclose(file);
+    if (failed) throw SceneError(readableError(standardInput ? kStandardInputName : path));
     return text;
 }
 
@@ -302,6 +303,7 @@ std::string syntaxMessage(const std::string& source, const nlohmann::json::parse
 
 // The file's stem as ISO 8859-1, the default name of metafile and picture.
 std::string defaultNameOf(const std::string& source) {
+    if (source == kStandardInputName) return "picture";
     const Latin1Text stem = utf8ToLatin1(std::filesystem::path(source).stem().string());
     if (!stem.ok || stem.bytes.empty() || stem.bytes.size() > kMaxNameBytes) return "picture";
     return stem.bytes;
@@ -391,6 +393,7 @@ std::unique_ptr<Scene> parseScene(const std::string& text, const std::string& so
 
 std::unique_ptr<Scene> loadScene(const std::string& path, const ReadOptions& options) {
     const std::string text = readWholeFile(path);
+    if (path == kStandardInput) return parseScene(text, kStandardInputName, "", options);
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     return parseScene(text, path, folder.string(), options);
 }

@@ -19,15 +19,20 @@ int runCheck(const std::string& path) {
         std::cerr << "cgmtarget check: " << error << "\n";
         return kBadInput;
     }
-    const std::vector<cgmread::Problem> problems = cgmread::validate(bytes);
-    for (const cgmread::Problem& problem : problems) {
-        std::cout << path << ":" << problem.offset << ": " << problem.message << "\n";
-    }
-    if (!problems.empty()) {
-        std::cerr << path << ": " << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
+    const std::string name = cgmread::inputName(path);
+    if (!cgmread::startsWithBeginMetafile(bytes)) {
+        std::cerr << "cgmtarget check: " << name << ": " << (bytes.empty() ? "empty" : cgmread::kNotAMetafile) << "\n";
         return kBadInput;
     }
-    std::cout << path << ": well formed\n";
+    const std::vector<cgmread::Problem> problems = cgmread::validate(bytes);
+    for (const cgmread::Problem& problem : problems) {
+        std::cout << name << ": offset " << problem.offset << ": " << problem.message << "\n";
+    }
+    if (!problems.empty()) {
+        std::cerr << name << ": " << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
+        return kBadInput;
+    }
+    std::cout << name << ": well formed\n";
     return kDone;
 }
 
@@ -36,7 +41,8 @@ int runCheck(const std::string& path) {
 void addCheckCommand(CLI::App& app, int& exitCode) {
     auto path = std::make_shared<std::string>();
     CLI::App* command = app.add_subcommand("check", "Check that a metafile is well formed");
-    command->add_option("FILE", *path, "binary CGM metafile")->required();
+    command->add_option("FILE", *path, "binary CGM metafile; - reads it from standard input")->required();
+    command->footer(kDocumentationFooter);
     command->callback([path, &exitCode] { exitCode = runCheck(*path); });
 }
 
