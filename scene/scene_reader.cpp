@@ -140,6 +140,7 @@ void SceneReader::readObjects(const Field& objects) {
 void SceneReader::readObject(const Field& entry) {
     if (!entry.json().is_object())
         entry.fail("expected an object such as {\"polyline\": {...}}, found " + describe(entry.json()));
+    entry.expectStringComment();
     std::vector<std::string> keys;
     for (const auto& item : entry.json().items())
         if (item.key() != "comment") keys.push_back(item.key());
@@ -199,12 +200,11 @@ ColourSpec SceneReader::colour(const Field& field) const {
 std::array<uint8_t, 3> SceneReader::rgb(const Field& field) const {
     const Json& value = field.json();
     if (value.is_string()) {
-        const std::string& text = value.get_ref<const std::string&>();
-        const bool hexDigits = text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
-        if (text.size() != 7 || text[0] != '#' || !hexDigits)
-            field.fail("expected a colour \"#rrggbb\", found " + describe(value));
-        const unsigned long packed = std::stoul(text.substr(1), nullptr, 16);
-        return {static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed)};
+        const std::optional<std::array<uint8_t, 3>> named = colourFromText(value.get_ref<const std::string&>());
+        if (!named)
+            field.fail("expected a colour \"#rrggbb\", \"#rgb\" or a name (" + colourNames() + "), found " +
+                       describe(value));
+        return *named;
     }
     if (value.is_array() && value.size() == 3) {
         std::array<uint8_t, 3> bytes{};
@@ -214,7 +214,8 @@ std::array<uint8_t, 3> SceneReader::rgb(const Field& field) const {
     const char* hint = colourMode_ == kGreySlotMode && field.isInteger()
                            ? " (the picture is in grey-slot RGB colour mode, where colours are not indexes)"
                            : "";
-    field.fail("expected a colour \"#rrggbb\" or [r, g, b], found " + describe(value) + hint);
+    field.fail("expected a colour \"#rrggbb\", \"#rgb\", a name such as \"red\" or [r, g, b], found " +
+               describe(value) + hint);
 }
 
 std::vector<uint8_t> SceneReader::rgbList(const Field& field, size_t most) const {

@@ -180,6 +180,24 @@ TEST(SceneObjects, PaletteEntriesAreRgbInEitherMode) {
     EXPECT_EQ(entries, (std::vector<uint8_t>{0x10, 0x20, 0x30, 255, 0, 1}));
 }
 
+TEST(SceneObjects, ColoursMayBeNamedOrShort) {
+    const auto scene = parse(sceneWith(R"({"palette": {"colours": ["red", "navy", "grey", "#f80", "#0A0b0C"]}})"));
+    const PaletteParams& palette = only(*scene).params.palette;
+    ASSERT_EQ(palette.colours->count, 5);
+    const std::vector<uint8_t> entries(palette.colours->entries, palette.colours->entries + 15);
+    EXPECT_EQ(entries, (std::vector<uint8_t>{255, 0, 0, 0, 0, 128, 128, 128, 128, 255, 0x88, 0, 10, 11, 12}));
+}
+
+TEST(SceneObjects, AFontWithoutANameIsChosenByFamilyAndPitch) {
+    const auto scene =
+        parse(sceneWith(R"({"text-style": {"font": {"family": "sans-serif", "pitch": "proportional"}}})"));
+    const FontSpec* font = only(*scene).params.text.font;
+    ASSERT_NE(font, nullptr);
+    EXPECT_STREQ(font->name, "");
+    EXPECT_EQ(font->attrs[6], 2);
+    EXPECT_EQ(font->attrs[7], 2);
+}
+
 TEST(SceneObjects, FontDescriptionFillsEveryByte) {
     const auto scene = parse(sceneWith(R"({"text-style": {"font": {"name": "Arial", "bold": true, "italic": 0,
         "family": "sans-serif", "pitch": "proportional", "charSet": "symbol", "hostWords": [1, 2, 3, 4],
@@ -328,12 +346,19 @@ const MistakeCase kMistakes[] = {
      "picture is in index colour mode; \"#rrggbb\" and [r, g, b] need \"colourMode\": \"rgb\")"},
     {"IndexInGreySlotMode",
      sceneWith(R"({"line-style": {"colour": 3}})", R"("frame": [0, 0, 1, 1], "colourMode": "rgb")"),
-     "test.json: objects[0].line-style.colour: expected a colour \"#rrggbb\" or [r, g, b], found the number 3 (the "
+     "test.json: objects[0].line-style.colour: expected a colour \"#rrggbb\", \"#rgb\", a name such as \"red\" or "
+     "[r, g, b], found the number 3 (the "
      "picture is in grey-slot RGB colour mode, where colours are not indexes)"},
     {"ColourIndexTooLarge", sceneWith(R"({"marker-style": {"colour": 256}})"),
      "test.json: objects[0].marker-style.colour: 256 is outside 0..255"},
     {"BadHexColour", sceneWith(R"({"palette": {"colours": ["#12345"]}})"),
-     "test.json: objects[0].palette.colours[0]: expected a colour \"#rrggbb\", found the string \"#12345\""},
+     "test.json: objects[0].palette.colours[0]: expected a colour \"#rrggbb\", \"#rgb\" or a name (black, silver, "
+     "gray, grey, white, maroon, red, purple, fuchsia, magenta, green, lime, olive, yellow, navy, blue, teal, aqua, "
+     "cyan), found the string \"#12345\""},
+    {"CommentNotAString", sceneWith(R"({"circle": {"centre": [0, 0], "radius": 1, "comment": 5}})"),
+     "test.json: objects[0].circle.comment: a comment is a string, found the number 5"},
+    {"EntryCommentNotAString", sceneWith(R"({"comment": ["a"], "circle": {"centre": [0, 0], "radius": 1}})"),
+     "test.json: objects[0].comment: a comment is a string, found an array of 1"},
     {"PaletteTooLong", sceneWith(R"({"palette": {"start": 255, "colours": ["#000000", "#ffffff"]}})"),
      "test.json: objects[0].palette.colours: 2 colours from index 255 reach past the 256 entries of the colour table"},
     {"EndNotLast", sceneWith(R"({"end": {}}, {"circle": {"centre": [0, 0], "radius": 1}})"),
