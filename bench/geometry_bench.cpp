@@ -3,8 +3,9 @@
 // only counts bytes:
 //
 //   Polyline1M            one polyline of 1,000,000 points
-//   ReferencePacking1M    the same points turned into 16-bit big-endian bytes
-//                         in a flat array by a plain loop: the physical limit
+//   MemcpyInput1M         the same points' 8 input bytes each copied through a
+//                         buffer of the encoder's size into an opaque sink:
+//                         what any encoder must at least read and move
 //   FilledRectangles      100,000 rectangles, each after a fill attribute
 //                         object that changes the fill colour (16 indexes)
 //   AttributedPolylines   100,000 polylines of 4 points, each after a line
@@ -12,22 +13,26 @@
 //
 // Run: ./build/bench/geometry_bench [--benchmark_repetitions=5]. After the
 // table come the rates in plain units (medians when repeated) and the ratio
-// of Polyline1M to the reference.
+// of Polyline1M to MemcpyInput1M.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "host/reference_host.h"
+#include "plugin/encoder/buffer.h"
 
 namespace {
 
 constexpr size_t kLongPolylinePoints = 1000000;
 constexpr size_t kShapes = 100000;
 constexpr int32_t kFillColours = 16;
+constexpr size_t kEncoderBuffer = 20480;   // the encoder's fill limit
 constexpr const char* kOutput = "output";  // bytes/s
 
 using cgmhost::CountingSink;
@@ -95,23 +100,30 @@ void Polyline1M(benchmark::State& state) {
 }
 BENCHMARK(Polyline1M)->Unit(benchmark::kMillisecond);
 
-void ReferencePacking1M(benchmark::State& state) {
-    const PointList* list = longPolyline().get();
-    const auto* words = reinterpret_cast<const int32_t*>(list->xy);
-    const size_t count = 2 * static_cast<size_t>(list->count);
-    std::vector<uint8_t> bytes(2 * count);
-    for (auto _ : state) {
-        uint8_t* out = bytes.data();
-        for (size_t i = 0; i < count; ++i) {
-            out[2 * i] = static_cast<uint8_t>(static_cast<uint32_t>(words[i]) >> 8);
-            out[2 * i + 1] = static_cast<uint8_t>(words[i]);
-        }
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-    }
-    reportRates(state, "points/s", kLongPolylinePoints, state.iterations() * bytes.size());
+// Where copied chunks go: called through a pointer the compiler cannot see
+// through, like the encoder's sink.
+void takeChunk(const uint8_t* data, size_t length) {
+    benchmark::DoNotOptimize(data);
+    benchmark::DoNotOptimize(length);
+    benchmark::ClobberMemory();
 }
-BENCHMARK(ReferencePacking1M)->Unit(benchmark::kMillisecond);
+void (*volatile chunkSink)(const uint8_t*, size_t) = takeChunk;
+
+void MemcpyInput1M(benchmark::State& state) {
+    const PointList* list = longPolyline().get();
+    const auto* input = reinterpret_cast<const uint8_t*>(list->xy);
+    const size_t inputBytes = sizeof(CgmPoint) * static_cast<size_t>(list->count);
+    std::vector<uint8_t> buffer(kEncoderBuffer);
+    for (auto _ : state) {
+        for (size_t done = 0; done < inputBytes; done += kEncoderBuffer) {
+            const size_t run = std::min(kEncoderBuffer, inputBytes - done);
+            std::memcpy(buffer.data(), input + done, run);
+            chunkSink(buffer.data(), run);
+        }
+    }
+    reportRates(state, "points/s", kLongPolylinePoints, state.iterations() * inputBytes);
+}
+BENCHMARK(MemcpyInput1M)->Unit(benchmark::kMillisecond);
 
 // A palette of kFillColours entries, written once before the shapes.
 void putFillPalette(benchmark::State& state, CgmTarget* target) {
@@ -195,7 +207,7 @@ BENCHMARK(AttributedPolylines)->Unit(benchmark::kMillisecond);
 
 // The console table, then each benchmark's rates in plain units (the median
 // when repetitions are asked for) and the long polyline against the
-// reference.
+// copy of its input.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -213,8 +225,8 @@ public:
         ConsoleReporter::Finalize();
         for (const auto& [name, result] : results_) printResult(name, result.counters);
         const double encoder = pointRate("Polyline1M");
-        const double reference = pointRate("ReferencePacking1M");
-        if (encoder > 0 && reference > 0) std::printf("Polyline1M / ReferencePacking1M: %.2f\n", encoder / reference);
+        const double reference = pointRate("MemcpyInput1M");
+        if (encoder > 0 && reference > 0) std::printf("Polyline1M / MemcpyInput1M: %.2f\n", encoder / reference);
     }
 
 private:

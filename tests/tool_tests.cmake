@@ -45,3 +45,18 @@ add_test(NAME install
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}
     ${CMAKE_CURRENT_BINARY_DIR}/install_test ${CMAKE_C_COMPILER} ${CMAKE_GENERATOR} "${install_test_flags}")
 set_tests_properties(install PROPERTIES TIMEOUT 300)
+
+# The document converter, when it is built: fidelity against MuPDF's own
+# drawing, and the program run as a user would.
+if(CGMTARGET_CONVERT_BUILT)
+  add_executable(cgmtarget_convert_tests convert_fidelity_test.cpp)
+  target_link_libraries(cgmtarget_convert_tests PRIVATE cgmtarget_convert_pages cgmtarget_static cgmtarget_host_driver
+    cgmtarget_render cgmtarget_reader cgmtarget_test_support GTest::gtest_main Threads::Threads)
+  target_compile_definitions(cgmtarget_convert_tests PRIVATE ${CGMTARGET_TEST_DEFINITIONS})
+  gtest_discover_tests(cgmtarget_convert_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    PROPERTIES ENVIRONMENT ${CGMTARGET_TEST_FONTS})
+  add_test(NAME tool_convert
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/convert_test.sh $<TARGET_FILE:cgmtarget_tool>
+      ${CMAKE_CURRENT_SOURCE_DIR}/data/convert ${CMAKE_CURRENT_BINARY_DIR}/tool_convert)
+  set_tests_properties(tool_convert PROPERTIES ENVIRONMENT ${CGMTARGET_TEST_FONTS})
+endif()

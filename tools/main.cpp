@@ -86,7 +86,10 @@ int main(int argc, char** argv) {
     cgmtool::addDumpCommand(app, exitCode);
     cgmtool::addCheckCommand(app, exitCode);
     cgmtool::addRenderCommand(app, exitCode);
-    for (CLI::App* command : app.get_subcommands({})) command->set_version_flag("--version", kVersion);
+    cgmtool::addConvertCommand(app, exitCode);
+    // A command that hands its arguments on (convert) answers --version itself.
+    for (CLI::App* command : app.get_subcommands({}))
+        if (!command->get_prefix_command()) command->set_version_flag("--version", kVersion);
     if (const std::optional<std::string> problem = commandWordProblem(app, argc, argv)) {
         std::cerr << "cgmtarget: " << *problem << "\n";
         return cgmtool::kBadUsage;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "plugin/encoder/buffer.h"
+#include "plugin/encoder/word_packing.h"
 
 namespace cgm {
 
@@ -12,26 +13,6 @@ namespace {
 constexpr uint32_t kMoreFollows = 0x8000;  // bit 15 of a partition length word
 
 uint32_t firstPartition(uint32_t length) { return std::min(length, kPartitionLength); }
-
-// The low 16 bits of each value, high byte first. Whole blocks have a fixed
-// count, which the compiler turns into vector code on every target; the
-// values and the buffer never overlap.
-void packWords(uint8_t* __restrict out, const int32_t* __restrict values, size_t count) {
-    constexpr size_t kBlock = 16;
-    size_t i = 0;
-    for (; i + kBlock <= count; i += kBlock) {
-        for (size_t j = i; j < i + kBlock; ++j) {
-            const auto bits = static_cast<uint32_t>(values[j]);
-            out[2 * j] = static_cast<uint8_t>(bits >> 8);
-            out[2 * j + 1] = static_cast<uint8_t>(bits);
-        }
-    }
-    for (; i < count; ++i) {
-        const auto bits = static_cast<uint32_t>(values[i]);
-        out[2 * i] = static_cast<uint8_t>(bits >> 8);
-        out[2 * i + 1] = static_cast<uint8_t>(bits);
-    }
-}
 
 }  // namespace
 
@@ -115,6 +96,7 @@ int ElementWriter::putWord(int32_t value) {
 }
 
 int ElementWriter::putWords(const int32_t* values, size_t count) {
+    const PackWordsFn pack = packWords();
     while (count > 0) {
         if (!ensurePartition() || !ensureRoom()) return 0;
         const size_t room = static_cast<size_t>(kFillLimit - target_->bufferUsed);
@@ -127,7 +109,7 @@ int ElementWriter::putWords(const int32_t* values, size_t count) {
             --count;
             continue;
         }
-        packWords(bufferTail(target_), values, run);
+        pack(bufferTail(target_), values, run);
         target_->bufferUsed += static_cast<int32_t>(2 * run);
         if (partitionLeft_ != 0) partitionLeft_ -= static_cast<uint32_t>(2 * run);
         values += run;

@@ -1,0 +1,98 @@
+#include "convert/document.h"
+
+#include <mupdf/pdf.h>
+
+#include "convert/mupdf_call.h"
+#include "convert/page_device.h"
+
+namespace cgmconvert {
+
+namespace {
+
+void quiet(void*, const char*) {}
+
+std::string pageName(const std::string& path, int number) { return path + ": page " + std::to_string(number); }
+
+}  // namespace
+
+Library::Library() : locks_(FZ_LOCK_MAX) {
+    lockTable_ = {this, lock, unlock};
+    context_ = fz_new_context(nullptr, &lockTable_, FZ_STORE_DEFAULT);
+    if (context_ == nullptr) throw std::runtime_error("cannot start MuPDF");
+    fz_set_warning_callback(context_, quiet, nullptr);
+    fz_set_error_callback(context_, quiet, nullptr);
+    try {
+        guarded(context_, [&] { fz_register_document_handlers(context_); });
+    } catch (...) {
+        fz_drop_context(context_);
+        throw;
+    }
+}
+
+Library::~Library() { fz_drop_context(context_); }
+
+void Library::lock(void* user, int which) { static_cast<Library*>(user)->locks_[which].lock(); }
+void Library::unlock(void* user, int which) { static_cast<Library*>(user)->locks_[which].unlock(); }
+
+Document::Document(const Library& library, const std::string& path) : path_(path) {
+    context_ = fz_clone_context(library.context());
+    if (context_ == nullptr) throw std::runtime_error("cannot start MuPDF");
+    try {
+        document_ = guarded(context_, [&] { return fz_open_document(context_, path.c_str()); });
+        if (guarded(context_, [&] { return fz_needs_password(context_, document_); }))
+            throw InputError(path + ": the document is encrypted and needs a password");
+        pages_ = guarded(context_, [&] { return fz_count_pages(context_, document_); });
+        pdf_document* pdf = pdf_specifics(context_, document_);
+        if (pdf != nullptr && pdf_was_repaired(context_, pdf))
+            throw InputError(path + ": the PDF is damaged or truncated (its cross-reference table is broken)");
+        if (pages_ <= 0) throw InputError(path + ": the document has no pages");
+    } catch (const MupdfError& error) {
+        fz_drop_document(context_, document_);
+        fz_drop_context(context_);
+        throw InputError(path + ": cannot open the document: " + error.what());
+    } catch (...) {
+        fz_drop_document(context_, document_);
+        fz_drop_context(context_);
+        throw;
+    }
+}
+
+Document::~Document() {
+    fz_drop_document(context_, document_);
+    fz_drop_context(context_);
+}
+
+ConvertedPage Document::convertPage(int number, const std::string& name) const {
+    if (number < 1 || number > pages_)
+        throw InputError(path_ + ": there is no page " + std::to_string(number) + "; the document has " +
+                         std::to_string(pages_) + (pages_ == 1 ? " page" : " pages"));
+    struct PageDrop {
+        fz_context* context;
+        void operator()(fz_page* p) const { fz_drop_page(context, p); }
+    };
+    try {
+        const std::unique_ptr<fz_page, PageDrop> page{
+            guarded(context_, [&] { return fz_load_page(context_, document_, number - 1); }), {context_}};
+        const fz_rect box = guarded(context_, [&] { return fz_bound_page(context_, page.get()); });
+        if (fz_is_empty_rect(box)) throw InputError(pageName(path_, number) + ": the page has no size");
+        const PageFrame frame = framePage(box);
+        PageBuilder builder(name, frame.frame);
+        {
+            const DeviceHold device{guarded(context_, [&] { return newPageDevice(context_, builder, frame); }),
+                                    {context_}};
+            guarded(context_, [&] {
+                fz_run_page(context_, page.get(), device.get(), frame.toFine, nullptr);
+                fz_close_device(context_, device.get());
+            });
+        }
+        if (builder.empty()) throw InputError(pageName(path_, number) + ": the page is empty: it draws nothing");
+        ConvertedPage converted;
+        converted.warnings = builder.warnings();
+        converted.scene = builder.finish();
+        return converted;
+    } catch (const MupdfError& error) {
+        throw InputError(pageName(path_, number) + ": " + error.what());
+    }
+}
+
+}  // namespace cgmconvert

@@ -1,0 +1,101 @@
+// The drawing objects of one page, built for the plug-in: attribute objects
+// when the style changes, polylines, polygons, text and images, into a
+// cgmscene::Scene that the scene driver then sends to a target.
+//
+// Colours travel in index mode: the builder gives each new RGB colour the
+// next free colour index (1 to 255) and sends a one-entry palette for it;
+// once the table is full a colour takes the nearest colour already there.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scene/scene.h"
+
+namespace cgmconvert {
+
+struct Rgb {
+    uint8_t red = 0, green = 0, blue = 0;
+    auto operator<=>(const Rgb&) const = default;
+};
+
+enum class LineType : int32_t { Solid = 1, Dash = 2, Dot = 3, DashDot = 4, DashDotDot = 5 };
+
+struct LineStyle {
+    LineType type = LineType::Solid;
+    int32_t width = 1;  // VDC units
+    Rgb colour;
+};
+
+// The families of the metafile's font list that text is set in.
+enum class Family : int { Courier = 0, Helvetica = 1, Times = 2 };
+
+struct TextStyle {
+    Rgb colour;
+    int32_t height = 1;  // cap height, VDC units
+    int32_t width = 1;   // height times the horizontal expansion
+    int32_t angle = 0;   // tenths of a degree
+    Family family = Family::Helvetica;
+    bool bold = false, italic = false;
+};
+
+// Pixels of an image laid out for the cell array: rows from P towards Q.
+struct ImagePixels {
+    int32_t columns = 0, rows = 0;
+    bool grey = false;  // 8-bit grey; otherwise 24-bit RGB
+    std::vector<uint8_t> bytes;
+};
+
+// The three corners of a cell array: P and R bound the first row, Q is
+// opposite P with the x of R.
+struct ImageCorners {
+    CgmPoint p, r;
+    int32_t qY;
+};
+
+class PageBuilder {
+public:
+    PageBuilder(const std::string& name, CgmFrame frame);
+
+    void polyline(const std::vector<CgmPoint>& points, const LineStyle& style);
+    // A polygon filled under the even-odd rule with its edges off.
+    void polygon(const std::vector<CgmPoint>& points, Rgb colour);
+    void text(CgmPoint position, const std::string& latin1, const TextStyle& style);
+    void image(const ImageCorners& corners, ImagePixels pixels);
+
+    // A warning about the page, kept once per kind.
+    void warn(const std::string& kind, const std::string& text);
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
+    bool empty() const { return drawn_ == 0; }
+    // Ends the picture and hands the scene over.
+    std::unique_ptr<cgmscene::Scene> finish();
+
+private:
+    ColourSpec colourIndex(Rgb colour);
+    void add(const cgmscene::ObjectRecord& record, const char* label);
+    void selectLine(const LineStyle& style);
+    void selectFill(Rgb colour);
+    void selectText(const TextStyle& style);
+    const FontSpec* font(const TextStyle& style);
+
+    std::unique_ptr<cgmscene::Scene> scene_;
+    std::map<Rgb, uint8_t> indexOf_;
+    std::vector<Rgb> table_;
+    const FontSpec* fonts_[3][4] = {};
+    std::set<std::string> warned_;
+    std::vector<std::string> warnings_;
+    int drawn_ = 0;
+    // What the last attribute objects said, so that unchanged styles send nothing.
+    bool lineSet_ = false, fillSet_ = false, textSet_ = false;
+    LineStyle line_;
+    Rgb fill_;
+    TextStyle text_;
+};
+
+}  // namespace cgmconvert

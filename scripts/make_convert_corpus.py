@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Writes the documents that the converter's tests read: one SVG or PDF per
+row of the mapping in docs/convert.md, PDFs from gnuplot and matplotlib when
+they are installed, and the bad inputs. Run as
+    scripts/make_convert_corpus.py OUT_DIR
+PDFs are written by hand (small content streams) and with mutool; nothing is
+downloaded."""
+import os
+import shutil
+import subprocess
+import sys
+import zlib
+
+SVG_HEAD = '<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="0 0 {w} {h}">\n'
+
+SVGS = {
+    "shapes": (400, 300, """
+<rect x="10" y="10" width="380" height="280" fill="#eef" stroke="navy" stroke-width="4"/>
+<path d="M50 150 C 100 20, 200 20, 250 150 S 350 280, 380 150" fill="none" stroke="red" stroke-width="3"/>
+<circle cx="300" cy="80" r="40" fill="orange"/>
+<ellipse cx="120" cy="230" rx="80" ry="30" fill="#3a6" stroke="black" stroke-width="2"/>
+<polyline points="20,280 60,200 100,260 140,190" fill="none" stroke="purple" stroke-width="6"/>
+"""),
+    "fill-rules": (400, 200, """
+<path d="M20 20 h160 v160 h-160 z M60 60 h80 v80 h-80 z" fill="green" fill-rule="evenodd"/>
+<path d="M220 20 h160 v160 h-160 z M260 60 h80 v80 h-80 z" fill="blue" fill-rule="nonzero"/>
+<path d="M100 190 L 160 10 L 10 120 L 190 120 L 40 10 z" fill="crimson" fill-opacity="1" fill-rule="evenodd" transform="translate(200,0) scale(0.9)"/>
+"""),
+    "text": (400, 200, """
+<text x="20" y="40" font-family="Helvetica" font-size="24">Helvetica text</text>
+<text x="20" y="80" font-family="Times" font-size="24" font-weight="bold">Times bold</text>
+<text x="20" y="120" font-family="Courier" font-size="20" font-style="italic">Courier italic</text>
+<text x="20" y="170" font-family="Helvetica" font-size="28" fill="#a00">Grüße € →</text>
+<text x="300" y="60" font-family="Helvetica" font-size="18" transform="rotate(30 300 60)">rotated</text>
+"""),
+    "clip": (300, 300, """
+<defs><clipPath id="c"><circle cx="150" cy="150" r="100"/></clipPath></defs>
+<g clip-path="url(#c)">
+<rect x="0" y="0" width="300" height="300" fill="#fc0"/>
+<path d="M0 0 L300 300 M300 0 L0 300" stroke="black" stroke-width="20"/>
+</g>
+"""),
+    "gradient": (300, 200, """
+<defs><linearGradient id="g"><stop offset="0" stop-color="white"/><stop offset="1" stop-color="blue"/></linearGradient></defs>
+<rect x="20" y="20" width="260" height="160" fill="url(#g)"/>
+"""),
+    "map": None,  # written by largeMap
+}
+
+
+def largeMap(size=40):
+    """A street map of size x size blocks: many small filled and stroked paths."""
+    parts = []
+    for i in range(size):
+        for j in range(size):
+            x, y = 10 + i * 20, 10 + j * 20
+            shade = 200 + (i * 7 + j * 13) % 50
+            parts.append(f'<path d="M{x} {y} h16 v{12 + (i + j) % 4} h-16 z" fill="rgb({shade},{shade - 20},{shade - 40})"/>')
+    for k in range(size + 1):
+        p = 8 + k * 20
+        parts.append(f'<path d="M{p} 0 C {p + 5} 200, {p - 5} 600, {p} {20 * size + 20}" stroke="#555" fill="none" stroke-width="2"/>')
+        parts.append(f'<path d="M0 {p} L {20 * size + 20} {p}" stroke="#777" fill="none" stroke-width="1.5"/>')
+    w = 20 * size + 20
+    return w, w, "\n".join(parts)
+
+
+def pdf(objects, path):
+    """A PDF from a list of object bodies; object 1 is the catalog."""
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for n, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += f"{n} 0 obj\n".encode() + body + b"\nendobj\n"
+    xref = len(out)
+    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n".encode()
+    for o in offsets:
+        out += f"{o:010d} 00000 n \n".encode()
+    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def stream(content, extra=b""):
+    return b"<< /Length %d %s >>\nstream\n" % (len(content), extra) + content + b"\nendstream"
+
+
+def pagesPdf(contents, path, resources=b"<< >>", extraObjects=()):
+    """One page per content stream, 400 x 300 points."""
+    count = len(contents)
+    kids = " ".join(f"{3 + 2 * i} 0 R" for i in range(count))
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", f"<< /Type /Pages /Kids [{kids}] /Count {count} >>".encode()]
+    firstExtra = 3 + 2 * count
+    for i, content in enumerate(contents):
+        objects.append(f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents {4 + 2 * i} 0 R "
+                       .encode() + b"/Resources " + resources + b" >>")
+        objects.append(stream(content))
+    objects.extend(extraObjects)
+    pdf(objects, path)
+
+
+def imagePdf(path):
+    """An RGB image upright, one rotated and a grey one, with a soft alpha mask on the first."""
+    w, h = 16, 12
+    rgb = bytes(c for y in range(h) for x in range(w) for c in (x * 16, y * 20, 255 - x * 16))
+    grey = bytes((x * 16) ^ (y * 20) for y in range(h) for x in range(w))
+    alpha = bytes(255 if (x - 8) ** 2 + (y - 6) ** 2 < 30 else 60 for y in range(h) for x in range(w))
+    content = (b"q 160 0 0 120 20 20 cm /Im1 Do Q "
+               b"q 0.866 0.5 -0.5 0.866 0 0 cm 100 0 0 75 260 40 cm /Im1 Do Q "
+               b"q 120 0 0 90 250 190 cm /Im2 Do Q "
+               b"q 0 100 -80 0 200 180 cm /Im3 Do Q")
+    resources = b"<< /XObject << /Im1 5 0 R /Im2 6 0 R /Im3 7 0 R >> >>"
+    extra = [
+        stream(rgb, f"/Type /XObject /Subtype /Image /Width {w} /Height {h} /ColorSpace /DeviceRGB /BitsPerComponent 8".encode()),
+        stream(grey, f"/Type /XObject /Subtype /Image /Width {w} /Height {h} /ColorSpace /DeviceGray /BitsPerComponent 8".encode()),
+        stream(rgb, f"/Type /XObject /Subtype /Image /Width {w} /Height {h} /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 8 0 R".encode()),
+        stream(alpha, f"/Type /XObject /Subtype /Image /Width {w} /Height {h} /ColorSpace /DeviceGray /BitsPerComponent 8".encode()),
+    ]
+    pagesPdf([content], path, resources, extra)
+
+
+def vectorPages(count):
+    """Pages of technical-drawing-like vector content, each a little different."""
+    pages = []
+    for p in range(count):
+        ops = [b"1 w 0 0 0.5 RG"]
+        for k in range(60):
+            x, y = 20 + (k * 37 + p * 11) % 360, 20 + (k * 53 + p * 7) % 260
+            ops.append(f"{x} {y} m {x + 30} {y + 40} {x + 60} {y - 20} {x + 90} {y + 10} c S".encode())
+            ops.append(f"{(k % 5) / 5:.2f} 0.5 {(p % 3) / 3:.2f} rg {x} {y} 12 8 re f".encode())
+        ops.append(b"[6 3] 0 d 2 w 20 150 m 380 150 l S")
+        pages.append(b"\n".join(ops))
+    return pages
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    for name, spec in SVGS.items():
+        w, h, body = largeMap() if spec is None else spec
+        with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
+            f.write(SVG_HEAD.format(w=w, h=h) + body + "\n</svg>\n")
+    pagesPdf([b"0 0 1 RG 4 w [12 6] 0 d 20 250 m 380 250 l S [2 6] 0 d 20 200 m 380 200 l S "
+              b"[12 4 2 4] 0 d 20 150 m 380 150 l S [12 4 2 4 2 4] 0 d 20 100 m 380 100 l S "
+              b"[] 0 d 1 0 0 rg 20 20 m 120 80 l 220 20 l h 40 40 m 200 40 l 120 70 l h f*"],
+             os.path.join(out, "dashes.pdf"))
+    pagesPdf([b"BT /F1 24 Tf 20 250 Td (Helvetica in a PDF) Tj ET BT /F2 18 Tf 0.7 0 0 RG 1 Tr 20 200 Td (Outlined Times) Tj ET"],
+             os.path.join(out, "pdf-text.pdf"),
+             b"<< /Font << /F1 5 0 R /F2 6 0 R >> >>",
+             [b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+              b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"])
+    imagePdf(os.path.join(out, "images.pdf"))
+    pagesPdf(vectorPages(3), os.path.join(out, "three-pages.pdf"))
+
+    # Bad input.
+    bad = os.path.join(out, "bad")
+    os.makedirs(bad, exist_ok=True)
+    pagesPdf([b""], os.path.join(bad, "empty-page.pdf"))
+    with open(os.path.join(out, "dashes.pdf"), "rb") as f:
+        whole = f.read()
+    with open(os.path.join(bad, "truncated.pdf"), "wb") as f:
+        f.write(whole[: len(whole) * 2 // 3])
+    with open(os.path.join(bad, "broken.pdf"), "wb") as f:
+        f.write(b"%PDF-1.4\nthis is not a PDF body at all\n%%EOF\n")
+    with open(os.path.join(bad, "not-well-formed.svg"), "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="5" height="5"</svg>\n')
+    if shutil.which("mutool"):
+        subprocess.run(["mutool", "clean", "-E", "aes-128", "-U", "secret", "-O", "owner",
+                        os.path.join(out, "dashes.pdf"), os.path.join(bad, "encrypted.pdf")], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    # Plots from Debian's plotting tools, when installed.
+    if shutil.which("gnuplot"):
+        subprocess.run(["gnuplot", "-e", f"set terminal pdfcairo size 5in,3.5in; set output '{out}/gnuplot.pdf'; "
+                        "set grid; set key left; plot [-6:6] sin(x) with lines lw 2, cos(x)*x/4 with points, "
+                        "x**2/20 with linespoints dt 2"], check=False, stderr=subprocess.DEVNULL)
+    try:
+        import matplotlib
+        matplotlib.use("pdf")
+        import matplotlib.pyplot as plt
+        fig, ax = plt.subplots(figsize=(5, 3.5))
+        xs = [i / 10 for i in range(-60, 61)]
+        ax.plot(xs, [x * x / 20 for x in xs], "--", label="parabola")
+        ax.bar([-4, -2, 0, 2, 4], [1, 3, 2, 4, 1], color="tab:orange", alpha=0.8)
+        ax.set_title("matplotlib")
+        ax.legend()
+        fig.savefig(os.path.join(out, "matplotlib.pdf"), metadata={"CreationDate": None, "Producer": None})
+    except ImportError:
+        pass
+
+
+if __name__ == "__main__":
+    main()
