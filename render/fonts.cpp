@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <map>
 
 #include "render/renderer.h"
 
@@ -159,30 +160,55 @@ int missingGlyphs(cairo_t* cairo, cairo_font_face_t* face, const std::string& te
 
 }  // namespace
 
-SymbolFace symbolFace(cairo_t* cairo, const FontChoice& choice, std::string_view bytes) {
-    std::vector<char32_t> characters;
-    std::string text;
-    for (const char c : bytes) {
-        const char32_t code = symbolCode(static_cast<unsigned char>(c));
-        if (code <= U' ' || std::find(characters.begin(), characters.end(), code) != characters.end()) continue;
-        characters.push_back(code);
-        text += utf8(code);
-    }
+namespace {
+
+struct SymbolFamily {
+    std::string family;
+    int missing = 0;
+};
+
+SymbolFamily chooseSymbolFamily(cairo_t* cairo, const FontChoice& choice, const std::vector<char32_t>& characters,
+                                const std::string& text) {
     FontChoice fallback = choice;
     fallback.family = "sans-serif";
-    SymbolFace best;
+    SymbolFamily best;
+    bool first = true;
     for (const std::string& family : {std::string(choice.family), coveringFamily(fallback, characters)}) {
         cairo_font_face_t* face = cairo_toy_font_face_create(family.c_str(), choice.slant, choice.weight);
         const int missing = text.empty() ? 0 : missingGlyphs(cairo, face, text);
-        if (best.face == nullptr || missing < best.missing) {
-            if (best.face != nullptr) cairo_font_face_destroy(best.face);
-            best = {face, missing};
-        } else {
-            cairo_font_face_destroy(face);
-        }
+        cairo_font_face_destroy(face);
+        if (first || missing < best.missing) best = {family, missing};
+        first = false;
         if (best.missing == 0) break;
     }
     return best;
+}
+
+}  // namespace
+
+SymbolFace symbolFace(cairo_t* cairo, const FontChoice& choice, std::string_view bytes) {
+    std::vector<char32_t> characters;
+    for (const char c : bytes) {
+        const char32_t code = symbolCode(static_cast<unsigned char>(c));
+        if (code > U' ' && std::find(characters.begin(), characters.end(), code) == characters.end())
+            characters.push_back(code);
+    }
+    std::sort(characters.begin(), characters.end());
+    std::string text;
+    for (const char32_t code : characters) text += utf8(code);
+    // Texts in one font mostly share their characters; the choice, which
+    // asks fontconfig and cairo, is made once for each set of them.
+    constexpr size_t kMostRemembered = 256;
+    thread_local std::map<std::string, SymbolFamily> chosen;
+    const std::string key =
+        std::string(choice.family) + '\n' + std::to_string(choice.weight) + std::to_string(choice.slant) + '\n' + text;
+    auto found = chosen.find(key);
+    if (found == chosen.end()) {
+        if (chosen.size() >= kMostRemembered) chosen.clear();
+        found = chosen.emplace(key, chooseSymbolFamily(cairo, choice, characters, text)).first;
+    }
+    return {cairo_toy_font_face_create(found->second.family.c_str(), choice.slant, choice.weight),
+            found->second.missing};
 }
 
 FontChoice chooseFont(std::string_view name) {
