@@ -32,9 +32,7 @@ struct HeaderWord {
     uint32_t lengthBits;  // 0..30, or kLongFormLength
 };
 
-constexpr HeaderWord unpackHeaderWord(uint16_t word) {
-    return {{word >> 12, (word >> 5) & 0x7F}, word & 0x1Fu};
-}
+constexpr HeaderWord unpackHeaderWord(uint16_t word) { return {{word >> 12, (word >> 5) & 0x7F}, word & 0x1Fu}; }
 
 // The length word of a long form's partition.
 constexpr uint16_t packPartitionWord(uint32_t length, bool more) {

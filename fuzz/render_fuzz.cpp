@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The tool's own default: 96 dpi, fitted inside the default raster side.
     cgmrender::RenderOptions options;
-    options.width = 64;  // small rasters keep each run short
+    options.fitDefaultSide = true;
     cgmrender::Raster raster;
     cgmrender::RenderReport report;
     cgmrender::renderToRaster(std::span<const uint8_t>(data, size), options, raster, report);

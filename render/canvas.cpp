@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 
 namespace cgmrender {
@@ -79,7 +80,7 @@ void setColour(cairo_t* cairo, const Rgb& colour) {
     cairo_set_source_rgb(cairo, colour.red, colour.green, colour.blue);
 }
 
-void setDashes(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style) {
+void setDashes(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style, double offset = 0) {
     if (style.type == 1) return cairo_set_dash(interpreter.cairo(), nullptr, 0, 0);
     const DashPattern* pattern = findDashPattern(style.type);
     if (pattern == nullptr) {
@@ -90,7 +91,7 @@ void setDashes(Interpreter& interpreter, const cgmread::Element& element, const 
     std::array<double, 6> dashes{};
     for (int i = 0; i < pattern->count; ++i)
         dashes[static_cast<size_t>(i)] = pattern->lengths[static_cast<size_t>(i)] * unit;
-    cairo_set_dash(interpreter.cairo(), dashes.data(), pattern->count, 0);
+    cairo_set_dash(interpreter.cairo(), dashes.data(), pattern->count, offset);
 }
 
 const HatchStyle& hatchStyle(Interpreter& interpreter, const cgmread::Element& element, int64_t index) {
@@ -101,51 +102,90 @@ const HatchStyle& hatchStyle(Interpreter& interpreter, const cgmread::Element& e
     return kHatchStyles[0];
 }
 
-// Parallel lines along direction (device space) across the clip extents.
-void hatchLines(cairo_t* cairo, const cgmread::Point& direction, double spacing, double phase) {
-    const double length = std::hypot(direction.x, direction.y);
-    if (!(length > 0)) return;
-    const cgmread::Point along{direction.x / length, direction.y / length};
-    const cgmread::Point across{-along.y, along.x};
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    cairo_clip_extents(cairo, &x1, &y1, &x2, &y2);
-    const std::array<cgmread::Point, 4> corners{{{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}}};
-    double lowAcross = INFINITY, highAcross = -INFINITY, lowAlong = INFINITY, highAlong = -INFINITY;
-    for (const cgmread::Point& corner : corners) {
-        const double a = corner.x * across.x + corner.y * across.y;
-        const double b = corner.x * along.x + corner.y * along.y;
-        lowAcross = std::min(lowAcross, a);
-        highAcross = std::max(highAcross, a);
-        lowAlong = std::min(lowAlong, b);
-        highAlong = std::max(highAlong, b);
+// How a hatch line runs in device space. The page maps VDC with one scale on
+// both axes, so the hatch directions stay level, upright or at 45 degrees.
+enum class HatchRun { kLevel, kUpright, kFalling, kRising };
+
+HatchRun runOf(const cgmread::Point& direction) {
+    if (std::abs(direction.y) < 1e-9 * std::abs(direction.x)) return HatchRun::kLevel;
+    if (std::abs(direction.x) < 1e-9 * std::abs(direction.y)) return HatchRun::kUpright;
+    return direction.x * direction.y > 0 ? HatchRun::kFalling : HatchRun::kRising;  // device rows grow downward
+}
+
+// One tile of the hatch: a line of each run crossing a square of side
+// period, drawn so that the tiles join into unbroken lines.
+void addTileLines(cairo_t* cairo, HatchRun run, double period) {
+    switch (run) {
+        case HatchRun::kLevel:
+            cairo_move_to(cairo, 0, 0.5);
+            cairo_line_to(cairo, period, 0.5);
+            return;
+        case HatchRun::kUpright:
+            cairo_move_to(cairo, 0.5, 0);
+            cairo_line_to(cairo, 0.5, period);
+            return;
+        case HatchRun::kFalling:  // x - y constant
+            for (const double shift : {-period, 0.0, period}) {
+                cairo_move_to(cairo, shift - 1, -1);
+                cairo_line_to(cairo, shift + period + 1, period + 1);
+            }
+            return;
+        case HatchRun::kRising:  // x + y constant
+            for (const double shift : {-period, 0.0, period}) {
+                cairo_move_to(cairo, shift - 1, period + 1);
+                cairo_line_to(cairo, shift + period + 1, -1);
+            }
+            return;
     }
-    for (double k = std::ceil(lowAcross / spacing); k * spacing <= highAcross; ++k) {
-        const double offset = k * spacing + phase;
-        cairo_move_to(cairo, across.x * offset + along.x * lowAlong, across.y * offset + along.y * lowAlong);
-        cairo_line_to(cairo, across.x * offset + along.x * highAlong, across.y * offset + along.y * highAlong);
-    }
+}
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using OwnedSurface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+// The hatch as a repeating pattern, so that a fill costs the same whatever
+// its size and vector output holds one tile. On a raster the tile is a whole
+// number of pixels and drawn without antialiasing, so thin hatch lines stay
+// crisp instead of washing out into grey.
+cairo_pattern_t* hatchPattern(const Page& page, const HatchStyle& style, const Rgb& colour) {
+    const HatchRun first = runOf(page.vectorToDevice(style.directions[0]));
+    const bool diagonal = first == HatchRun::kFalling || first == HatchRun::kRising;
+    const double spacing = page.hatchSpacing() * (diagonal ? std::numbers::sqrt2 : 1.0);
+    const double period = page.raster() ? std::max(std::round(spacing), 2.0) : spacing;
+    const cairo_rectangle_t extents{0, 0, period, period};
+    OwnedSurface tile(page.raster() ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(period),
+                                                                 static_cast<int>(period))
+                                    : cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
+    cairo_t* cairo = cairo_create(tile.get());
+    if (page.raster()) cairo_set_antialias(cairo, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cairo, 0, 0, period, period);
+    cairo_clip(cairo);
+    for (int i = 0; i < style.count; ++i)
+        addTileLines(cairo, runOf(page.vectorToDevice(style.directions[static_cast<size_t>(i)])), period);
+    setColour(cairo, colour);
+    cairo_set_line_width(cairo, page.minimumStroke());
+    cairo_set_line_cap(cairo, CAIRO_LINE_CAP_BUTT);
+    cairo_stroke(cairo);
+    cairo_destroy(cairo);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile.get());
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    if (page.raster()) cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    return pattern;
 }
 
 void hatch(Interpreter& interpreter, const cgmread::Element& element, const cairo_path_t* path, const Rgb& colour) {
     cairo_t* cairo = interpreter.cairo();
-    const Page& page = interpreter.page();
     const HatchStyle& style = hatchStyle(interpreter, element, interpreter.state().fill.hatch);
+    cairo_pattern_t* pattern = hatchPattern(interpreter.page(), style, colour);
     cairo_save(cairo);
     cairo_new_path(cairo);
     cairo_append_path(cairo, path);
     cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_clip(cairo);
-    // On a raster, lines a whole number of pixels apart sit on pixel centres.
-    const double phase = page.raster() ? 0.5 : 0;
-    for (int i = 0; i < style.count; ++i) {
-        hatchLines(cairo, page.vectorToDevice(style.directions[static_cast<size_t>(i)]), page.hatchSpacing(), phase);
-    }
-    setColour(cairo, colour);
-    cairo_set_line_width(cairo, page.minimumStroke());
-    cairo_set_dash(cairo, nullptr, 0, 0);
-    cairo_set_line_cap(cairo, CAIRO_LINE_CAP_BUTT);
-    cairo_stroke(cairo);
+    cairo_set_source(cairo, pattern);
+    cairo_fill(cairo);
     cairo_restore(cairo);
+    cairo_pattern_destroy(pattern);
 }
 
 void fillInterior(Interpreter& interpreter, const cgmread::Element& element, const cairo_path_t* path) {
@@ -190,7 +230,9 @@ void buildPath(cairo_t* cairo, const Page& page, const PathBuilder& builder) {
     cairo_identity_matrix(cairo);
 }
 
-void strokePath(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style) {
+namespace {
+
+void setStroke(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style) {
     cairo_t* cairo = interpreter.cairo();
     cairo_identity_matrix(cairo);
     setColour(cairo, style.colour);
@@ -198,7 +240,48 @@ void strokePath(Interpreter& interpreter, const cgmread::Element& element, const
     cairo_set_line_cap(cairo, capOf(style.cap));
     cairo_set_line_join(cairo, joinOf(style.join));
     setDashes(interpreter, element, style);
-    cairo_stroke(cairo);
+}
+
+}  // namespace
+
+void strokePath(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style) {
+    setStroke(interpreter, element, style);
+    cairo_stroke(interpreter.cairo());
+}
+
+void drawPolylinePoints(Interpreter& interpreter, const cgmread::Element& element,
+                        const std::vector<cgmread::Point>& points) {
+    cairo_t* cairo = interpreter.cairo();
+    const Page& page = interpreter.page();
+    const StrokeStyle style = lineStroke(interpreter, element);
+    if (points.size() <= kStrokePieceSegments + 1) {
+        buildPath(cairo, page, [&points](cairo_t* path) {
+            cairo_move_to(path, points[0].x, points[0].y);
+            for (size_t i = 1; i < points.size(); ++i) cairo_line_to(path, points[i].x, points[i].y);
+        });
+        return strokePath(interpreter, element, style);
+    }
+    // Each piece begins with the last segment of the one before, so that the
+    // join at the first point of a piece is drawn; the dash pattern goes on.
+    setStroke(interpreter, element, style);
+    double fromDistance = 0;  // device length of the line up to the piece's first point
+    for (size_t start = 0; start + 1 < points.size(); start += kStrokePieceSegments) {
+        const size_t from = start == 0 ? 0 : start - 1;
+        const size_t to = std::min(start + kStrokePieceSegments, points.size() - 1);
+        if (style.type != 1) setDashes(interpreter, element, style, fromDistance);
+        cgmread::Point previous = page.toDevice(points[from]);
+        double distance = fromDistance;
+        cairo_new_path(cairo);
+        cairo_move_to(cairo, previous.x, previous.y);
+        for (size_t i = from + 1; i <= to; ++i) {
+            if (i == to) fromDistance = distance;  // the next piece begins at point to - 1
+            const cgmread::Point next = page.toDevice(points[i]);
+            cairo_line_to(cairo, next.x, next.y);
+            distance += std::hypot(next.x - previous.x, next.y - previous.y);
+            previous = next;
+        }
+        cairo_stroke(cairo);
+    }
 }
 
 StrokeStyle lineStroke(Interpreter& interpreter, const cgmread::Element& element) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "reader/decoder.h"
 #include "render/colours.h"
@@ -36,6 +37,14 @@ StrokeStyle lineStroke(Interpreter& interpreter, const cgmread::Element& element
 
 // An open figure drawn with the line attributes.
 void drawLine(Interpreter& interpreter, const cgmread::Element& element, const PathBuilder& builder);
+
+// A polyline through points (VDC), with the line attributes. A long one is
+// stroked a piece at a time: cairo's stroker intersects every pair of
+// crossing segments of one path, which makes a single path of many long
+// crossing segments super-linear.
+constexpr size_t kStrokePieceSegments = 8;
+void drawPolylinePoints(Interpreter& interpreter, const cgmread::Element& element,
+                        const std::vector<cgmread::Point>& points);
 
 // A closed figure: its interior under the fill attributes (the even-odd
 // rule), then its edge under the edge attributes when edges are visible.

@@ -99,10 +99,7 @@ void drawPolyline(Interpreter& interpreter, const Element& element) {
     const std::vector<Point> points = pointsFrom(element, 0);
     if (points.size() < 2) return interpreter.warn(element, "fewer than two points; not drawn");
     if (!interpreter.checkPoints(element, points)) return;
-    drawLine(interpreter, element, [&points](cairo_t* cairo) {
-        cairo_move_to(cairo, points[0].x, points[0].y);
-        for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cairo, points[i].x, points[i].y);
-    });
+    drawPolylinePoints(interpreter, element, points);
 }
 
 // DISJOINT POLYLINE: class 4, id 2; a segment for each pair of points.

@@ -96,7 +96,9 @@ PageSize naturalPageSize(const PictureLayout& layout) {
 bool rasterSize(const PictureLayout& layout, const RenderOptions& options, int& width, int& height,
                 std::string& error) {
     const PageSize page = naturalPageSize(layout);
-    const double scale = options.width > 0 ? options.width / page.width : options.dpi / 72.0;
+    double scale = options.width > 0 ? options.width / page.width : options.dpi / 72.0;
+    if (options.width == 0 && options.fitDefaultSide)
+        scale = std::min(scale, kDefaultRasterSide / std::max(page.width, page.height));
     const double w = std::round(page.width * scale);
     const double h = std::round(page.height * scale);
     if (!std::isfinite(w) || !std::isfinite(h) || w > kMaximumRasterSide || h > kMaximumRasterSide) {

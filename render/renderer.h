@@ -43,7 +43,14 @@ struct RenderOptions {
     int picture = 1;    // which picture, counted from 1
     int width = 0;      // raster width in pixels; 0: from dpi
     double dpi = 96.0;  // raster resolution when width is 0
+    // Neither width nor dpi chosen by the user: the page at dpi is fitted
+    // inside kDefaultRasterSide pixels, so that a file claiming a page of
+    // metres does not make a raster of gigabytes unasked.
+    bool fitDefaultSide = false;
 };
+
+// The longest side of a raster whose size the user did not choose.
+inline constexpr int kDefaultRasterSide = 4096;
 
 // Largest raster side in pixels; larger requests are refused.
 inline constexpr int kMaximumRasterSide = 16384;

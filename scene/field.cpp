@@ -1,6 +1,7 @@
 #include "scene/field.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace cgmscene {
@@ -31,26 +32,69 @@ bool isWholeNumber(const Json& value) {
     return std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9.0e18;
 }
 
+size_t packedCount(const Json& value) { return value.get_binary().size() / (2 * sizeof(int32_t)); }
+
 }  // namespace
 
+bool isPackedPoints(const Json& value) {
+    return value.is_binary() && value.get_binary().has_subtype() &&
+           value.get_binary().subtype() == kPackedPointsSubtype;
+}
+
+std::string readablePrefix(std::string_view text) {
+    if (text.size() <= kQuotedPrefix) return std::string(text);
+    size_t end = kQuotedPrefix;
+    // Never cut a UTF-8 sequence: back up to the start of a character.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end)) + "…";
+}
+
 std::string describe(const Json& value) {
+    if (isPackedPoints(value)) return "an array of " + std::to_string(packedCount(value));
     switch (value.type()) {
         case Json::value_t::null: return "null";
         case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
-        case Json::value_t::string: return "the string " + value.dump();
+        case Json::value_t::string: {
+            const std::string& text = value.get_ref<const std::string&>();
+            if (text.size() <= kQuotedPrefix) return "the string " + value.dump();
+            const std::string dumped = Json(readablePrefix(text)).dump();
+            return "the string " + dumped.substr(0, dumped.size() - 1) + "\" (" + std::to_string(text.size()) +
+                   " bytes)";
+        }
         case Json::value_t::array: return "an array of " + std::to_string(value.size());
         case Json::value_t::object: return "an object";
         default: return "the number " + value.dump();
     }
 }
 
-void Field::fail(const std::string& what) const { throw FieldError{path_.empty() ? what : path_ + ": " + what}; }
+void Field::appendPath(std::string& text) const {
+    if (parent_ == nullptr) return;
+    parent_->appendPath(text);
+    if (key_ == nullptr) {
+        text += "[" + std::to_string(index_) + "]";
+        return;
+    }
+    if (!text.empty()) text += ".";
+    text += key_;
+}
+
+std::string Field::path() const {
+    std::string text;
+    appendPath(text);
+    return text;
+}
+
+void Field::fail(const std::string& what) const {
+    const std::string where = path();
+    throw FieldError{where.empty() ? what : where + ": " + what};
+}
 
 void Field::expectObject(std::initializer_list<const char*> keys) const {
-    if (!value_->is_object())
-        fail("expected an object with the fields " + joinKeys(keys) + ", found " + describe(*value_));
-    for (const auto& [key, value] : value_->items())
-        if (!allowedKey(key, keys)) fail("unknown field \"" + key + "\"; expected one of " + joinKeys(keys));
+    if (!json().is_object())
+        fail("expected an object with the fields " + joinKeys(keys) + ", found " + describe(json()));
+    for (const auto& [key, value] : json().items())
+        if (!allowedKey(key, keys))
+            fail("unknown field \"" + readablePrefix(key) + "\"; expected one of " + joinKeys(keys));
     expectStringComment();
 }
 
@@ -62,9 +106,10 @@ void Field::expectStringComment() const {
 }
 
 std::optional<Field> Field::find(const char* key) const {
-    const auto it = value_->find(key);
-    if (it == value_->end()) return std::nullopt;
-    return Field(*it, path_.empty() ? std::string(key) : path_ + "." + key);
+    if (!json().is_object()) return std::nullopt;
+    const auto it = json().find(key);
+    if (it == json().end()) return std::nullopt;
+    return Field(*it, this, key, 0);
 }
 
 Field Field::at(const char* key) const {
@@ -74,19 +119,33 @@ Field Field::at(const char* key) const {
 }
 
 size_t Field::arraySize() const {
-    if (!value_->is_array()) fail("expected an array, found " + describe(*value_));
-    return value_->size();
+    if (isPackedPoints(json())) return packedCount(json());
+    if (!json().is_array()) fail("expected an array, found " + describe(json()));
+    return json().size();
 }
 
-Field Field::element(size_t index) const { return Field((*value_)[index], path_ + "[" + std::to_string(index) + "]"); }
+const std::uint8_t* Field::packedPairs() const {
+    if (!isPackedPoints(json())) return nullptr;
+    return json().get_binary().data();
+}
 
-bool Field::isInteger() const { return isWholeNumber(*value_); }
+Field Field::element(size_t index) const {
+    if (const std::uint8_t* pairs = packedPairs()) {
+        int32_t pair[2];
+        std::memcpy(pair, pairs + index * sizeof pair, sizeof pair);
+        return Field(Json::array({pair[0], pair[1]}), this, index);
+    }
+    return Field(json()[index], this, nullptr, index);
+}
+
+bool Field::isInteger() const { return isWholeNumber(json()); }
 
 int64_t Field::integer() const {
-    if (!isWholeNumber(*value_)) fail("expected an integer, found " + describe(*value_));
-    if (value_->is_number_unsigned() && value_->get<uint64_t>() > uint64_t{std::numeric_limits<int64_t>::max()})
-        fail("the integer " + value_->dump() + " is too large");
-    return value_->is_number_float() ? static_cast<int64_t>(value_->get<double>()) : value_->get<int64_t>();
+    const Json& value = json();
+    if (!isWholeNumber(value)) fail("expected an integer, found " + describe(value));
+    if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t{std::numeric_limits<int64_t>::max()})
+        fail("the integer " + value.dump() + " is too large");
+    return value.is_number_float() ? static_cast<int64_t>(value.get<double>()) : value.get<int64_t>();
 }
 
 int64_t Field::integerIn(int64_t low, int64_t high) const {
@@ -104,18 +163,18 @@ int32_t Field::word() const {
 }
 
 double Field::number() const {
-    if (!value_->is_number()) fail("expected a number, found " + describe(*value_));
-    return value_->get<double>();
+    if (!json().is_number()) fail("expected a number, found " + describe(json()));
+    return json().get<double>();
 }
 
 bool Field::boolean() const {
-    if (!value_->is_boolean()) fail("expected true or false, found " + describe(*value_));
-    return value_->get<bool>();
+    if (!json().is_boolean()) fail("expected true or false, found " + describe(json()));
+    return json().get<bool>();
 }
 
 const std::string& Field::string() const {
-    if (!value_->is_string()) fail("expected a string, found " + describe(*value_));
-    return value_->get_ref<const std::string&>();
+    if (!json().is_string()) fail("expected a string, found " + describe(json()));
+    return json().get_ref<const std::string&>();
 }
 
 }  // namespace cgmscene

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <set>
 
 #include "scene/latin1.h"
+#include "scene/scene_document.h"
 
 namespace cgmscene {
 
@@ -146,8 +146,8 @@ void SceneReader::readObject(const Field& entry) {
         if (item.key() != "comment") keys.push_back(item.key());
     if (keys.size() != 1) {
         std::string found = keys.empty() ? "none" : "";
-        for (const std::string& key : keys) found += (found.empty() ? "\"" : ", \"") + key + "\"";
-        entry.fail("expected one key naming the object type, found " + found);
+        for (const std::string& key : keys) found += (found.empty() ? "\"" : ", \"") + readablePrefix(key) + "\"";
+        entry.fail("expected one key naming the object type, found " + readablePrefix(found));
     }
     for (const ObjectKind& kind : kObjectKinds) {
         if (keys[0] != kind.name) continue;
@@ -158,7 +158,7 @@ void SceneReader::readObject(const Field& entry) {
     }
     std::string names;
     for (const ObjectKind& kind : kObjectKinds) names += (names.empty() ? "" : ", ") + std::string(kind.name);
-    entry.fail("unknown object type \"" + keys[0] + "\"; expected one of " + names);
+    entry.fail("unknown object type \"" + readablePrefix(keys[0]) + "\"; expected one of " + names);
 }
 
 int32_t SceneReader::sixteenBit(const Field& field) const { return sixteenBit(field.word(), field); }
@@ -174,16 +174,29 @@ int32_t SceneReader::sixteenBit(int64_t value, const Field& where) const {
 
 CgmPoint SceneReader::point(const Field& field) const {
     const Json& value = field.json();
-    if (!value.is_array() || value.size() != 2) field.fail("expected two integers, found " + describe(value));
+    // A coordinate that is a string or a fraction is named where it stands;
+    // nested arrays are a point of the wrong shape.
+    if (!value.is_array() || value.size() != 2 || value[0].is_structured() || value[1].is_structured())
+        field.fail("expected two integers, found " + describe(value));
     return {sixteenBit(field.element(0)), sixteenBit(field.element(1))};
 }
 
 std::vector<CgmPoint> SceneReader::points(const Field& field) const {
-    std::vector<CgmPoint> list;
     const size_t count = field.arraySize();
-    list.reserve(count);
-    for (size_t i = 0; i < count; ++i) list.push_back(point(field.element(i)));
+    std::vector<CgmPoint> list(count);
+    if (const uint8_t* pairs = field.packedPairs()) {
+        static_assert(sizeof(CgmPoint) == 2 * sizeof(int32_t));
+        std::memcpy(list.data(), pairs, count * sizeof(CgmPoint));
+        for (size_t i = 0; i < count; ++i)
+            if (!fitsSixteen(list[i].x) || !fitsSixteen(list[i].y)) list[i] = point(field.element(i));
+        return list;
+    }
+    for (size_t i = 0; i < count; ++i) list[i] = point(field.element(i));
     return list;
+}
+
+bool SceneReader::fitsSixteen(int32_t value) const {
+    return options_.wrap || (value >= kMinSixteen && value <= kMaxSixteen);
 }
 
 ColourSpec SceneReader::colour(const Field& field) const {
@@ -235,8 +248,8 @@ int32_t SceneReader::code(const Field& field, const Enumeration& names, CodeWidt
     if (field.isString()) {
         const std::optional<int32_t> found = lookUp(names, field.string());
         if (!found)
-            field.fail("unknown " + std::string(names.what) + " \"" + field.string() + "\"; expected one of " +
-                       listNames(names) + " or an integer code");
+            field.fail("unknown " + std::string(names.what) + " \"" + readablePrefix(field.string()) +
+                       "\"; expected one of " + listNames(names) + " or an integer code");
         return *found;
     }
     if (field.isInteger()) return width == CodeWidth::k16 ? sixteenBit(field) : field.word();
@@ -286,22 +299,6 @@ std::string readWholeFile(const std::string& path) {
     return text;
 }
 
-// "bars.json:3:5: invalid JSON: syntax error while parsing object - unexpected '}'",
-// from the parser's "[json.exception.parse_error.101] parse error at line 3,
-// column 5: syntax error ...".
-std::string syntaxMessage(const std::string& source, const nlohmann::json::parse_error& error) {
-    const std::string what = error.what();
-    unsigned line = 0;
-    unsigned column = 0;
-    int consumed = 0;
-    const size_t at = what.find("at line ");
-    if (at != std::string::npos &&
-        std::sscanf(what.c_str() + at, "at line %u, column %u: %n", &line, &column, &consumed) == 2 && consumed > 0)
-        return source + ":" + std::to_string(line) + ":" + std::to_string(column) +
-               ": invalid JSON: " + what.substr(at + static_cast<size_t>(consumed));
-    return source + ": invalid JSON at byte " + std::to_string(error.byte) + ": " + what;
-}
-
 // The file's stem as ISO 8859-1, the default name of metafile and picture.
 std::string defaultNameOf(const std::string& source) {
     if (source == kStandardInputName) return "picture";
@@ -310,93 +307,35 @@ std::string defaultNameOf(const std::string& source) {
     return stem.bytes;
 }
 
-// Refuses a key given twice in one JSON object, which the parser would
-// otherwise settle silently by keeping the last; the path is built as the
-// parse goes, in the form Field uses.
-class DuplicateKeyCheck {
-public:
-    bool operator()(int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start: enter(false); break;
-            case Json::parse_event_t::array_start: enter(true); break;
-            case Json::parse_event_t::object_end:
-            case Json::parse_event_t::array_end: frames_.pop_back(); break;
-            case Json::parse_event_t::key: takeKey(parsed.get<std::string>()); break;
-            case Json::parse_event_t::value: countElement(); break;
-        }
-        return true;
-    }
-
-private:
-    struct Frame {
-        bool array;
-        size_t elements = 0;  // in an array: the elements begun so far
-        std::string key;      // in an object: the key of the member being read
-        std::set<std::string> keys;
-    };
-
-    void countElement() {
-        if (!frames_.empty() && frames_.back().array) ++frames_.back().elements;
-    }
-
-    void enter(bool array) {
-        countElement();
-        frames_.push_back({array, 0, {}, {}});
-    }
-
-    void takeKey(const std::string& key) {
-        Frame& frame = frames_.back();
-        if (!frame.keys.insert(key).second) {
-            const std::string where = path();
-            throw FieldError{(where.empty() ? "" : where + ": ") + "the field \"" + key + "\" is given twice"};
-        }
-        frame.key = key;
-    }
-
-    // The path of the innermost object.
-    std::string path() const {
-        std::string text;
-        for (size_t i = 0; i + 1 < frames_.size(); ++i) {
-            const Frame& frame = frames_[i];
-            if (frame.array)
-                text += "[" + std::to_string(frame.elements - 1) + "]";
-            else
-                text += (text.empty() ? "" : ".") + frame.key;
-        }
-        return text;
-    }
-
-    std::vector<Frame> frames_;
-};
-
-}  // namespace
-
-std::unique_ptr<Scene> parseScene(const std::string& text, const std::string& source, const std::string& baseDir,
-                                  const ReadOptions& options) {
-    Json root;
-    try {
-        root = Json::parse(text, DuplicateKeyCheck{});
-    } catch (const Json::parse_error& error) {
-        throw SceneError(syntaxMessage(source, error));
-    } catch (const FieldError& error) {
-        throw SceneError(source + ": " + error.message);
-    }
+std::unique_ptr<Scene> readScene(const Json& root, const std::string& source, const std::string& baseDir,
+                                 const ReadOptions& options) {
     auto scene = std::make_unique<Scene>();
     scene->source = source;
     try {
         SceneReader reader(*scene, baseDir, defaultNameOf(source), options);
-        reader.read(Field(root, ""));
+        reader.read(Field(root));
     } catch (const FieldError& error) {
         throw SceneError(source + ": " + error.message);
     }
     return scene;
 }
 
+}  // namespace
+
+std::unique_ptr<Scene> parseScene(const std::string& text, const std::string& source, const std::string& baseDir,
+                                  const ReadOptions& options) {
+    return readScene(parseSceneDocument(text, source), source, baseDir, options);
+}
+
 std::unique_ptr<Scene> loadScene(const std::string& path, const ReadOptions& options) {
-    const std::string text = readWholeFile(path);
-    if (path == kStandardInput) return parseScene(text, kStandardInputName, "", options);
+    std::string text = readWholeFile(path);
+    const bool standardInput = path == kStandardInput;
+    const std::string source = standardInput ? kStandardInputName : path;
+    const Json root = parseSceneDocument(text, source);
+    text = std::string();  // the document holds everything from here on
+    if (standardInput) return readScene(root, source, "", options);
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    return parseScene(text, path, folder.string(), options);
+    return readScene(root, path, folder.string(), options);
 }
 
 std::vector<std::string> sceneObjectNames() { return SceneReader::objectNames(); }

@@ -33,6 +33,7 @@ public:
     int32_t sixteenBit(int64_t value, const Field& where) const;
     CgmPoint point(const Field& field) const;
     std::vector<CgmPoint> points(const Field& field) const;
+    bool fitsSixteen(int32_t value) const;
     ColourSpec colour(const Field& field) const;
     std::array<uint8_t, 3> rgb(const Field& field) const;
     std::vector<uint8_t> rgbList(const Field& field, size_t most) const;

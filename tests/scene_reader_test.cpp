@@ -300,6 +300,30 @@ const MistakeCase kMistakes[] = {
     {"EmptyFile", "",
      "test.json:1:1: invalid JSON: syntax error while parsing value - unexpected end of input; "
      "expected '[', '{', or a literal"},
+    {"NumberBeyondDouble", "3e308", "test.json:1:5: invalid JSON: the number 3e308 is beyond the range of a double"},
+    {"RealBeyondDouble", "{\"picture\": {\"frame\": [0, 0, 1, 1],\n \"reals\": [1e400, 0]}, \"objects\": []}",
+     "test.json:2:16: invalid JSON: the number 1e400 is beyond the range of a double"},
+    {"UnterminatedStringCut", "[\"" + std::string(100, 'x'),
+     "test.json:1:103: invalid JSON: syntax error while parsing value - invalid string: missing closing quote; "
+     "last read: '\"" +
+         std::string(59, 'x') + "…'"},
+    {"LongValueQuotedInPart", sceneWith(R"({"line-style": {"type": ")" + std::string(100, 'd') + R"("}})"),
+     "test.json: objects[0].line-style.type: unknown line type \"" + std::string(60, 'd') +
+         "…\"; expected one of solid, dash, dot, dash-dot, dash-dot-dot or an integer code"},
+    {"LongStringDescribedInPart",
+     sceneWith(R"({"circle": {"centre": [0, 0], "radius": ")" + std::string(100, 'r') + R"("}})"),
+     "test.json: objects[0].circle.radius: expected an integer, found the string \"" + std::string(60, 'r') +
+         "…\" (100 bytes)"},
+    {"FieldGivenTwiceInAPoint", sceneWith(R"({"polyline": {"points": [[0, 0], {"a": 1, "a": 2}]}})"),
+     "test.json: objects[0].polyline.points[1]: the field \"a\" is given twice"},
+    {"PointOfThreeAmongPairs", sceneWith(R"({"polyline": {"points": [[0, 0], [1, 1], [2, 2, 2]]}})"),
+     "test.json: objects[0].polyline.points[2]: expected two integers, found an array of 3"},
+    {"PointBeyond32Bits", sceneWith(R"({"polyline": {"points": [[0, 0], [1, 4294967296]]}})"),
+     "test.json: objects[0].polyline.points[1][1]: 4294967296 does not fit a 32-bit word"},
+    {"PointsNotAList", sceneWith(R"({"polyline": {"points": 3}})"),
+     "test.json: objects[0].polyline.points: expected an array, found the number 3"},
+    {"PairsWhereAPointIsExpected", sceneWith(R"({"circle": {"centre": [[0, 0], [1, 1]], "radius": 1}})"),
+     "test.json: objects[0].circle.centre: expected two integers, found an array of 2"},
     {"UnknownObjectType", sceneWith(R"({"polyine": {}})"),
      "test.json: objects[0]: unknown object type \"polyine\"; expected one of end, polyline, arc, elliptical-arc, "
      "polygon, rectangle, circle, ellipse, closed-arc, closed-elliptical-arc, text, append-text, polymarker, image, "

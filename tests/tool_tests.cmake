@@ -2,7 +2,7 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
 # command-line tool, run as a user would run it.
-add_executable(cgmtarget_tool_tests ${CGMTARGET_TOOL_TEST_SOURCES})
+add_executable(cgmtarget_tool_tests ${CGMTARGET_TOOL_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/scene_check.cpp)
 target_link_libraries(cgmtarget_tool_tests PRIVATE cgmtarget_static cgmtarget_cli cgmtarget_host_driver cgmtarget_scene
   cgmtarget_render cgmtarget_reader cgmtarget_test_support PkgConfig::SPNG GTest::gtest_main Threads::Threads)
 target_compile_definitions(cgmtarget_tool_tests PRIVATE ${CGMTARGET_TEST_DEFINITIONS}

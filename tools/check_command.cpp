@@ -12,6 +12,10 @@
 namespace cgmtool {
 namespace {
 
+// A damaged file can hold a problem every few bytes: list the first ones
+// and count the rest.
+constexpr size_t kListedProblems = 1000;
+
 int runCheck(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -25,9 +29,10 @@ int runCheck(const std::string& path) {
         return kBadInput;
     }
     const std::vector<cgmread::Problem> problems = cgmread::validate(bytes);
-    for (const cgmread::Problem& problem : problems) {
-        std::cout << name << ": offset " << problem.offset << ": " << problem.message << "\n";
-    }
+    for (size_t i = 0; i < problems.size() && i < kListedProblems; ++i)
+        std::cout << name << ": offset " << problems[i].offset << ": " << problems[i].message << "\n";
+    if (problems.size() > kListedProblems)
+        std::cout << name << ": and " << problems.size() - kListedProblems << " more\n";
     if (!problems.empty()) {
         std::cerr << name << ": " << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
         return kBadInput;

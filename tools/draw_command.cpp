@@ -162,7 +162,9 @@ void writePreview(const Job& job, const std::string& png, const Context& context
     const std::vector<uint8_t> metafile{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<uint8_t> document;
     cgmrender::RenderReport report;
-    const bool drawn = cgmrender::renderToBytes(metafile, cgmrender::OutputFormat::Png, {}, document, report);
+    cgmrender::RenderOptions options;
+    options.fitDefaultSide = true;
+    const bool drawn = cgmrender::renderToBytes(metafile, cgmrender::OutputFormat::Png, options, document, report);
     for (const std::string& warning : report.warnings) context.meter.message("cgmtarget draw: " + png + ": " + warning);
     if (!drawn) throw Failure{kOutputFailed, "cannot draw the preview " + png + ": " + report.error};
     writeWholeFile(png, document, context.fileMode);

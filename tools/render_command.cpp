@@ -70,7 +70,9 @@ int runRender(const RenderArguments& arguments) {
     if (!cgmread::readInputFile(arguments.input, metafile, error)) throw Failure{kBadInput, error};
     std::vector<uint8_t> document;
     cgmrender::RenderReport report;
-    const bool drawn = cgmrender::renderToBytes(metafile, format, arguments.options, document, report);
+    cgmrender::RenderOptions options = arguments.options;
+    options.fitDefaultSide = arguments.width->count() == 0 && arguments.dpi->count() == 0;
+    const bool drawn = cgmrender::renderToBytes(metafile, format, options, document, report);
     cgmrender::releaseFontCaches();  // nothing renders after this in the process
     const std::string name = cgmread::inputName(arguments.input);
     for (const std::string& warning : report.warnings) std::cerr << name << ": " << warning << "\n";

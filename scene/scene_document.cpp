@@ -1,0 +1,238 @@
+#include "scene/scene_document.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "scene/scene.h"
+
+namespace cgmscene {
+
+namespace {
+
+struct Location {
+    size_t line;
+    size_t column;
+};
+
+// The line and column of the character before byte offset position, counted
+// as the parser counts them in its own messages.
+Location locate(const std::string& text, size_t position) {
+    const size_t end = std::min(position, text.size());
+    const auto first = text.begin();
+    const size_t lines = static_cast<size_t>(std::count(first, first + static_cast<std::ptrdiff_t>(end), '\n'));
+    const size_t lineStart = end == 0 ? 0 : text.rfind('\n', end - 1);
+    const size_t column = lineStart == std::string::npos ? end : end - lineStart - 1;
+    return {lines + 1, std::max<size_t>(column, 1)};
+}
+
+// The parser's message names the last token it read, which may be a whole
+// string of the file: keep a readable prefix of it.
+std::string cutLastToken(const std::string& message) {
+    static const std::string kLastRead = "last read: '";
+    const size_t start = message.find(kLastRead);
+    if (start == std::string::npos) return message;
+    const size_t tokenStart = start + kLastRead.size();
+    const size_t tokenEnd = message.rfind('\'');
+    if (tokenEnd == std::string::npos || tokenEnd < tokenStart) return message;
+    return message.substr(0, tokenStart) + readablePrefix(message.substr(tokenStart, tokenEnd - tokenStart)) +
+           message.substr(tokenEnd);
+}
+
+// "bars.json:3:5: invalid JSON: syntax error while parsing object - unexpected '}'",
+// from the parser's "[json.exception.parse_error.101] parse error at line 3,
+// column 5: syntax error ...".
+std::string syntaxMessage(const std::string& source, const std::string& what, size_t byte) {
+    unsigned line = 0;
+    unsigned column = 0;
+    int consumed = 0;
+    const size_t at = what.find("at line ");
+    if (at != std::string::npos &&
+        std::sscanf(what.c_str() + at, "at line %u, column %u: %n", &line, &column, &consumed) == 2 && consumed > 0)
+        return source + ":" + std::to_string(line) + ":" + std::to_string(column) +
+               ": invalid JSON: " + cutLastToken(what.substr(at + static_cast<size_t>(consumed)));
+    return source + ": invalid JSON at byte " + std::to_string(byte) + ": " + cutLastToken(what);
+}
+
+// Builds the document from the parser's events. Each open array or object
+// is a frame; the path of a value is built from the frames only when a
+// message needs it.
+class DocumentBuilder {
+public:
+    DocumentBuilder(Json& root, const std::string& text, const std::string& source)
+        : root_(root), text_(text), source_(source) {}
+
+    bool null() { return put(Json(nullptr)); }
+    bool boolean(bool value) { return put(Json(value)); }
+    bool number_integer(Json::number_integer_t value) { return coordinate(value) || put(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) {
+        return (value <= uint64_t{INT32_MAX} && coordinate(static_cast<int64_t>(value))) || put(Json(value));
+    }
+    bool number_float(Json::number_float_t value, const std::string&) { return put(Json(value)); }
+    bool string(std::string& value) { return put(Json(std::move(value))); }
+    bool binary(Json::binary_t& value) { return put(Json::binary(value)); }
+
+    bool start_object(size_t) {
+        unpack();
+        Json* object = place(Json(Json::value_t::object));
+        frames_.push_back({object, nullptr, nullptr});
+        return true;
+    }
+    bool key(std::string& name) {
+        Frame& frame = frames_.back();
+        auto [member, added] = frame.value->get_ref<Json::object_t&>().emplace(std::move(name), nullptr);
+        if (!added) throw SceneError(duplicateMessage(member->first));
+        frame.member = &member->second;
+        frame.key = &member->first;
+        return true;
+    }
+    bool end_object() {
+        frames_.pop_back();
+        return true;
+    }
+    bool start_array(size_t) {
+        if (packing_ && !inPoint_) {
+            inPoint_ = true;
+            got_ = 0;
+            return true;
+        }
+        unpack();
+        const bool points = !frames_.empty() && frames_.back().key != nullptr && *frames_.back().key == "points";
+        Json* array = place(Json(Json::value_t::array));
+        frames_.push_back({array, nullptr, nullptr});
+        packing_ = points;
+        return true;
+    }
+    bool end_array() {
+        if (packing_ && inPoint_ && got_ == 2) {
+            const int32_t pair[2] = {coords_[0], coords_[1]};
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pair);
+            packed_.insert(packed_.end(), bytes, bytes + sizeof pair);
+            inPoint_ = false;
+            return true;
+        }
+        if (packing_ && !inPoint_) finishPacking();
+        unpack();
+        frames_.pop_back();
+        return true;
+    }
+    [[noreturn]] bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& error) {
+        if (dynamic_cast<const Json::parse_error*>(&error) != nullptr)
+            throw SceneError(syntaxMessage(source_, error.what(), position));
+        const Location at = locate(text_, position);
+        throw SceneError(source_ + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+                         ": invalid JSON: " + plainMessage(error));
+    }
+
+private:
+    struct Frame {
+        Json* value;
+        Json* member;            // in an object: the member being read
+        const std::string* key;  // and its key
+    };
+
+    static std::string plainMessage(const nlohmann::detail::exception& error) {
+        const std::string what = error.what();
+        const size_t quote = what.find('\'');
+        if (error.id == 406 && quote != std::string::npos) {
+            const std::string number = what.substr(quote + 1, what.rfind('\'') - quote - 1);
+            return "the number " + readablePrefix(number) + " is beyond the range of a double";
+        }
+        const size_t bracket = what.find("] ");
+        return readablePrefix(bracket == std::string::npos ? what : what.substr(bracket + 2));
+    }
+
+    // While a "points" array holds nothing but pairs of 32-bit integers its
+    // points go to packed_; anything else turns them back into JSON arrays
+    // first, so that the document is what the text says.
+    bool coordinate(int64_t value) {
+        if (!packing_ || !inPoint_ || got_ == 2 || value < INT32_MIN || value > INT32_MAX) return false;
+        coords_[got_++] = static_cast<int32_t>(value);
+        return true;
+    }
+
+    void finishPacking() {
+        packing_ = false;
+        if (packed_.empty()) return;
+        *frames_.back().value = Json::binary(std::move(packed_), kPackedPointsSubtype);
+        packed_ = {};
+    }
+
+    void unpack() {
+        if (!packing_) return;
+        packing_ = false;
+        Json& array = *frames_.back().value;
+        const size_t count = packed_.size() / sizeof(int32_t[2]);
+        array.get_ref<Json::array_t&>().reserve(count + (inPoint_ ? 1 : 0));
+        for (size_t i = 0; i < count; ++i) {
+            int32_t pair[2];
+            std::memcpy(pair, packed_.data() + i * sizeof pair, sizeof pair);
+            array.push_back(Json::array({pair[0], pair[1]}));
+        }
+        packed_ = {};
+        if (!inPoint_) return;
+        inPoint_ = false;
+        array.push_back(Json(Json::value_t::array));
+        Json& point = array.back();
+        for (int i = 0; i < got_; ++i) point.push_back(coords_[i]);
+        frames_.push_back({&point, nullptr, nullptr});
+    }
+
+    bool put(Json value) {
+        unpack();
+        place(std::move(value));
+        return true;
+    }
+
+    Json* place(Json value) {
+        if (frames_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Frame& frame = frames_.back();
+        if (frame.value->is_array()) {
+            frame.value->push_back(std::move(value));
+            return &frame.value->back();
+        }
+        *frame.member = std::move(value);
+        return frame.member;
+    }
+
+    // "objects[1].circle: the field \"radius\" is given twice": the path of
+    // the innermost object, in the form Field uses.
+    std::string duplicateMessage(const std::string& key) const {
+        std::string path;
+        for (size_t i = 0; i + 1 < frames_.size(); ++i) {
+            const Frame& frame = frames_[i];
+            if (frame.value->is_array())
+                path += "[" + std::to_string(frame.value->size() - 1) + "]";
+            else
+                path += (path.empty() ? "" : ".") + *frame.key;
+        }
+        return source_ + ": " + (path.empty() ? "" : path + ": ") + "the field \"" + readablePrefix(key) +
+               "\" is given twice";
+    }
+
+    Json& root_;
+    const std::string& text_;
+    const std::string& source_;
+    std::vector<Frame> frames_;
+    bool packing_ = false;  // the innermost open array is a "points" list held in packed_
+    bool inPoint_ = false;  // a point of it is open, with got_ coordinates so far
+    int got_ = 0;
+    int32_t coords_[2] = {0, 0};
+    std::vector<uint8_t> packed_;
+};
+
+}  // namespace
+
+Json parseSceneDocument(const std::string& text, const std::string& source) {
+    Json root;
+    DocumentBuilder builder(root, text, source);
+    Json::sax_parse(text, &builder);
+    return root;
+}
+
+}  // namespace cgmscene
