@@ -4,18 +4,25 @@
 #include <cmath>
 
 #include "format/elements.h"
+#include "format/enumerations.h"
 #include "render/cell_arrays.h"
 #include "render/text.h"
 
 namespace cgmrender {
 namespace {
 
+namespace element = cgmformat::element;
+
 constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 
-bool isDrawingPrimitive(const cgmread::Element& element) { return element.elementClass() == 4; }
+bool isDrawingPrimitive(const cgmread::Element& element) {
+    return element.elementClass() == cgmformat::kPrimitiveClass;
+}
 
 // A primitive other than APPEND TEXT ends an unfinished text.
-bool interruptsText(const cgmread::Element& element) { return isDrawingPrimitive(element) && !element.is(4, 6); }
+bool interruptsText(const cgmread::Element& element) {
+    return isDrawingPrimitive(element) && !element.is(element::kAppendText);
+}
 
 }  // namespace
 
@@ -84,9 +91,7 @@ void Interpreter::drawHeldMarkers() {
 }
 
 void Interpreter::handleInOrder(const cgmread::Element& element) {
-    const bool underMarkers =
-        heldMarkers_ && element.is(cgmformat::element::kPolyline.elementClass, cgmformat::element::kPolyline.id) &&
-        element.raw.data == heldMarkerData_;
+    const bool underMarkers = heldMarkers_ && element.is(element::kPolyline) && element.raw.data == heldMarkerData_;
     if (!underMarkers) drawHeldMarkers();
     handle(element);
     if (underMarkers) drawHeldMarkers();
@@ -95,8 +100,8 @@ void Interpreter::handleInOrder(const cgmread::Element& element) {
 void Interpreter::handle(const cgmread::Element& element) {
     const bool relevant = pictures_ == 0 || inChosenPicture_;
     if (relevant) reportElement(element);
-    if (element.elementClass() == 0) return handleDelimiter(element);
-    if (drawing() && !element.is(4, 9)) cellArrays_->flush();
+    if (element.elementClass() == cgmformat::kDelimiterClass) return handleDelimiter(element);
+    if (drawing() && !element.is(element::kCellArray)) cellArrays_->flush();
     if (drawing() && text_->open() && interruptsText(element)) text_->interrupt(element);
     const HandlerEntry* entry = findHandler(element.elementClass(), element.id());
     if (entry == nullptr) {
@@ -113,18 +118,18 @@ void Interpreter::handle(const cgmread::Element& element) {
 
 void Interpreter::handleDelimiter(const cgmread::Element& element) {
     switch (element.id()) {
-        case 2:  // END METAFILE
+        case element::kEndMetafile.id:
             if (inChosenPicture_) endPicture();
             break;
-        case 3:  // BEGIN PICTURE
+        case element::kBeginPicture.id:
             if (inChosenPicture_) return endPicture();
             ++pictures_;
             if (pictures_ == picture_) beginPicture();
             break;
-        case 4:  // BEGIN PICTURE BODY
+        case element::kBeginPictureBody.id:
             if (inChosenPicture_ && !inBody_) beginBody(element);
             break;
-        case 5:  // END PICTURE
+        case element::kEndPicture.id:
             if (inChosenPicture_) endPicture();
             break;
         default: break;
@@ -191,10 +196,12 @@ double deviceExtent(const Page& page, const Extent& extent, double nominal) {
     if (!extent.given) return nominal;
     double length = nominal;
     switch (extent.mode) {
-        case 0: length = extent.value * page.scale(); break;
-        case 1: length = extent.value * nominal; break;
-        case 2: length = extent.value * page.width(); break;
-        case 3: length = page.points(extent.value * kPointsPerMillimetre); break;
+        case cgmformat::specification_mode::kAbsolute: length = extent.value * page.scale(); break;
+        case cgmformat::specification_mode::kScaled: length = extent.value * nominal; break;
+        case cgmformat::specification_mode::kFractional: length = extent.value * page.width(); break;
+        case cgmformat::specification_mode::kMillimetres:
+            length = page.points(extent.value * kPointsPerMillimetre);
+            break;
         default: break;
     }
     const double largest = 2 * std::hypot(page.width(), page.height());

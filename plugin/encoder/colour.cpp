@@ -8,9 +8,6 @@ namespace cgm {
 
 namespace {
 
-constexpr int32_t kColourTableClass = 5;
-constexpr int32_t kColourTableId = 34;
-
 uint8_t* entry(Palette* palette, int32_t index) { return palette->entries + 3 * index; }
 const uint8_t* entry(const Palette* palette, int32_t index) { return palette->entries + 3 * index; }
 
@@ -22,7 +19,7 @@ bool tableHolds(const Palette* table, int32_t start, const Palette* colours) {
 // COLOUR TABLE: start index, then red, green, blue per entry.
 int writeColourTable(CgmTarget* target, int32_t start, const uint8_t* rgb, int32_t count) {
     const uint32_t length = 3 * static_cast<uint32_t>(count) + 1;
-    if (!putElementHeader(target, kColourTableClass, kColourTableId, length)) return 0;
+    if (!putElementHeader(target, element::kColourTable, length)) return 0;
     uint8_t* out = bufferTail(target);
     out[0] = static_cast<uint8_t>(start);
     std::memcpy(out + 1, rgb, 3 * static_cast<size_t>(count));
@@ -45,11 +42,10 @@ Palette* tableReaching(CgmTarget* target, int32_t end) {
     return grown;
 }
 
-int selectIndexColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, int32_t elementClass,
-                      int32_t id) {
+int selectIndexColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, ElementCode code) {
     if (std::memcmp(cache->bytes, colour->bytes, 4) == 0) return 1;
     std::memcpy(cache->bytes, colour->bytes, 4);
-    return putElementHeader(target, elementClass, id, 1) && putByte(target, colour->bytes[0]);
+    return putElementHeader(target, code, 1) && putByte(target, colour->bytes[0]);
 }
 
 // Rewrites the table entry at slot when it does not hold rgb yet.
@@ -61,13 +57,12 @@ int claimGreySlot(CgmTarget* target, int32_t slot, const uint8_t* rgb) {
     return writeColourTable(target, slot, rgb, 1);
 }
 
-int selectGreySlotColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, int32_t elementClass,
-                         int32_t id) {
+int selectGreySlotColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, ElementCode code) {
     if (std::memcmp(cache->bytes, colour->bytes, 3) == 0) return 1;
     std::memcpy(cache->bytes, colour->bytes, 3);
     const int32_t slot = greyLevel(cache);
     if (!claimGreySlot(target, slot, cache->bytes)) return 0;
-    return putElementHeader(target, elementClass, id, 1) && putByte(target, slot);
+    return putElementHeader(target, code, 1) && putByte(target, slot);
 }
 
 }  // namespace
@@ -93,10 +88,9 @@ int32_t greyLevel(const ColourSpec* colour) {
     return level > 255 ? 255 : level;
 }
 
-int selectColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, int32_t elementClass, int32_t id) {
-    if (target->picture->colourMode == kGreySlotMode)
-        return selectGreySlotColour(target, cache, colour, elementClass, id);
-    return selectIndexColour(target, cache, colour, elementClass, id);
+int selectColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, ElementCode code) {
+    if (target->picture->colourMode == kGreySlotMode) return selectGreySlotColour(target, cache, colour, code);
+    return selectIndexColour(target, cache, colour, code);
 }
 
 }  // namespace cgm

@@ -20,19 +20,4 @@ private:
     Palette* palette_;
 };
 
-class HostBlock {
-public:
-    HostBlock(HostServices* services, void* block) : services_(services), block_(block) {}
-    HostBlock(const HostBlock&) = delete;
-    HostBlock& operator=(const HostBlock&) = delete;
-    ~HostBlock() {
-        if (block_ != nullptr) services_->freeMemory(services_, block_);
-    }
-    void* get() const { return block_; }
-
-private:
-    HostServices* services_;
-    void* block_;
-};
-
 }  // namespace cgm

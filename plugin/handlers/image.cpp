@@ -18,6 +18,8 @@
 #include <iterator>
 #include <limits>
 
+#include "format/enumerations.h"
+#include "format/private_records.h"
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/colour.h"
 #include "plugin/encoder/element_writer.h"
@@ -35,10 +37,9 @@ constexpr int64_t kBandDataLimit = 10240;  // half the buffer
 constexpr int32_t kFetchFailed = -1;
 constexpr int32_t kBottomUp = 0;
 constexpr int32_t kInterlaced = 2;
-constexpr int32_t kIndexedColour = 0;
-constexpr int32_t kDirectColour = 1;
-constexpr int32_t kPackedCells = 1;
-constexpr int32_t kImageRecord = 4;
+constexpr int32_t kIndexedColour = cgmformat::colour_selection_mode::kIndexed;
+constexpr int32_t kDirectColour = cgmformat::colour_selection_mode::kDirect;
+constexpr int32_t kPackedCells = cgmformat::cell_representation::kPacked;
 
 struct ImageDepth {
     int32_t bitsPerPixel;
@@ -167,7 +168,7 @@ int fetchRows(CgmTarget* target, ImageParams* image, const RowStore& rows) {
 
 // COLOUR SELECTION MODE: class 2, id 2
 int writeColourSelectionMode(CgmTarget* target, int32_t mode) {
-    return putElementHeader(target, 2, 2, 2) && putWord(target, mode);
+    return putElementHeader(target, element::kColourSelectionMode, 2) && putWord(target, mode);
 }
 
 int setUpColours(CgmTarget* target, const ImageParams& image, const ImageDepth& depth) {
@@ -179,8 +180,8 @@ int setUpColours(CgmTarget* target, const ImageParams& image, const ImageDepth& 
 // APPLICATION DATA: class 7, id 2; private record kind 4, the size and the
 // corners P, Q, R of the whole image
 int writeImageRecord(CgmTarget* target, const ImageParams& image) {
-    return putPrivateRecord(target, kImageRecord,
-                            {image.columns, image.rows, image.pX, image.pY, image.rX, image.qY, image.rX, image.rY});
+    return putPrivateRecord<cgmformat::record::kImage>(
+        target, {image.columns, image.rows, image.pX, image.pY, image.rX, image.qY, image.rX, image.rY});
 }
 
 // Every row occupies an even number of bytes in a cell array.
@@ -222,7 +223,7 @@ struct BandEdges {
 int writeBand(CgmTarget* target, const ImageParams& image, const RowStore& rows, int32_t first, int32_t count,
               const BandEdges& edges, int32_t precision) {
     ElementWriter cellArray(target);
-    if (!cellArray.begin(4, 9, cellArrayLength(count, image.rowBytes))) return 0;
+    if (!cellArray.begin(element::kCellArray, cellArrayLength(count, image.rowBytes))) return 0;
     const int32_t parameters[] = {image.pX,      static_cast<int32_t>(edges.pY),
                                   image.rX,      static_cast<int32_t>(edges.qY),
                                   image.rX,      static_cast<int32_t>(edges.rY),
