@@ -23,8 +23,10 @@
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/colour.h"
 #include "plugin/encoder/host_resources.h"
+#include "plugin/encoder/profile.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/font_list.h"
+#include "plugin/interchange/framing.h"
 
 namespace cgm {
 
@@ -33,6 +35,25 @@ namespace {
 constexpr int32_t kKindWithoutFontList = 2;
 
 namespace specification_mode = cgmformat::specification_mode;
+
+int writeNothing(CgmTarget*) { return 1; }
+int writeFirstColourIndexes(CgmTarget* target);
+
+// What a profile adds to the frame: after the font list, before the
+// background colour, at the start of the body, and the first colours.
+struct FrameAdditions {
+    int (*metafileDescriptor)(CgmTarget* target);
+    int (*pictureDescriptor)(CgmTarget* target);
+    int (*bodySetUp)(CgmTarget* target);
+    int (*firstColours)(CgmTarget* target);
+};
+constexpr FrameAdditions kExactFrame{writeNothing, writeNothing, writeNothing, writeFirstColourIndexes};
+constexpr FrameAdditions kInterchangeFrame{putCharacterSetList, putDirectColourSelection, putInterchangeBodySetUp,
+                                           putDirectColourSetUp};
+
+const FrameAdditions& frameOf(const CgmTarget* target) {
+    return isInterchange(target) ? kInterchangeFrame : kExactFrame;
+}
 
 // An element whose only parameter is a short-form string.
 int writeShortString(CgmTarget* target, ElementCode code, const char* text) {
@@ -89,6 +110,7 @@ int writeMetafileDescriptor(CgmTarget* target) {
     }
     if (!putWordElement(target, element::kVdcType, {cgmformat::vdc_type::kInteger})) return 0;
     if (target->picture->kind != kKindWithoutFontList && !writeFontList(target)) return 0;
+    if (!frameOf(target).metafileDescriptor(target)) return 0;
     if (!putWordElement(target, element::kCharacterCodingAnnouncer, {cgmformat::character_coding::kBasic8Bit}))
         return 0;
     if (!putWordElement(target, element::kIntegerPrecision, {16})) return 0;
@@ -115,6 +137,7 @@ int writePictureDescriptor(CgmTarget* target) {
     if (!putWordElement(target, element::kMarkerSizeSpecificationMode, {specification_mode::kAbsolute})) return 0;
     if (!putWordElement(target, element::kEdgeWidthSpecificationMode, {specification_mode::kAbsolute})) return 0;
     if (!putWordElement(target, element::kVdcExtent, {frame.x1, frame.y1, frame.x2, frame.y2})) return 0;
+    if (!frameOf(target).pictureDescriptor(target)) return 0;
     // BACKGROUND COLOUR: white
     if (!putElementHeader(target, element::kBackgroundColour, 3) || !putByte(target, 255) || !putByte(target, 255) ||
         !putByte(target, 255)) {
@@ -137,18 +160,25 @@ int writeGreyRampSetUp(CgmTarget* target) {
     HostPalette greyRamp(services, services->allocatePalette(services, kColourTableSize));
     if (greyRamp.get() == nullptr) return 0;
     for (int32_t i = 0; i < kColourTableSize; ++i) std::memset(greyRamp.get()->entries + 3 * i, i, 3);
-    if (!putColourTable(target, 0, greyRamp.get())) return 0;
+    if (!putColourTable(target, 0, greyRamp.get()) || !frameOf(target).firstColours(target)) return 0;
+    setColourCaches(target, start::kGreySlotColourByte, start::kGreySlotColourBytes);
+    return 1;
+}
+
+// Grey-slot mode selects colour index 0 for every primitive class; index
+// mode leaves the standard's defaults.
+int writeFirstColourIndexes(CgmTarget* target) {
+    if (target->picture->colourMode != kGreySlotMode) return 1;
     for (ElementCode colourElement : kColourElements) {
         if (!putElementHeader(target, colourElement, 1) || !putByte(target, 0)) return 0;
     }
-    setColourCaches(target, start::kGreySlotColourByte, start::kGreySlotColourBytes);
     return 1;
 }
 
 int writeColourSetUp(CgmTarget* target) {
     if (target->picture->colourMode == kGreySlotMode) return writeGreyRampSetUp(target);
     setColourCaches(target, start::kNoColourByte, start::kNoColourBytes);
-    return 1;
+    return frameOf(target).firstColours(target);
 }
 
 }  // namespace
@@ -157,7 +187,7 @@ int putPrologue(CgmTarget* target) {
     if (!writeBeginMetafile(target) || !writeMetafileDescriptor(target) || !writePictureDescriptor(target)) return 0;
     if (!putWordElement(target, element::kVdcIntegerPrecision, {16})) return 0;
     if (!putWordElement(target, element::kClipIndicator, {cgmformat::on_off::kOff})) return 0;
-    return writeColourSetUp(target);
+    return frameOf(target).bodySetUp(target) && writeColourSetUp(target);
 }
 
 }  // namespace cgm

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "plugin/encoder/buffer.h"
+#include "plugin/encoder/profile.h"
+#include "plugin/interchange/direct_colour.h"
 
 namespace cgm {
 
@@ -67,17 +69,29 @@ int selectGreySlotColour(CgmTarget* target, ColourSpec* cache, const ColourSpec*
 
 }  // namespace
 
-int putColourTable(CgmTarget* target, int32_t start, const Palette* colours) {
+bool fitsColourTable(int32_t start, const Palette* colours) {
     const int32_t count = colours->count;
-    if (start < 0 || count < 0 || static_cast<int64_t>(start) + count > kColourTableSize) return 0;
-    if (tableHolds(target->palette, start, colours)) return 1;
-    if (!writeColourTable(target, start, colours->entries, count)) return 0;
-    const int32_t end = start + count;
-    Palette* table = tableReaching(target, end);
+    return start >= 0 && count >= 0 && static_cast<int64_t>(start) + count <= kColourTableSize;
+}
+
+bool colourTableHolds(const CgmTarget* target, int32_t start, const Palette* colours) {
+    return tableHolds(target->palette, start, colours);
+}
+
+int keepColourEntries(CgmTarget* target, int32_t start, const Palette* colours) {
+    Palette* table = tableReaching(target, start + colours->count);
     if (table == nullptr) return 0;
-    std::memcpy(entry(table, start), colours->entries, 3 * static_cast<size_t>(count));
+    std::memcpy(entry(table, start), colours->entries, 3 * static_cast<size_t>(colours->count));
     target->palette = table;
     return 1;
+}
+
+int putColourTable(CgmTarget* target, int32_t start, const Palette* colours) {
+    if (isInterchange(target)) return keepDirectColourTable(target, start, colours);
+    if (!fitsColourTable(start, colours)) return 0;
+    if (colourTableHolds(target, start, colours)) return 1;
+    if (!writeColourTable(target, start, colours->entries, colours->count)) return 0;
+    return keepColourEntries(target, start, colours);
 }
 
 int32_t greyLevel(const ColourSpec* colour) {
@@ -89,6 +103,7 @@ int32_t greyLevel(const ColourSpec* colour) {
 }
 
 int selectColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, ElementCode code) {
+    if (isInterchange(target)) return selectDirectColour(target, cache, colour, code.id);
     if (target->picture->colourMode == kGreySlotMode) return selectGreySlotColour(target, cache, colour, code);
     return selectIndexColour(target, cache, colour, code);
 }

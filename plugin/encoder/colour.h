@@ -22,6 +22,13 @@ inline constexpr cgmformat::ElementCode kColourElements[] = {
 // target's table already holds them, and keeps them in the target's table.
 int putColourTable(CgmTarget* target, int32_t start, const Palette* colours);
 
+// The parts of putColourTable: whether the palette fits the 256 entries,
+// whether the target's table holds it already, and the update of the
+// target's table (1, or 0 when the host has no larger table to give).
+bool fitsColourTable(int32_t start, const Palette* colours);
+bool colourTableHolds(const CgmTarget* target, int32_t start, const Palette* colours);
+int keepColourEntries(CgmTarget* target, int32_t start, const Palette* colours);
+
 // Writes one colour attribute element when the colour differs from cache.
 int selectColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, cgmformat::ElementCode code);
 

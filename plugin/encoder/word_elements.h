@@ -12,6 +12,7 @@
 #include "cgmtarget.h"
 #include "format/private_records.h"
 #include "plugin/encoder/buffer.h"
+#include "plugin/encoder/profile.h"
 
 namespace cgm {
 
@@ -37,10 +38,11 @@ inline int putWordElement(CgmTarget* target, ElementCode code, const int32_t (&v
 
 // APPLICATION DATA: class 7, id 2. A private record: the kind byte, then each
 // value as a 16-bit integer; the odd data length 1 + 2 × N leaves the pad byte
-// to the next header.
+// to the next header. The interchange profile writes none.
 template <int Kind, size_t N>
 inline int putPrivateRecord(CgmTarget* target, const int32_t (&values)[N]) {
     static_assert(1 + 2 * N == cgmformat::recordLength(Kind), "the record's layout in the vocabulary");
+    if (!writesPrivateRecords(target)) return 1;
     if (!putElementHeader(target, element::kApplicationData, 1 + 2 * N)) return 0;
     uint8_t* out = bufferTail(target);
     out[0] = static_cast<uint8_t>(Kind);

@@ -13,9 +13,12 @@
 #include "format/enumerations.h"
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/element_writer.h"
+#include "plugin/encoder/profile.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/handlers.h"
 #include "plugin/handlers/payload.h"
+#include "plugin/handlers/text_element.h"
+#include "plugin/interchange/text_pieces.h"
 
 namespace cgm {
 
@@ -24,12 +27,6 @@ namespace {
 constexpr uint8_t kLongStringMarker = 255;
 constexpr uint32_t kSegmentLengthWord = 2;
 constexpr uint32_t kMoreSegments = 0x8000;  // bit 15 of a segment's length word
-
-// The words in front of the string, each the low 16 bits of a host word.
-struct LeadingWords {
-    int32_t values[3];
-    uint32_t count;
-};
 
 int32_t finalFlag(int32_t final) {
     return final != 0 ? cgmformat::text_final::kFinal : cgmformat::text_final::kNotFinal;
@@ -73,9 +70,10 @@ int writeThroughHandOvers(CgmTarget* target, ElementCode code, const LeadingWord
     return 1;
 }
 
-int writeTextElement(CgmTarget* target, ElementCode code, const LeadingWords& words, const char* string) {
-    if (string == nullptr) string = "";  // no text: an empty string
-    const uint64_t length = std::strlen(string);
+}  // namespace
+
+int writeTextString(CgmTarget* target, ElementCode code, const LeadingWords& words, const char* string,
+                    uint64_t length) {
     const uint64_t dataLength = 2 * words.count + encodedStringLength(length);
     if (dataLength <= kMaxDirectLength) {
         return writeDirect(target, code, words, string, static_cast<uint32_t>(length),
@@ -83,6 +81,14 @@ int writeTextElement(CgmTarget* target, ElementCode code, const LeadingWords& wo
     }
     if (dataLength > UINT32_MAX) return 0;  // more than one element can state; nothing written
     return writeThroughHandOvers(target, code, words, string, length, static_cast<uint32_t>(dataLength));
+}
+
+namespace {
+
+int writeTextElement(CgmTarget* target, ElementCode code, const LeadingWords& words, const char* string) {
+    if (string == nullptr) string = "";  // no text: an empty string
+    if (isInterchange(target)) return putTextInPieces(target, code, words, string);
+    return writeTextString(target, code, words, string, std::strlen(string));
 }
 
 }  // namespace

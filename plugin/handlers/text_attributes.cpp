@@ -13,6 +13,7 @@
 #include "format/private_records.h"
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/colour.h"
+#include "plugin/encoder/profile.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/font_cache.h"
 #include "plugin/handlers/font_list.h"
@@ -193,6 +194,7 @@ int updateAlignment(CgmTarget* target, const TextAttributes* text) {
 
 // APPLICATION DATA: class 7, id 2, private record kind 5, for the current font.
 int writeFontRecord(CgmTarget* target) {
+    if (!writesPrivateRecords(target)) return 1;
     if (!putElementHeader(target, element::kApplicationData, kFontRecordLength)) return 0;
     const FontSpec& font = target->currentFont;
     uint8_t* out = bufferTail(target);  // room reserved by the header
