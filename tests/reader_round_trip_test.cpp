@@ -32,6 +32,7 @@ namespace {
 using cgmread::Element;
 using cgmread::ParameterType;
 namespace element = cgmformat::element;
+using cgmformat::ElementCode;
 
 int64_t low16(int64_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF)); }
 int32_t wrapSub(int32_t a, int32_t b) {
@@ -256,8 +257,8 @@ private:
         if (type == OBJ_POLYLINE) {
             auto& object = make<PolylineParams>(OBJ_POLYLINE);
             object.params = {chance(30) ? pick(1, 9) : 0, pointList(points)};
-            const int id = object.params.disjoint != 0 ? 2 : 1;
-            putObject(object.get(), [=](auto& written, auto&) { expectElements(written, {{4, id, numbers}}); });
+            const ElementCode code = object.params.disjoint != 0 ? element::kDisjointPolyline : element::kPolyline;
+            putObject(object.get(), [=](auto& written, auto&) { expectElements(written, {{code, numbers}}); });
         } else if (type == OBJ_POLYGON) {
             auto& object = make<PolygonParams>(OBJ_POLYGON);
             object.params = {pointList(points)};
@@ -323,7 +324,8 @@ private:
             numbers = pointNumbers({p1, p2, p3});
         }
         if (closed) numbers.push_back(chord != 0 ? 1 : 0);
-        const int id = (form == 1 ? 15 : 13) + (closed ? 1 : 0);
+        const ElementCode code = form == 1 ? (closed ? element::kCircularArcCentreClose : element::kCircularArcCentre)
+                                           : (closed ? element::kCircularArc3PointClose : element::kCircularArc3Point);
         DrawObject* object = nullptr;
         if (closed) {
             auto& arc = make<ClosedArcParams>(OBJ_CLOSED_ARC);
@@ -334,7 +336,7 @@ private:
             arc.params = {form, p1, p2, p3, radius};
             object = arc.get();
         }
-        putObject(object, [=](auto& written, auto&) { expectElements(written, {{4, id, numbers}}); });
+        putObject(object, [=](auto& written, auto&) { expectElements(written, {{code, numbers}}); });
     }
 
     void putEllipticalArc(bool closed) {
@@ -352,8 +354,8 @@ private:
             arc.params = {centre, cd1, cd2, start, end};
             object = arc.get();
         }
-        const int id = closed ? 19 : 18;
-        putObject(object, [=](auto& written, auto&) { expectElements(written, {{4, id, numbers}}); });
+        const ElementCode code = closed ? element::kEllipticalArcClose : element::kEllipticalArc;
+        putObject(object, [=](auto& written, auto&) { expectElements(written, {{code, numbers}}); });
     }
 
     std::string randomText() {
