@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The interchange profile checked by two independent readers: every example
 # scene, a long text, and the reference picture (every object type, both
-# colour modes) are written in the interchange profile; both readers of
+# colour modes), and the pages of the converter's corpus are written in the
+# interchange profile; both readers of
 # ../shared/oracle must read each cleanly, and RAL-CGM's clear-text
 # translation must agree with our dump on points, colours and strings.
 #
@@ -40,6 +41,22 @@ for mode in 0 4; do
   "$build/tests/write_reference_picture" interchange "$mode" "$work/reference-$mode.cgm"
   files+=("$work/reference-$mode.cgm")
 done
+
+# The document converter's corpus, when the converter is built: its pages
+# must pass check --strict as well.
+if [ -x "$build/cgmtarget-convert" ]; then
+  mkdir -p "$work/convert"
+  for document in tests/data/convert/*.svg tests/data/convert/*.pdf; do
+    "$build/cgmtarget" convert -q "$document" --out-dir "$work/convert"
+  done
+  for file in "$work"/convert/*.cgm; do
+    "$build/cgmtarget" check --strict "$file" >/dev/null || {
+      echo "interchange check: check --strict rejects $file" >&2
+      exit 1
+    }
+    files+=("$file")
+  done
+fi
 
 echo "-- both readers"
 "$oracle/readers.sh" "${files[@]}" | tee "$work/readers.log"
