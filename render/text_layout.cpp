@@ -90,7 +90,15 @@ double capRatio(cairo_t* cairo) {
 RunFont openFont(Interpreter& interpreter, const cgmread::Element& element, const TextRun& run, double widthRatio) {
     const FontChoice choice = chooseFont(fontListName(interpreter, element, run.attributes.font));
     RunFont font;
-    font.face.reset(cairo_toy_font_face_create(choice.family, choice.slant, choice.weight));
+    if (choice.symbol) {
+        const SymbolFace symbol = symbolFace(interpreter.cairo(), choice, run.bytes);
+        font.face.reset(symbol.face);
+        if (symbol.missing > 0)
+            interpreter.warnOnce(element, "no installed font has " + std::to_string(symbol.missing) +
+                                              " of the Symbol characters of this text; they are not drawn");
+    } else {
+        font.face.reset(cairo_toy_font_face_create(choice.family, choice.slant, choice.weight));
+    }
     font.symbol = choice.symbol;
     font.widthFactor = std::clamp(run.attributes.expansion * widthRatio, 0.01, 100.0);
     cairo_t* cairo = interpreter.cairo();
