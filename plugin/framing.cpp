@@ -4,7 +4,7 @@
 //     METAFILE VERSION 1, METAFILE DESCRIPTION, METAFILE ELEMENT LIST,
 //     VDC TYPE integer, [FONT LIST], CHARACTER CODING ANNOUNCER,
 //     INTEGER / REAL / INDEX / COLOUR / COLOUR INDEX PRECISION,
-//     MAXIMUM COLOUR INDEX 255, COLOUR VALUE EXTENT, private record kind 3
+//     [MAXIMUM COLOUR INDEX 255], COLOUR VALUE EXTENT, private record kind 3
 //   BEGIN PICTURE name
 //     SCALING MODE, the three WIDTH/SIZE SPECIFICATION MODEs, VDC EXTENT,
 //     BACKGROUND COLOUR white
@@ -38,18 +38,25 @@ namespace specification_mode = cgmformat::specification_mode;
 
 int writeNothing(CgmTarget*) { return 1; }
 int writeFirstColourIndexes(CgmTarget* target);
+int writeMaximumColourIndex(CgmTarget* target);
 
-// What a profile adds to the frame: after the font list, before the
-// background colour, at the start of the body, and the first colours.
+// What a profile adds to the frame: after the font list, the colour index
+// range, before the background colour, at the start of the body, and the
+// first colours.
 struct FrameAdditions {
     int (*metafileDescriptor)(CgmTarget* target);
+    int (*colourIndexRange)(CgmTarget* target);
     int (*pictureDescriptor)(CgmTarget* target);
     int (*bodySetUp)(CgmTarget* target);
     int (*firstColours)(CgmTarget* target);
 };
-constexpr FrameAdditions kExactFrame{writeNothing, writeNothing, writeNothing, writeFirstColourIndexes};
-constexpr FrameAdditions kInterchangeFrame{putCharacterSetList, putDirectColourSelection, putInterchangeBodySetUp,
-                                           putDirectColourSetUp};
+constexpr FrameAdditions kExactFrame{writeNothing, writeMaximumColourIndex, writeNothing, writeNothing,
+                                     writeFirstColourIndexes};
+// The interchange profile indexes no colour, so it states no index range:
+// LibreOffice reads a one-byte MAXIMUM COLOUR INDEX above 127 as negative and
+// refuses the file.
+constexpr FrameAdditions kInterchangeFrame{putCharacterSetList, writeNothing, putDirectColourSelection,
+                                           putInterchangeBodySetUp, putDirectColourSetUp};
 
 const FrameAdditions& frameOf(const CgmTarget* target) {
     return isInterchange(target) ? kInterchangeFrame : kExactFrame;
@@ -100,6 +107,11 @@ int writeFontList(CgmTarget* target) {
     return 1;
 }
 
+// MAXIMUM COLOUR INDEX: class 1, id 9: 255
+int writeMaximumColourIndex(CgmTarget* target) {
+    return putElementHeader(target, element::kMaximumColourIndex, 1) && putByte(target, 255);
+}
+
 // The metafile descriptor, from METAFILE VERSION to the relative-arc record.
 int writeMetafileDescriptor(CgmTarget* target) {
     if (!writeMetafileVersion(target) || !writeMetafileDescription(target)) return 0;
@@ -118,7 +130,7 @@ int writeMetafileDescriptor(CgmTarget* target) {
     if (!putWordElement(target, element::kIndexPrecision, {16})) return 0;
     if (!putWordElement(target, element::kColourPrecision, {8})) return 0;
     if (!putWordElement(target, element::kColourIndexPrecision, {8})) return 0;
-    if (!putElementHeader(target, element::kMaximumColourIndex, 1) || !putByte(target, 255)) return 0;
+    if (!frameOf(target).colourIndexRange(target)) return 0;
     // COLOUR VALUE EXTENT: (0,0,0) to (255,255,255)
     if (!putWordElement(target, element::kColourValueExtent, {0, 255, -1})) return 0;
     return putPrivateRecord<cgmformat::record::kRelativeArcs>(target, {target->relativeArcs});

@@ -48,7 +48,8 @@ TEST_F(InterchangeTest, PrologueInIndexMode) {
                                  "| 11 66 00 01 FF FF 00 01 | 10 62 00 00"
                                  "| 11 C8 00 00 01 42 00 01 01 41"  // CHARACTER SET LIST: STD94 B, STD96 A
                                  "| 11 E2 00 01 | 10 82 00 10 | 10 A6 00 01 00 10 00 10 | 10 C2 00 10 | 10 E2 00 08"
-                                 "| 11 02 00 08 | 11 21 FF | 00 11 46 00 00 00 FF FF FF"
+                                 "| 11 02 00 08"  // no MAXIMUM COLOUR INDEX
+                                 "| 11 46 00 00 00 FF FF FF"
                                  "| 00 62 01 50"  // BEGIN PICTURE, with no private record before it
                                  "| 20 26 00 00 00 00 00 00 | 20 62 00 00 | 20 82 00 00 | 20 A2 00 00"
                                  "| 20 C8 00 00 00 00 02 80 01 E0"
@@ -145,6 +146,12 @@ struct PieceCase {
     std::vector<size_t> pieces;  // string lengths of the elements written
 };
 
+// The string of a TEXT or APPEND TEXT in either form: (length, offset of its bytes).
+std::pair<size_t, size_t> stringAt(const Bytes& data, size_t at) {
+    if (data[at] != 255) return {data[at], at + 1};
+    return {static_cast<size_t>(data[at + 1] << 8 | data[at + 2]), at + 3};  // bit 15 clear: not continued
+}
+
 class TextPieceTest : public InterchangeTest, public ::testing::WithParamInterface<PieceCase> {};
 
 // No string continued in segments: each piece's element fits one partition.
@@ -167,17 +174,22 @@ TEST_P(TextPieceTest, LongStringsBecomeAppendTextPieces) {
         const size_t words = first ? 6 : 2;
         const int final = data[words - 1];
         EXPECT_EQ(final, i + 1 == elements.size() ? 1 : 0) << "piece " << i;
-        ASSERT_EQ(data[words], 255);
-        const size_t length = static_cast<size_t>(data[words + 1] << 8 | data[words + 2]);
-        EXPECT_EQ(length, c.pieces[i]) << "piece " << i;  // bit 15 clear: not continued
+        EXPECT_EQ(data[words] == 255, c.pieces[i] > 254) << "piece " << i << ": the short form below 255";
+        const auto [length, from] = stringAt(data, words);
+        EXPECT_EQ(length, c.pieces[i]) << "piece " << i;
         EXPECT_LE(data.size(), 32767u);
-        joined.append(data.begin() + static_cast<std::ptrdiff_t>(words + 3), data.end());
+        joined.append(data.begin() + static_cast<std::ptrdiff_t>(from),
+                      data.begin() + static_cast<std::ptrdiff_t>(from + length));
     }
     EXPECT_EQ(joined, text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, TextPieceTest,
-                         ::testing::Values(PieceCase{"ShortText", OBJ_TEXT, 300, {300}},
+                         ::testing::Values(PieceCase{"EmptyText", OBJ_TEXT, 0, {0}},
+                                           PieceCase{"LongestShortForm", OBJ_TEXT, 254, {254}},
+                                           PieceCase{"ShortestLongForm", OBJ_TEXT, 255, {255}},
+                                           PieceCase{"ShortAppendText", OBJ_APPEND_TEXT, 200, {200}},
+                                           PieceCase{"ShortText", OBJ_TEXT, 300, {300}},
                                            PieceCase{"TextOfOnePiece", OBJ_TEXT, 32758, {32758}},
                                            PieceCase{"TextOfTwoPieces", OBJ_TEXT, 32759, {32758, 1}},
                                            PieceCase{"TextOfThreePieces", OBJ_TEXT, 70000, {32758, 32762, 4480}},

@@ -2,7 +2,8 @@
 // segment. A longer text goes out as its TEXT (or APPEND TEXT) element
 // holding the first piece, not final, then APPEND TEXT elements for the
 // rest, the last with the host's final flag. Every piece is short enough
-// that its element is not partitioned either.
+// that its element is not partitioned either. A piece of fewer than 255
+// bytes is written in the short string form, a longer one in the long form.
 #pragma once
 
 #include "cgmtarget.h"
