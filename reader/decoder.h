@@ -240,6 +240,8 @@ public:
 
     // The declarations in force after the last element decoded.
     const DecoderState& state() const { return state_; }
+    // Changes the cell limit for the elements that follow.
+    void setCellLimit(size_t limit) { options_.cellLimit = limit; }
     const std::vector<Problem>& framingProblems() const { return walker_.problems(); }
     bool broken() const { return walker_.broken(); }
     size_t position() const { return walker_.position(); }

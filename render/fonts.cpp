@@ -87,16 +87,9 @@ FontChoice chooseFont(std::string_view name) {
     return choice;
 }
 
-std::vector<std::string> textCharacters(std::string_view bytes, bool symbol) {
-    std::vector<std::string> characters;
-    characters.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) continue;
-        characters.push_back(utf8(symbol ? symbolCode(byte) : byte));
-    }
-    return characters;
-}
+bool drawnByte(unsigned char byte) { return byte >= 0x20 && (byte < 0x7F || byte >= 0xA0); }
+
+std::string characterOf(unsigned char byte, bool symbol) { return utf8(symbol ? symbolCode(byte) : byte); }
 
 void releaseFontCaches() {
     cairo_debug_reset_static_data();

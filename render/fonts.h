@@ -24,7 +24,10 @@ struct FontChoice {
 // "Arial Bold Italic"; names of no known family are drawn in Helvetica.
 FontChoice chooseFont(std::string_view name);
 
-// One UTF-8 string per drawn character; control characters are dropped.
-std::vector<std::string> textCharacters(std::string_view bytes, bool symbol);
+// True for a text byte that is drawn as a character; control characters
+// are dropped.
+bool drawnByte(unsigned char byte);
+// The UTF-8 string of the character a drawn byte stands for.
+std::string characterOf(unsigned char byte, bool symbol);
 
 }  // namespace cgmrender

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -299,17 +300,24 @@ public:
         add(1, 1, Data().word(1));
     }
 
-    // One element: the short header form below 31 bytes, else the long one.
+    // One element: the short header form below 31 bytes, else the long one,
+    // in partitions of at most 32766 bytes.
     MetafileBuilder& add(int elementClass, int id, const Data& data = Data()) {
         const size_t length = data.bytes().size();
         const int head = elementClass << 12 | id << 5;
         if (length < 31) {
             word(head | static_cast<int>(length));
+            bytes_.insert(bytes_.end(), data.bytes().begin(), data.bytes().end());
         } else {
             word(head | 31);
-            word(static_cast<int>(length));
+            constexpr size_t kPartition = 32766;
+            for (size_t at = 0; at == 0 || at < length; at += kPartition) {
+                const size_t part = std::min(kPartition, length - at);
+                word((at + part < length ? 0x8000 : 0) | static_cast<int>(part));
+                bytes_.insert(bytes_.end(), data.bytes().begin() + static_cast<std::ptrdiff_t>(at),
+                              data.bytes().begin() + static_cast<std::ptrdiff_t>(at + part));
+            }
         }
-        bytes_.insert(bytes_.end(), data.bytes().begin(), data.bytes().end());
         if (length % 2 != 0) bytes_.push_back(0);
         return *this;
     }
