@@ -272,26 +272,51 @@ std::string offsetPrefix(const Element& element) {
 
 }  // namespace
 
-std::string listElement(const Element& element, const ListingOptions& options) {
+namespace {
+
+// The element's line with at most problemsLeft of its problems, counting
+// down problemsLeft and counting the others in dropped.
+std::string elementLine(const Element& element, const ListingOptions& options, size_t& problemsLeft, size_t& dropped) {
     std::string line = options.offsets ? offsetPrefix(element) : "";
     line += formatBody(element, options) + ";";
-    for (const Problem& problem : element.problems) line += " % problem: " + problem.message + " %";
+    for (const Problem& problem : element.problems) {
+        if (problemsLeft == 0) {
+            ++dropped;
+            continue;
+        }
+        --problemsLeft;
+        line += " % problem: " + problem.message + " %";
+    }
     return line;
+}
+
+}  // namespace
+
+std::string listElement(const Element& element, const ListingOptions& options) {
+    size_t problemsLeft = SIZE_MAX;
+    size_t dropped = 0;
+    return elementLine(element, options, problemsLeft, dropped);
 }
 
 bool writeListing(std::ostream& out, std::span<const uint8_t> input, const ListingOptions& options) {
     Decoder decoder(input);
     Element element;
-    size_t problemsShown = 0;
+    size_t problemsLeft = options.problemLimit;
+    size_t dropped = 0;
+    size_t framingSeen = 0;
     auto showFramingProblems = [&] {
         const std::vector<Problem>& problems = decoder.framingProblems();
-        for (; problemsShown < problems.size(); ++problemsShown) {
-            out << "% problem at " << problems[problemsShown].offset << ": " << problems[problemsShown].message
-                << " %\n";
+        for (; framingSeen < problems.size(); ++framingSeen) {
+            if (problemsLeft == 0) {
+                ++dropped;
+                continue;
+            }
+            --problemsLeft;
+            out << "% problem at " << problems[framingSeen].offset << ": " << problems[framingSeen].message << " %\n";
         }
     };
     while (decoder.next(element)) {
-        out << listElement(element, options);
+        out << elementLine(element, options, problemsLeft, dropped);
         if (options.raw) {
             out << " % " << hexBytes(input.subspan(element.offset(), element.raw.end - element.offset()), options.full)
                 << " %";
@@ -300,6 +325,7 @@ bool writeListing(std::ostream& out, std::span<const uint8_t> input, const Listi
         showFramingProblems();
     }
     showFramingProblems();
+    if (dropped > 0) out << "% and " << dropped << " more problems %\n";
     return !decoder.broken();
 }
 

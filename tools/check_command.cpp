@@ -12,10 +12,6 @@
 namespace cgmtool {
 namespace {
 
-// A damaged file can hold a problem every few bytes: list the first ones
-// and count the rest.
-constexpr size_t kListedProblems = 1000;
-
 int runCheck(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::string error;

@@ -14,7 +14,7 @@ namespace {
 
 struct DumpArguments {
     std::string path;
-    cgmread::ListingOptions listing;
+    cgmread::ListingOptions listing{.problemLimit = kListedProblems};
 };
 
 int runDump(const DumpArguments& arguments) {
