@@ -12,8 +12,8 @@ bool profileFromName(const std::string& name, Profile& profile) {
     return true;
 }
 
-// The plug-in's record has no profile field yet: every target writes the
-// one metafile form there is, whatever is chosen.
-void applyProfile(cgmhost::ReferenceHost&, Profile) {}
+void applyProfile(cgmhost::ReferenceHost& host, Profile profile) {
+    host.profile = profile == Profile::Interchange ? CGM_PROFILE_INTERCHANGE : CGM_PROFILE_EXACT;
+}
 
 }  // namespace cgmconvert

@@ -406,4 +406,12 @@ inline constexpr NamedElement kStandardElements[] = {
 inline constexpr size_t kStandardElementCount = 172;
 static_assert(sizeof(kStandardElements) / sizeof(kStandardElements[0]) == kStandardElementCount);
 
+// The standard name of an element above, or null for any other code.
+constexpr const char* standardName(ElementCode code) {
+    for (const NamedElement& named : kStandardElements) {
+        if (named.code == code) return named.name;
+    }
+    return nullptr;
+}
+
 }  // namespace cgmformat

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "format/header.h"
 #include "reader/decoder.h"
 #include "reader/listing.h"
 #include "reader/validator.h"
@@ -35,18 +36,17 @@ inline void putWord(std::vector<uint8_t>& out, unsigned word) {
 // bytes (even, so every length word stays at an even offset), pad byte.
 inline void putElement(std::vector<uint8_t>& out, const cgmread::RawElement& element) {
     constexpr size_t kPartition = 32766;
-    const unsigned head = static_cast<unsigned>(element.elementClass << 12 | element.id << 5);
     const size_t length = element.data.size();
-    if (length < 31) {
-        putWord(out, head | static_cast<unsigned>(length));
+    if (length <= cgmformat::kMaxShortFormLength) {
+        putWord(out, cgmformat::packHeaderWord(element.code(), static_cast<uint32_t>(length)));
         out.insert(out.end(), element.data.begin(), element.data.end());
     } else {
-        putWord(out, head | 31);
+        putWord(out, cgmformat::packHeaderWord(element.code(), cgmformat::kLongFormLength));
         size_t done = 0;
         do {
-            const size_t part = length - done > 0x7FFF ? kPartition : length - done;
+            const size_t part = length - done > cgmformat::kMaxPartitionLength ? kPartition : length - done;
             const bool more = done + part < length;
-            putWord(out, static_cast<unsigned>(part) | (more ? 0x8000u : 0u));
+            putWord(out, cgmformat::packPartitionWord(static_cast<uint32_t>(part), more));
             out.insert(out.end(), element.data.begin() + static_cast<std::ptrdiff_t>(done),
                        element.data.begin() + static_cast<std::ptrdiff_t>(done + part));
             done += part;

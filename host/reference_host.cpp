@@ -63,6 +63,7 @@ int prepareTarget(PictureInfo* picture, CgmTarget* target) {
     ReferenceHost* host = hostOf(picture->services);
     target->engine = &host->engine;
     target->relativeArcs = host->relativeArcs;
+    target->profile = host->profile;
     return 1;
 }
 

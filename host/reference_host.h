@@ -39,7 +39,8 @@ struct ServicesRecord {
 struct ReferenceHost {
     ServicesRecord services;
     Engine engine;
-    int32_t relativeArcs = 0;  // given to every target by prepareTarget
+    int32_t relativeArcs = 0;             // given to every target by prepareTarget
+    int32_t profile = CGM_PROFILE_EXACT;  // likewise
     int64_t liveBlocks = 0;
     int64_t livePalettes = 0;
     int64_t releasedObjects = 0;

@@ -351,7 +351,8 @@ struct HostServices {
     int32_t engineValue7;
     int32_t engineValue16;
     int32_t engineValue33;
-    /* Sets target->engine and, when wanted, target->relativeArcs. */
+    /* Sets target->engine and, when wanted, target->relativeArcs and
+     * target->profile. */
     int (*prepareTarget)(PictureInfo* picture, CgmTarget* target);
     int (*setEngineParam)(void* engine, int32_t code, int32_t value);
     int (*engineSetupA)(void* engine, int32_t value);
@@ -375,9 +376,23 @@ typedef void (*ShutDownFn)(CgmTarget* target);
 
 /* ---- the target ---------------------------------------------------------- */
 
+/* What a metafile is written for, chosen by the host in prepareTarget
+ * (CgmTarget.profile):
+ *  - CGM_PROFILE_EXACT, the value of a cleared target: every host value is
+ *    passed on, those the standard cannot carry in private APPLICATION DATA
+ *    records, colours as indexes, images switching to direct colour for
+ *    their cells; for the host's own reader and stored files.
+ *  - CGM_PROFILE_INTERCHANGE: what any conforming reader takes: no private
+ *    records, direct colour for the whole picture (each colour element holds
+ *    the red, green, blue that the exact file's index stands for), Latin-1
+ *    declared as the alternate character set, stroke text precision, no
+ *    string longer than one unpartitioned segment; for viewers. */
+#define CGM_PROFILE_EXACT 0
+#define CGM_PROFILE_INTERCHANGE 1
+
 /* One open output. The first nine fields are shared with the host, whose
- * prepareTarget fills in engine and relativeArcs; the rest is the target's
- * own state and is not for the host to change. */
+ * prepareTarget fills in engine, relativeArcs and profile; the rest is the
+ * target's own state and is not for the host to change. */
 struct CgmTarget {
     uint32_t signature;
     OutputSink* sink;
@@ -421,6 +436,8 @@ struct CgmTarget {
     FontSpec currentFont; /* name and attrs: the font last selected */
     int32_t fontIndex;
     double charExpansion;
+    int32_t profile;        /* CGM_PROFILE_..., set by the host in prepareTarget */
+    int32_t coloursWritten; /* interchange: one bit per colour element written */
 };
 
 /* ---- entry points -------------------------------------------------------- */

@@ -18,33 +18,59 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/enumerations.h"
+#include "format/private_records.h"
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/colour.h"
 #include "plugin/encoder/host_resources.h"
+#include "plugin/encoder/profile.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/font_list.h"
+#include "plugin/interchange/framing.h"
 
 namespace cgm {
 
 namespace {
 
 constexpr int32_t kKindWithoutFontList = 2;
-constexpr int32_t kRelativeArcRecord = 3;
+
+namespace specification_mode = cgmformat::specification_mode;
+
+int writeNothing(CgmTarget*) { return 1; }
+int writeFirstColourIndexes(CgmTarget* target);
+
+// What a profile adds to the frame: after the font list, before the
+// background colour, at the start of the body, and the first colours.
+struct FrameAdditions {
+    int (*metafileDescriptor)(CgmTarget* target);
+    int (*pictureDescriptor)(CgmTarget* target);
+    int (*bodySetUp)(CgmTarget* target);
+    int (*firstColours)(CgmTarget* target);
+};
+constexpr FrameAdditions kExactFrame{writeNothing, writeNothing, writeNothing, writeFirstColourIndexes};
+constexpr FrameAdditions kInterchangeFrame{putCharacterSetList, putDirectColourSelection, putInterchangeBodySetUp,
+                                           putDirectColourSetUp};
+
+const FrameAdditions& frameOf(const CgmTarget* target) {
+    return isInterchange(target) ? kInterchangeFrame : kExactFrame;
+}
 
 // An element whose only parameter is a short-form string.
-int writeShortString(CgmTarget* target, int32_t elementClass, int32_t id, const char* text) {
+int writeShortString(CgmTarget* target, ElementCode code, const char* text) {
     if (text == nullptr) text = "";
-    if (!putElementHeader(target, elementClass, id, static_cast<uint32_t>(shortStringLength(text) + 1))) return 0;
+    if (!putElementHeader(target, code, static_cast<uint32_t>(shortStringLength(text) + 1))) return 0;
     appendShortString(target, text);
     return 1;
 }
 
 // BEGIN METAFILE: class 0, id 1
-int writeBeginMetafile(CgmTarget* target) { return writeShortString(target, 0, 1, target->picture->metafileName); }
+int writeBeginMetafile(CgmTarget* target) {
+    return writeShortString(target, element::kBeginMetafile, target->picture->metafileName);
+}
 
 // METAFILE VERSION: class 1, id 1
 int writeMetafileVersion(CgmTarget* target) {
-    if (!putElementHeader(target, 1, 1, 2)) return 0;
+    if (!putElementHeader(target, element::kMetafileVersion, 2)) return 0;
     uint8_t* out = bufferTail(target);
     out[0] = 0;
     out[1] = 1;
@@ -62,14 +88,14 @@ int writeMetafileDescription(CgmTarget* target) {
         std::snprintf(text + used, sizeof text - static_cast<size_t>(used), " [image size: %d by %d]",
                       static_cast<int>(picture->frame.x2), static_cast<int>(picture->frame.y2));
     }
-    return writeShortString(target, 1, 2, text);
+    return writeShortString(target, element::kMetafileDescription, text);
 }
 
 // FONT LIST: class 1, id 13
 int writeFontList(CgmTarget* target) {
     uint32_t length = 0;
     for (const char* name : fontNames) length += static_cast<uint32_t>(shortStringLength(name) + 1);
-    if (!putElementHeader(target, 1, 13, length)) return 0;
+    if (!putElementHeader(target, element::kFontList, length)) return 0;
     for (const char* name : fontNames) appendShortString(target, name);
     return 1;
 }
@@ -77,35 +103,47 @@ int writeFontList(CgmTarget* target) {
 // The metafile descriptor, from METAFILE VERSION to the relative-arc record.
 int writeMetafileDescriptor(CgmTarget* target) {
     if (!writeMetafileVersion(target) || !writeMetafileDescription(target)) return 0;
-    if (!putWordElement(target, 1, 11, {1, -1, 1})) return 0;  // METAFILE ELEMENT LIST: drawing plus control set
-    if (!putWordElement(target, 1, 3, {0})) return 0;          // VDC TYPE: integer
+    // METAFILE ELEMENT LIST: drawing plus control set
+    if (!putWordElement(target, element::kMetafileElementList,
+                        {1, cgmformat::element_set::kSetMarker, cgmformat::element_set::kDrawingPlusControlSet})) {
+        return 0;
+    }
+    if (!putWordElement(target, element::kVdcType, {cgmformat::vdc_type::kInteger})) return 0;
     if (target->picture->kind != kKindWithoutFontList && !writeFontList(target)) return 0;
-    if (!putWordElement(target, 1, 15, {1})) return 0;         // CHARACTER CODING ANNOUNCER: basic 8-bit
-    if (!putWordElement(target, 1, 4, {16})) return 0;         // INTEGER PRECISION
-    if (!putWordElement(target, 1, 5, {1, 16, 16})) return 0;  // REAL PRECISION: fixed, 16 + 16 bits
-    if (!putWordElement(target, 1, 6, {16})) return 0;         // INDEX PRECISION
-    if (!putWordElement(target, 1, 7, {8})) return 0;          // COLOUR PRECISION
-    if (!putWordElement(target, 1, 8, {8})) return 0;          // COLOUR INDEX PRECISION
-    if (!putElementHeader(target, 1, 9, 1) || !putByte(target, 255)) return 0;  // MAXIMUM COLOUR INDEX
-    if (!putWordElement(target, 1, 10, {0, 255, -1})) return 0;  // COLOUR VALUE EXTENT: (0,0,0) to (255,255,255)
-    return putPrivateRecord(target, kRelativeArcRecord, {target->relativeArcs});
+    if (!frameOf(target).metafileDescriptor(target)) return 0;
+    if (!putWordElement(target, element::kCharacterCodingAnnouncer, {cgmformat::character_coding::kBasic8Bit}))
+        return 0;
+    if (!putWordElement(target, element::kIntegerPrecision, {16})) return 0;
+    if (!putWordElement(target, element::kRealPrecision, {cgmformat::real_form::kFixedPoint, 16, 16})) return 0;
+    if (!putWordElement(target, element::kIndexPrecision, {16})) return 0;
+    if (!putWordElement(target, element::kColourPrecision, {8})) return 0;
+    if (!putWordElement(target, element::kColourIndexPrecision, {8})) return 0;
+    if (!putElementHeader(target, element::kMaximumColourIndex, 1) || !putByte(target, 255)) return 0;
+    // COLOUR VALUE EXTENT: (0,0,0) to (255,255,255)
+    if (!putWordElement(target, element::kColourValueExtent, {0, 255, -1})) return 0;
+    return putPrivateRecord<cgmformat::record::kRelativeArcs>(target, {target->relativeArcs});
 }
 
 // The picture descriptor, from BEGIN PICTURE to BEGIN PICTURE BODY.
 int writePictureDescriptor(CgmTarget* target) {
     const CgmFrame& frame = target->picture->frame;
-    if (!writeShortString(target, 0, 3, target->picture->pictureName)) return 0;  // BEGIN PICTURE
+    if (!writeShortString(target, element::kBeginPicture, target->picture->pictureName)) return 0;
     // SCALING MODE: abstract, factor 0.0
-    if (!putElementHeader(target, 2, 1, 6) || !putWord(target, 0) || !putFixed(target, 0.0)) return 0;
-    if (!putWordElement(target, 2, 3, {0})) return 0;  // LINE WIDTH SPECIFICATION MODE: absolute
-    if (!putWordElement(target, 2, 4, {0})) return 0;  // MARKER SIZE SPECIFICATION MODE: absolute
-    if (!putWordElement(target, 2, 5, {0})) return 0;  // EDGE WIDTH SPECIFICATION MODE: absolute
-    if (!putWordElement(target, 2, 6, {frame.x1, frame.y1, frame.x2, frame.y2})) return 0;  // VDC EXTENT
-    // BACKGROUND COLOUR: white
-    if (!putElementHeader(target, 2, 7, 3) || !putByte(target, 255) || !putByte(target, 255) || !putByte(target, 255)) {
+    if (!putElementHeader(target, element::kScalingMode, 6) || !putWord(target, cgmformat::scaling_mode::kAbstract) ||
+        !putFixed(target, 0.0)) {
         return 0;
     }
-    return putElementHeader(target, 0, 4, 0);  // BEGIN PICTURE BODY
+    if (!putWordElement(target, element::kLineWidthSpecificationMode, {specification_mode::kAbsolute})) return 0;
+    if (!putWordElement(target, element::kMarkerSizeSpecificationMode, {specification_mode::kAbsolute})) return 0;
+    if (!putWordElement(target, element::kEdgeWidthSpecificationMode, {specification_mode::kAbsolute})) return 0;
+    if (!putWordElement(target, element::kVdcExtent, {frame.x1, frame.y1, frame.x2, frame.y2})) return 0;
+    if (!frameOf(target).pictureDescriptor(target)) return 0;
+    // BACKGROUND COLOUR: white
+    if (!putElementHeader(target, element::kBackgroundColour, 3) || !putByte(target, 255) || !putByte(target, 255) ||
+        !putByte(target, 255)) {
+        return 0;
+    }
+    return putElementHeader(target, element::kBeginPictureBody, 0);
 }
 
 void setColourCaches(CgmTarget* target, uint8_t value, size_t bytes) {
@@ -122,27 +160,34 @@ int writeGreyRampSetUp(CgmTarget* target) {
     HostPalette greyRamp(services, services->allocatePalette(services, kColourTableSize));
     if (greyRamp.get() == nullptr) return 0;
     for (int32_t i = 0; i < kColourTableSize; ++i) std::memset(greyRamp.get()->entries + 3 * i, i, 3);
-    if (!putColourTable(target, 0, greyRamp.get())) return 0;
-    for (int32_t id : {kLineColourId, kMarkerColourId, kTextColourId, kFillColourId, kEdgeColourId}) {
-        if (!putElementHeader(target, 5, id, 1) || !putByte(target, 0)) return 0;
+    if (!putColourTable(target, 0, greyRamp.get()) || !frameOf(target).firstColours(target)) return 0;
+    setColourCaches(target, start::kGreySlotColourByte, start::kGreySlotColourBytes);
+    return 1;
+}
+
+// Grey-slot mode selects colour index 0 for every primitive class; index
+// mode leaves the standard's defaults.
+int writeFirstColourIndexes(CgmTarget* target) {
+    if (target->picture->colourMode != kGreySlotMode) return 1;
+    for (ElementCode colourElement : kColourElements) {
+        if (!putElementHeader(target, colourElement, 1) || !putByte(target, 0)) return 0;
     }
-    setColourCaches(target, 0, 3);
     return 1;
 }
 
 int writeColourSetUp(CgmTarget* target) {
     if (target->picture->colourMode == kGreySlotMode) return writeGreyRampSetUp(target);
-    setColourCaches(target, 255, 4);  // no colour written yet
-    return 1;
+    setColourCaches(target, start::kNoColourByte, start::kNoColourBytes);
+    return frameOf(target).firstColours(target);
 }
 
 }  // namespace
 
 int putPrologue(CgmTarget* target) {
     if (!writeBeginMetafile(target) || !writeMetafileDescriptor(target) || !writePictureDescriptor(target)) return 0;
-    if (!putWordElement(target, 3, 1, {16})) return 0;  // VDC INTEGER PRECISION
-    if (!putWordElement(target, 3, 6, {0})) return 0;   // CLIP INDICATOR: off
-    return writeColourSetUp(target);
+    if (!putWordElement(target, element::kVdcIntegerPrecision, {16})) return 0;
+    if (!putWordElement(target, element::kClipIndicator, {cgmformat::on_off::kOff})) return 0;
+    return frameOf(target).bodySetUp(target) && writeColourSetUp(target);
 }
 
 }  // namespace cgm

@@ -6,6 +6,7 @@
 #include "plugin/encoder/buffer.h"
 #include "plugin/framing.h"
 #include "plugin/handlers/font_cache.h"
+#include "format/start_state.h"
 
 extern "C" {
 int putCGMobject(CgmTarget* target, DrawObject* object);
@@ -30,32 +31,32 @@ void initialiseHeader(CgmTarget* target, OutputSink* sink, PictureInfo* picture,
 }
 
 void initialiseShapeCaches(CgmTarget* target) {
-    target->edgeType = 1;
-    target->edgeWidth = -1;
-    target->edgeVisible = 0;
-    target->fillStyle = 2;
-    target->fillPattern = 0;
-    target->lineType = 1;
-    target->lineWidth = -1;
-    target->lineAuxA = 0;
-    target->lineAuxB = 0;
-    target->markerType = 2058;
-    target->markerSize = -1;
+    target->edgeType = start::kEdgeType;
+    target->edgeWidth = start::kEdgeWidth;
+    target->edgeVisible = start::kEdgeVisible;
+    target->fillStyle = start::kFillStyle;
+    target->fillPattern = start::kFillPattern;
+    target->lineType = start::kLineType;
+    target->lineWidth = start::kLineWidth;
+    target->lineAuxA = start::kLineAux;
+    target->lineAuxB = start::kLineAux;
+    target->markerType = start::kMarkerType;
+    target->markerSize = start::kMarkerSize;
 }
 
 void initialiseTextCaches(CgmTarget* target) {
-    target->charHeight = -1;
-    target->textAlignH = 0;
-    target->textAlignV = 0;
-    target->textPath = 0;
-    target->textAngle = 3600;  // no normalised angle equals it
-    target->charExpansion = 1.0;
+    target->charHeight = start::kCharHeight;
+    target->textAlignH = start::kTextAlign;
+    target->textAlignV = start::kTextAlign;
+    target->textPath = start::kTextPath;
+    target->textAngle = start::kTextAngle;
+    target->charExpansion = start::kCharExpansion;
     std::memset(&target->currentFont, 0, sizeof target->currentFont);
-    std::strcpy(target->currentFont.name, "Courier");
-    target->currentFont.attrs[6] = 3;
-    target->currentFont.attrs[7] = 1;
-    target->currentFont.attrs[8] = 1;
-    target->fontIndex = 1;
+    std::strcpy(target->currentFont.name, start::kFontName);
+    target->currentFont.attrs[start::kFontFamilyWord] = start::kFontFamily;
+    target->currentFont.attrs[start::kFontPitchWord] = start::kFontPitch;
+    target->currentFont.attrs[start::kFontCharSetWord] = start::kFontCharSet;
+    target->fontIndex = start::kFontIndex;
 }
 
 // Opens the font map that the picture names, unless the host has one open.
@@ -96,16 +97,6 @@ void setUpEngine(CgmTarget* target) {
     services->engineSetupC(engine);
 }
 
-// Undoes a creation that failed after the buffer was obtained.
-CgmTarget* abandonTarget(CgmTarget* target) {
-    HostServices* services = target->services;
-    if (target->palette != nullptr) services->freePalette(services, target->palette);
-    services->freeMemory(services, target->buffer);
-    closeOwnFontMap(target);
-    services->freeMemory(services, target);
-    return nullptr;
-}
-
 void freeFontCache(CgmTarget* target) {
     HostServices* services = target->services;
     while (target->fontCache != nullptr) {
@@ -113,6 +104,27 @@ void freeFontCache(CgmTarget* target) {
         target->fontCache = entry->next;
         services->freeMemory(services, entry);
     }
+}
+
+// Returns everything the target holds to the host, in the order of
+// shut-down: the font index cache, a font map it opened, the sink's end, the
+// buffer, the colour table, the target. A creation that failed ends the same
+// way, without the sink's end, since its output never began.
+void releaseTarget(CgmTarget* target, bool opened) {
+    HostServices* services = target->services;
+    freeFontCache(target);
+    closeOwnFontMap(target);
+    target->signature = 0;
+    if (opened && target->sink->endOutput != nullptr) target->sink->endOutput(target->sink);
+    if (target->buffer != nullptr) services->freeMemory(services, target->buffer);
+    if (target->palette != nullptr) services->freePalette(services, target->palette);
+    services->freeMemory(services, target);
+}
+
+// Undoes a creation that failed.
+CgmTarget* abandonTarget(CgmTarget* target) {
+    releaseTarget(target, false);
+    return nullptr;
 }
 
 }  // namespace
@@ -125,10 +137,7 @@ CgmTarget* openTarget(OutputSink* sink, PictureInfo* picture, ProgressFn progres
     target->services = services;
     target->hostData = picture->hostData;
     target->buffer = static_cast<uint8_t*>(services->allocate(services, kBufferSize));
-    if (target->buffer == nullptr) {
-        services->freeMemory(services, target);
-        return nullptr;
-    }
+    if (target->buffer == nullptr) return abandonTarget(target);
     target->picture = picture;  // the clean-up reads the font map through it
     if (sink->beginOutput != nullptr && sink->beginOutput(sink) == 0) return abandonTarget(target);
     initialiseHeader(target, sink, picture, progress);
@@ -150,16 +159,6 @@ int dispatchObject(CgmTarget* target, DrawObject* object) noexcept {
     return result;
 }
 
-void closeTarget(CgmTarget* target) noexcept {
-    HostServices* services = target->services;
-    freeFontCache(target);
-    closeOwnFontMap(target);
-    target->signature = 0;
-    OutputSink* sink = target->sink;
-    if (sink->endOutput != nullptr) sink->endOutput(sink);
-    if (target->buffer != nullptr) services->freeMemory(services, target->buffer);
-    if (target->palette != nullptr) services->freePalette(services, target->palette);
-    services->freeMemory(services, target);
-}
+void closeTarget(CgmTarget* target) noexcept { releaseTarget(target, true); }
 
 }  // namespace cgm

@@ -4,9 +4,13 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "format/enumerations.h"
 #include "reader/decoding.h"
 
 namespace cgmread {
+
+namespace element = cgmformat::element;
+
 namespace detail {
 namespace {
 
@@ -242,18 +246,17 @@ void declareFlag(Element& element, bool& flag) {
 
 void declareColourModel(Element& element, DecoderState& state) {
     const int64_t model = firstInteger(element);
-    if (model < 1 || model > 5) {
+    if (model < cgmformat::colour_model::kRgb || model > cgmformat::colour_model::kLast) {
         addProblem(element, "colour model " + std::to_string(model) + " is not one of 1 to 5");
         return;
     }
-    state.colourComponents = model == 4 ? 4 : 3;
+    state.colourComponents = model == cgmformat::colour_model::kCmyk ? 4 : 3;
 }
 
 using Declare = void (*)(Element&, DecoderState&);
 
 struct Declaration {
-    int elementClass;
-    int id;
+    cgmformat::ElementCode code;
     Declare apply;
 };
 
@@ -261,44 +264,50 @@ constexpr const char* kByteSizes = "8, 16, 24, 32";
 
 // The elements that change how later parameters are read.
 constexpr Declaration kDeclarations[] = {
-    {1, 3, [](Element& e, DecoderState& s) { declareFlag(e, s.realVdc); }},
-    {1, 4,
+    {element::kVdcType, [](Element& e, DecoderState& s) { declareFlag(e, s.realVdc); }},
+    {element::kIntegerPrecision,
      [](Element& e, DecoderState& s) {
          declareBits(e, s.integerBits, {8, 16, 24, 32}, kByteSizes);
      }},
-    {1, 5, [](Element& e, DecoderState& s) { declareRealPrecision(e, s.real); }},
-    {1, 6,
+    {element::kRealPrecision, [](Element& e, DecoderState& s) { declareRealPrecision(e, s.real); }},
+    {element::kIndexPrecision,
      [](Element& e, DecoderState& s) {
          declareBits(e, s.indexBits, {8, 16, 24, 32}, kByteSizes);
      }},
-    {1, 7,
+    {element::kColourPrecision,
      [](Element& e, DecoderState& s) {
          declareBits(e, s.colourBits, {8, 16, 24, 32}, kByteSizes);
      }},
-    {1, 8,
+    {element::kColourIndexPrecision,
      [](Element& e, DecoderState& s) {
          declareBits(e, s.colourIndexBits, {8, 16, 24, 32}, kByteSizes);
      }},
-    {1, 9, [](Element& e, DecoderState& s) { s.maximumColourIndex = static_cast<uint32_t>(firstInteger(e)); }},
-    {1, 16,
+    {element::kMaximumColourIndex,
+     [](Element& e, DecoderState& s) { s.maximumColourIndex = static_cast<uint32_t>(firstInteger(e)); }},
+    {element::kNamePrecision,
      [](Element& e, DecoderState& s) {
          declareBits(e, s.nameBits, {8, 16, 24, 32}, kByteSizes);
      }},
-    {1, 19, declareColourModel},
-    {2, 2, [](Element& e, DecoderState& s) { declareFlag(e, s.directColour); }},
-    {2, 3, [](Element& e, DecoderState& s) { declareMode(e, s.lineWidthMode, 3); }},
-    {2, 4, [](Element& e, DecoderState& s) { declareMode(e, s.markerSizeMode, 3); }},
-    {2, 5, [](Element& e, DecoderState& s) { declareMode(e, s.edgeWidthMode, 3); }},
-    {3, 1,
+    {element::kColourModel, declareColourModel},
+    {element::kColourSelectionMode, [](Element& e, DecoderState& s) { declareFlag(e, s.directColour); }},
+    {element::kLineWidthSpecificationMode,
+     [](Element& e, DecoderState& s) { declareMode(e, s.lineWidthMode, cgmformat::specification_mode::kMillimetres); }},
+    {element::kMarkerSizeSpecificationMode,
+     [](Element& e, DecoderState& s) {
+         declareMode(e, s.markerSizeMode, cgmformat::specification_mode::kMillimetres);
+     }},
+    {element::kEdgeWidthSpecificationMode,
+     [](Element& e, DecoderState& s) { declareMode(e, s.edgeWidthMode, cgmformat::specification_mode::kMillimetres); }},
+    {element::kVdcIntegerPrecision,
      [](Element& e, DecoderState& s) {
          declareBits(e, s.vdcIntegerBits, {16, 24, 32}, "16, 24, 32");
      }},
-    {3, 2, [](Element& e, DecoderState& s) { declareRealPrecision(e, s.vdcReal); }},
+    {element::kVdcRealPrecision, [](Element& e, DecoderState& s) { declareRealPrecision(e, s.vdcReal); }},
 };
 
 void applyDeclarations(Element& element, DecoderState& state) {
     for (const Declaration& declaration : kDeclarations) {
-        if (element.is(declaration.elementClass, declaration.id)) declaration.apply(element, state);
+        if (element.is(declaration.code)) declaration.apply(element, state);
     }
 }
 
@@ -314,7 +323,7 @@ void checkColourIndexes(Element& element, const DecoderState& state) {
             reportIndexAbove(element, value.colour().index, state);
         }
     }
-    if (element.is(5, 34)) {
+    if (element.is(element::kColourTable)) {
         const int64_t last = element.params[0].integer() + static_cast<int64_t>(element.params.size()) - 2;
         if (last > static_cast<int64_t>(state.maximumColourIndex)) reportIndexAbove(element, last, state);
     }
@@ -383,7 +392,7 @@ void decodeElement(Element& element, DecoderState& state, const DecoderOptions& 
     element.info = findElement(element.raw.elementClass, element.raw.id);
     element.params.clear();
     element.decoded = false;
-    if (element.is(0, 3)) state.beginPicture();
+    if (element.is(element::kBeginPicture)) state.beginPicture();
     if (element.info == nullptr || element.info->parameters == nullptr) return;
     const std::string_view letters = element.info->parameters;
     if (letters == "A") return detail::decodeCellArray(element, state, options);
@@ -392,7 +401,7 @@ void decodeElement(Element& element, DecoderState& state, const DecoderOptions& 
     decodeGeneric(element, state);
     if (!element.decoded) return;
     checkColourIndexes(element, state);
-    if (element.is(1, 11)) checkElementList(element);
+    if (element.is(element::kMetafileElementList)) checkElementList(element);
     applyDeclarations(element, state);
 }
 

@@ -25,6 +25,8 @@
 #include <variant>
 #include <vector>
 
+#include "format/elements.h"
+
 namespace cgmread {
 
 // Something wrong with the input, at the byte offset where it was found
@@ -38,9 +40,8 @@ struct Problem {
 // ---- element names ---------------------------------------------------------
 
 struct ElementInfo {
-    int elementClass;
-    int id;
-    const char* name;     // "POLYLINE", "LINE COLOUR"
+    cgmformat::ElementCode code;
+    const char* name;     // "POLYLINE", "LINE COLOUR": the standard name
     const char* keyword;  // clear-text keyword: "POLYLINE", "LINECOLR"
     // The parameters, one letter each (see decoder.cpp); '*' repeats the
     // rest until the data ends. Null: the parameters stay raw.
@@ -52,6 +53,7 @@ struct ElementInfo {
 
 // The element of that class and id, or null when classes 0 to 9 have none.
 const ElementInfo* findElement(int elementClass, int id);
+inline const ElementInfo* findElement(cgmformat::ElementCode code) { return findElement(code.elementClass, code.id); }
 // "POLYLINE", or "element 12/5" when unknown.
 std::string elementName(int elementClass, int id);
 
@@ -64,6 +66,8 @@ struct RawElement {
     std::vector<uint8_t> data;  // every partition joined, pad byte excluded
     int partitions = 0;
     size_t end = 0;  // offset just after the last data byte
+
+    cgmformat::ElementCode code() const { return {elementClass, id}; }
 };
 
 class ElementWalker {
@@ -182,7 +186,8 @@ struct Element {
     int elementClass() const { return raw.elementClass; }
     int id() const { return raw.id; }
     size_t offset() const { return raw.offset; }
-    bool is(int elementClass, int id) const { return raw.elementClass == elementClass && raw.id == id; }
+    cgmformat::ElementCode code() const { return raw.code(); }
+    bool is(cgmformat::ElementCode code) const { return raw.code() == code; }
     std::string name() const { return elementName(raw.elementClass, raw.id); }
     // Every Point parameter, in order.
     std::vector<Point> points() const;

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "format/enumerations.h"
+#include "format/private_records.h"
+
 namespace cgmread {
 namespace {
 
@@ -193,7 +196,7 @@ std::string formatElementList(const Element& element) {
         const ElementInfo* info = first >= 0 && first < 16 && second >= 0 && second < 128
                                       ? findElement(static_cast<int>(first), static_cast<int>(second))
                                       : nullptr;
-        if (first == -1) {
+        if (first == cgmformat::element_set::kSetMarker) {
             names += elementSetName(second);
         } else if (info != nullptr) {
             names += info->keyword;
@@ -221,7 +224,7 @@ std::string formatCellArray(const CellArray& cells, bool realVdc, const ListingO
             }
         }
     }
-    const char* mode = cells.representation == 0 ? "run length" : "packed";
+    const char* mode = cells.representation == cgmformat::cell_representation::kRunLength ? "run length" : "packed";
     text += std::string(" % ") + mode + (cells.direct ? " direct" : " indexed") + " cells";
     if (!showCells) text += ", " + std::to_string(cells.columns) + " by " + std::to_string(cells.rows);
     return text + " %";
@@ -229,7 +232,7 @@ std::string formatCellArray(const CellArray& cells, bool realVdc, const ListingO
 
 std::string formatPrivateRecord(const PrivateRecord& record) {
     std::string text = " " + std::to_string(record.kind) + " % " + record.title + " %";
-    if (record.kind == 5) text += " name=" + quote(record.fontName);
+    if (record.kind == cgmformat::record::kFont) text += " name=" + quote(record.fontName);
     for (const RecordField& field : record.fields)
         text += std::string(" ") + field.name + "=" + std::to_string(field.value);
     return text;
@@ -257,7 +260,7 @@ std::string formatBody(const Element& element, const ListingOptions& options) {
     if (!element.decoded) return text + formatRawData(element, options);
     if (first != nullptr && first->type == ParameterType::PrivateRecord)
         return text + formatPrivateRecord(first->record());
-    if (element.is(1, 11)) return text + formatElementList(element);
+    if (element.is(cgmformat::element::kMetafileElementList)) return text + formatElementList(element);
     const std::string_view letters = element.info->parameters;
     if (letters == "Y" || letters == "G") return text + formatByType(element);
     return text + formatParameters(element, options);

@@ -15,13 +15,17 @@
 namespace cgmread {
 namespace {
 
-constexpr int kDelimiters = 0;
+namespace element = cgmformat::element;
 
-bool isNoOp(const Element& element) { return element.is(0, 0); }
+constexpr int kDelimiters = cgmformat::kDelimiterClass;
+
+bool isNoOp(const Element& element) { return element.is(element::kNoOp); }
 
 // Control, primitive and attribute elements belong in a picture body.
 bool belongsInBody(const Element& element) {
-    return element.elementClass() == 3 || element.elementClass() == 4 || element.elementClass() == 5;
+    const int elementClass = element.elementClass();
+    return elementClass == cgmformat::kControlClass || elementClass == cgmformat::kPrimitiveClass ||
+           elementClass == cgmformat::kAttributeClass;
 }
 
 }  // namespace
@@ -37,7 +41,7 @@ void StructureChecker::check(const Element& element) {
     }
     if (place_ == Place::Start) {
         place_ = Place::Metafile;
-        if (element.is(0, 1)) return;
+        if (element.is(element::kBeginMetafile)) return;
         report(element.offset(), "BEGIN METAFILE is not the first element: the metafile starts with " + element.name());
         beginMissing_ = true;
     }
@@ -51,27 +55,27 @@ void StructureChecker::checkDelimiter(const Element& element) {
     const bool inPicture = place_ == Place::PictureDescriptor || place_ == Place::PictureBody;
     const std::string openPicture = "BEGIN PICTURE at " + std::to_string(pictureOffset_) + " has no END PICTURE";
     switch (element.id()) {
-        case 1:
+        case element::kBeginMetafile.id:
             // A late BEGIN METAFILE was reported with the first element.
             if (!beginMissing_) report(element.offset(), "BEGIN METAFILE again after the first element");
             beginMissing_ = false;
             break;
-        case 2:
+        case element::kEndMetafile.id:
             if (inPicture) report(element.offset(), "unbalanced pictures at END METAFILE: " + openPicture);
             place_ = Place::Ended;
             break;
-        case 3:
+        case element::kBeginPicture.id:
             if (inPicture) report(element.offset(), "unbalanced pictures at BEGIN PICTURE: " + openPicture);
             place_ = Place::PictureDescriptor;
             pictureOffset_ = element.offset();
             break;
-        case 4:
+        case element::kBeginPictureBody.id:
             if (place_ != Place::PictureDescriptor) {
                 report(element.offset(), "BEGIN PICTURE BODY outside a picture descriptor");
             }
             if (inPicture) place_ = Place::PictureBody;
             break;
-        case 5:
+        case element::kEndPicture.id:
             if (!inPicture) report(element.offset(), "unbalanced pictures: END PICTURE without BEGIN PICTURE");
             if (place_ == Place::PictureDescriptor) report(element.offset(), "END PICTURE before BEGIN PICTURE BODY");
             place_ = Place::Metafile;

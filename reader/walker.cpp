@@ -8,16 +8,10 @@
 // that every header starts at an even offset.
 #include <string>
 
+#include "format/header.h"
 #include "reader/decoder.h"
 
 namespace cgmread {
-namespace {
-
-constexpr unsigned kLongForm = 31;
-constexpr unsigned kMorePartitions = 0x8000;
-constexpr unsigned kPartitionLength = 0x7FFF;
-
-}  // namespace
 
 bool ElementWalker::readWord(size_t at, unsigned& word) const {
     if (at > input_.size() || input_.size() - at < 2) return false;
@@ -38,20 +32,22 @@ bool ElementWalker::next(RawElement& element) {
     if (!readWord(at, header)) return fail(at, "truncated element: the input ends inside an element header");
     element = RawElement{};
     element.offset = at;
-    element.elementClass = static_cast<int>(header >> 12);
-    element.id = static_cast<int>((header >> 5) & 0x7F);
+    const cgmformat::HeaderWord fields = cgmformat::unpackHeaderWord(static_cast<uint16_t>(header));
+    element.elementClass = fields.code.elementClass;
+    element.id = fields.code.id;
     position_ = at + 2;
-    unsigned length = header & 31;
+    unsigned length = fields.lengthBits;
     bool more = false;
-    if (length == kLongForm) {
+    if (length == cgmformat::kLongFormLength) {
         unsigned lengthWord = 0;
         if (!readWord(position_, lengthWord)) {
             return fail(at, "truncated element: " + elementName(element.elementClass, element.id) +
                                 " ends inside its long-form header");
         }
         position_ += 2;
-        more = (lengthWord & kMorePartitions) != 0;
-        length = lengthWord & kPartitionLength;
+        const cgmformat::PartitionWord partition = cgmformat::unpackPartitionWord(static_cast<uint16_t>(lengthWord));
+        more = partition.more;
+        length = partition.length;
     }
     if (!readPartitions(element, length, more)) return false;
     skipPad(element);
@@ -83,8 +79,9 @@ bool ElementWalker::readPartitions(RawElement& element, unsigned length, bool mo
                                        " announces a further partition but the input ends");
         }
         position_ += 2;
-        more = (lengthWord & kMorePartitions) != 0;
-        length = lengthWord & kPartitionLength;
+        const cgmformat::PartitionWord partition = cgmformat::unpackPartitionWord(static_cast<uint16_t>(lengthWord));
+        more = partition.more;
+        length = partition.length;
     }
     element.end = position_;
     return true;
@@ -95,7 +92,7 @@ bool ElementWalker::readPartitions(RawElement& element, unsigned length, bool mo
 bool ElementWalker::looksLikeHeader(size_t at) const {
     unsigned header = 0;
     if (!readWord(at, header)) return false;
-    return findElement(static_cast<int>(header >> 12), static_cast<int>((header >> 5) & 0x7F)) != nullptr;
+    return findElement(cgmformat::unpackHeaderWord(static_cast<uint16_t>(header)).code) != nullptr;
 }
 
 // After data of odd length comes a pad byte. A writer that left it out is

@@ -200,7 +200,7 @@ void CellArrayBands::flush() {
 }
 
 void CellArrayBands::draw() {
-    const cgmread::Element element = standIn(offset_, 4, 9);
+    const cgmread::Element element = standIn(offset_, cgmformat::element::kCellArray);
     cairo_matrix_t cellToDevice;
     cairo_matrix_init(&cellToDevice, (r_.x - p_.x) / static_cast<double>(columns_),
                       (r_.y - p_.y) / static_cast<double>(columns_), (q_.x - r_.x) / static_cast<double>(rows_),

@@ -16,10 +16,6 @@ struct Extent {
     int mode = 1;  // 0 absolute, 1 scaled, 2 fractional, 3 millimetres
 };
 
-// Line and edge caps and joins as the standard numbers them.
-enum class LineCap : int64_t { Unspecified = 1, Butt = 2, Round = 3, Square = 4, Triangle = 5 };
-enum class LineJoin : int64_t { Unspecified = 1, Mitre = 2, Round = 3, Bevel = 4 };
-
 inline cgmread::Colour defaultForeground() { return cgmread::Colour{false, 1, {}, 0}; }
 
 struct LineAttributes {

@@ -9,84 +9,86 @@
 namespace cgmrender {
 namespace {
 
+namespace element = cgmformat::element;
+
 constexpr HandlerScope kMetafile = HandlerScope::Metafile;
 constexpr HandlerScope kPicture = HandlerScope::Picture;
 
 constexpr HandlerEntry kHandlers[] = {
     // class 1: metafile descriptor
-    {1, 10, setColourValueExtent, kMetafile},
-    {1, 12, ignoreDefaultsReplacement, kMetafile},
-    {1, 13, setFontList, kMetafile},
-    {1, 19, setColourModel, kMetafile},
+    {element::kColourValueExtent, setColourValueExtent, kMetafile},
+    {element::kMetafileDefaultsReplacement, ignoreDefaultsReplacement, kMetafile},
+    {element::kFontList, setFontList, kMetafile},
+    {element::kColourModel, setColourModel, kMetafile},
     // class 2: picture descriptor
-    {2, 7, setBackgroundColour, kPicture},
+    {element::kBackgroundColour, setBackgroundColour, kPicture},
     // class 3: control
-    {3, 5, setClipRectangle, kPicture},
-    {3, 6, setClipIndicator, kPicture},
+    {element::kClipRectangle, setClipRectangle, kPicture},
+    {element::kClipIndicator, setClipIndicator, kPicture},
     // class 4: graphical primitives
-    {4, 1, drawPolyline, kPicture},
-    {4, 2, drawDisjointPolyline, kPicture},
-    {4, 3, drawPolymarker, kPicture},
-    {4, 4, drawText, kPicture},
-    {4, 5, drawRestrictedText, kPicture},
-    {4, 6, drawAppendText, kPicture},
-    {4, 7, drawPolygon, kPicture},
-    {4, 8, drawPolygonSet, kPicture},
-    {4, 9, drawCellArray, kPicture},
-    {4, 10, reportNotDrawn, kPicture},  // GENERALIZED DRAWING PRIMITIVE
-    {4, 11, drawRectangle, kPicture},
-    {4, 12, drawCircle, kPicture},
-    {4, 13, drawArcThreePoint, kPicture},
-    {4, 14, drawArcThreePointClose, kPicture},
-    {4, 15, drawArcCentre, kPicture},
-    {4, 16, drawArcCentreClose, kPicture},
-    {4, 17, drawEllipse, kPicture},
-    {4, 18, drawEllipticalArc, kPicture},
-    {4, 19, drawEllipticalArcClose, kPicture},
-    {4, 20, drawArcCentreReversed, kPicture},
-    {4, 22, reportNotDrawn, kPicture},  // HYPERBOLIC ARC
-    {4, 23, reportNotDrawn, kPicture},  // PARABOLIC ARC
-    {4, 24, reportNotDrawn, kPicture},  // NON-UNIFORM B-SPLINE
-    {4, 25, reportNotDrawn, kPicture},  // NON-UNIFORM RATIONAL B-SPLINE
-    {4, 26, drawPolybezier, kPicture},
-    {4, 27, reportNotDrawn, kPicture},  // POLYSYMBOL
-    {4, 28, reportNotDrawn, kPicture},  // BITONAL TILE
-    {4, 29, reportNotDrawn, kPicture},  // TILE
+    {element::kPolyline, drawPolyline, kPicture},
+    {element::kDisjointPolyline, drawDisjointPolyline, kPicture},
+    {element::kPolymarker, drawPolymarker, kPicture},
+    {element::kText, drawText, kPicture},
+    {element::kRestrictedText, drawRestrictedText, kPicture},
+    {element::kAppendText, drawAppendText, kPicture},
+    {element::kPolygon, drawPolygon, kPicture},
+    {element::kPolygonSet, drawPolygonSet, kPicture},
+    {element::kCellArray, drawCellArray, kPicture},
+    {element::kGeneralizedDrawingPrimitive, reportNotDrawn, kPicture},
+    {element::kRectangle, drawRectangle, kPicture},
+    {element::kCircle, drawCircle, kPicture},
+    {element::kCircularArc3Point, drawArcThreePoint, kPicture},
+    {element::kCircularArc3PointClose, drawArcThreePointClose, kPicture},
+    {element::kCircularArcCentre, drawArcCentre, kPicture},
+    {element::kCircularArcCentreClose, drawArcCentreClose, kPicture},
+    {element::kEllipse, drawEllipse, kPicture},
+    {element::kEllipticalArc, drawEllipticalArc, kPicture},
+    {element::kEllipticalArcClose, drawEllipticalArcClose, kPicture},
+    {element::kCircularArcCentreReversed, drawArcCentreReversed, kPicture},
+    {element::kHyperbolicArc, reportNotDrawn, kPicture},
+    {element::kParabolicArc, reportNotDrawn, kPicture},
+    {element::kNonUniformBSpline, reportNotDrawn, kPicture},
+    {element::kNonUniformRationalBSpline, reportNotDrawn, kPicture},
+    {element::kPolybezier, drawPolybezier, kPicture},
+    {element::kPolysymbol, reportNotDrawn, kPicture},
+    {element::kBitonalTile, reportNotDrawn, kPicture},
+    {element::kTile, reportNotDrawn, kPicture},
     // class 5: attributes
-    {5, 2, setLineType, kPicture},
-    {5, 3, setLineWidth, kPicture},
-    {5, 4, setLineColour, kPicture},
-    {5, 6, setMarkerType, kPicture},
-    {5, 7, setMarkerSize, kPicture},
-    {5, 8, setMarkerColour, kPicture},
-    {5, 10, setTextFontIndex, kPicture},
-    {5, 12, setCharacterExpansion, kPicture},
-    {5, 13, setCharacterSpacing, kPicture},
-    {5, 14, setTextColour, kPicture},
-    {5, 15, setCharacterHeight, kPicture},
-    {5, 16, setCharacterOrientation, kPicture},
-    {5, 17, setTextPath, kPicture},
-    {5, 18, setTextAlignment, kPicture},
-    {5, 22, setInteriorStyle, kPicture},
-    {5, 23, setFillColour, kPicture},
-    {5, 24, setHatchIndex, kPicture},
-    {5, 27, setEdgeType, kPicture},
-    {5, 28, setEdgeWidth, kPicture},
-    {5, 29, setEdgeColour, kPicture},
-    {5, 30, setEdgeVisibility, kPicture},
-    {5, 34, setColourTable, kPicture},
-    {5, 35, checkAspectSourceFlags, kPicture},
-    {5, 37, setLineCap, kPicture},
-    {5, 38, setLineJoin, kPicture},
-    {5, 44, setEdgeCap, kPicture},
-    {5, 45, setEdgeJoin, kPicture},
+    {element::kLineType, setLineType, kPicture},
+    {element::kLineWidth, setLineWidth, kPicture},
+    {element::kLineColour, setLineColour, kPicture},
+    {element::kMarkerType, setMarkerType, kPicture},
+    {element::kMarkerSize, setMarkerSize, kPicture},
+    {element::kMarkerColour, setMarkerColour, kPicture},
+    {element::kTextFontIndex, setTextFontIndex, kPicture},
+    {element::kCharacterExpansionFactor, setCharacterExpansion, kPicture},
+    {element::kCharacterSpacing, setCharacterSpacing, kPicture},
+    {element::kTextColour, setTextColour, kPicture},
+    {element::kCharacterHeight, setCharacterHeight, kPicture},
+    {element::kCharacterOrientation, setCharacterOrientation, kPicture},
+    {element::kTextPath, setTextPath, kPicture},
+    {element::kTextAlignment, setTextAlignment, kPicture},
+    {element::kInteriorStyle, setInteriorStyle, kPicture},
+    {element::kFillColour, setFillColour, kPicture},
+    {element::kHatchIndex, setHatchIndex, kPicture},
+    {element::kEdgeType, setEdgeType, kPicture},
+    {element::kEdgeWidth, setEdgeWidth, kPicture},
+    {element::kEdgeColour, setEdgeColour, kPicture},
+    {element::kEdgeVisibility, setEdgeVisibility, kPicture},
+    {element::kColourTable, setColourTable, kPicture},
+    {element::kAspectSourceFlags, checkAspectSourceFlags, kPicture},
+    {element::kLineCap, setLineCap, kPicture},
+    {element::kLineJoin, setLineJoin, kPicture},
+    {element::kEdgeCap, setEdgeCap, kPicture},
+    {element::kEdgeJoin, setEdgeJoin, kPicture},
 };
 
 using HandlerIndex = std::array<std::array<const HandlerEntry*, 128>, 16>;
 
 HandlerIndex buildIndex() {
     HandlerIndex index{};
-    for (const HandlerEntry& entry : kHandlers) index[entry.elementClass][entry.id] = &entry;
+    for (const HandlerEntry& entry : kHandlers) index[entry.code.elementClass][entry.code.id] = &entry;
     return index;
 }
 

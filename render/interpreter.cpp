@@ -3,18 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "format/enumerations.h"
 #include "render/cell_arrays.h"
 #include "render/text.h"
 
 namespace cgmrender {
 namespace {
 
+namespace element = cgmformat::element;
+
 constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 
-bool isDrawingPrimitive(const cgmread::Element& element) { return element.elementClass() == 4; }
+bool isDrawingPrimitive(const cgmread::Element& element) {
+    return element.elementClass() == cgmformat::kPrimitiveClass;
+}
 
 // A primitive other than APPEND TEXT ends an unfinished text.
-bool interruptsText(const cgmread::Element& element) { return isDrawingPrimitive(element) && !element.is(4, 6); }
+bool interruptsText(const cgmread::Element& element) {
+    return isDrawingPrimitive(element) && !element.is(element::kAppendText);
+}
 
 // Cells the decoder may expand for the next cell array: none outside the
 // picture drawn, and no more than the picture's budget allows.
@@ -84,8 +91,8 @@ bool Interpreter::run(std::span<const uint8_t> metafile) {
 void Interpreter::handle(const cgmread::Element& element) {
     const bool relevant = pictures_ == 0 || inChosenPicture_;
     if (relevant) reportElement(element);
-    if (element.elementClass() == 0) return handleDelimiter(element);
-    if (drawing() && !element.is(4, 9)) cellArrays_->flush();
+    if (element.elementClass() == cgmformat::kDelimiterClass) return handleDelimiter(element);
+    if (drawing() && !element.is(element::kCellArray)) cellArrays_->flush();
     if (drawing() && text_->open() && interruptsText(element)) text_->interrupt(element);
     const HandlerEntry* entry = findHandler(element.elementClass(), element.id());
     if (entry == nullptr) {
@@ -102,18 +109,18 @@ void Interpreter::handle(const cgmread::Element& element) {
 
 void Interpreter::handleDelimiter(const cgmread::Element& element) {
     switch (element.id()) {
-        case 2:  // END METAFILE
+        case element::kEndMetafile.id:
             if (inChosenPicture_) endPicture();
             break;
-        case 3:  // BEGIN PICTURE
+        case element::kBeginPicture.id:
             if (inChosenPicture_) return endPicture();
             ++pictures_;
             if (pictures_ == picture_) beginPicture();
             break;
-        case 4:  // BEGIN PICTURE BODY
+        case element::kBeginPictureBody.id:
             if (inChosenPicture_ && !inBody_) beginBody(element);
             break;
-        case 5:  // END PICTURE
+        case element::kEndPicture.id:
             if (inChosenPicture_) endPicture();
             break;
         default: break;
@@ -179,10 +186,12 @@ double deviceExtent(const Page& page, const Extent& extent, double nominal) {
     if (!extent.given) return nominal;
     double length = nominal;
     switch (extent.mode) {
-        case 0: length = extent.value * page.scale(); break;
-        case 1: length = extent.value * nominal; break;
-        case 2: length = extent.value * page.width(); break;
-        case 3: length = page.points(extent.value * kPointsPerMillimetre); break;
+        case cgmformat::specification_mode::kAbsolute: length = extent.value * page.scale(); break;
+        case cgmformat::specification_mode::kScaled: length = extent.value * nominal; break;
+        case cgmformat::specification_mode::kFractional: length = extent.value * page.width(); break;
+        case cgmformat::specification_mode::kMillimetres:
+            length = page.points(extent.value * kPointsPerMillimetre);
+            break;
         default: break;
     }
     const double largest = 2 * std::hypot(page.width(), page.height());

@@ -58,19 +58,18 @@ using ElementHandler = void (*)(Interpreter& interpreter, const cgmread::Element
 enum class HandlerScope { Metafile, Picture };
 
 struct HandlerEntry {
-    int elementClass;
-    int id;
+    cgmformat::ElementCode code;
     ElementHandler handler;
     HandlerScope scope;
 };
 
 // An element that stands for one handled earlier (a text block drawn at its
 // final piece, bands of cells drawn when they end), for warnings about it.
-inline cgmread::Element standIn(size_t offset, int elementClass, int id) {
+inline cgmread::Element standIn(size_t offset, cgmformat::ElementCode code) {
     cgmread::Element element;
     element.raw.offset = offset;
-    element.raw.elementClass = elementClass;
-    element.raw.id = id;
+    element.raw.elementClass = code.elementClass;
+    element.raw.id = code.id;
     return element;
 }
 

@@ -56,7 +56,7 @@ PictureLayout scanPictures(std::span<const uint8_t> metafile, int picture) {
     cgmread::Element element;
     bool inDescriptor = false;
     while (decoder.next(element)) {
-        if (element.is(0, 3)) {
+        if (element.is(cgmformat::element::kBeginPicture)) {
             ++layout.pictures;
             inDescriptor = layout.pictures == picture;
             if (inDescriptor) {
@@ -64,14 +64,14 @@ PictureLayout scanPictures(std::span<const uint8_t> metafile, int picture) {
                 layout.first = {0, 0};
                 layout.second = defaultExtentCorner(decoder.state().realVdc);
             }
-        } else if (element.is(0, 4) && inDescriptor) {
+        } else if (element.is(cgmformat::element::kBeginPictureBody) && inDescriptor) {
             layout.hasBody = true;
             inDescriptor = false;
-        } else if (element.is(0, 5)) {
+        } else if (element.is(cgmformat::element::kEndPicture)) {
             inDescriptor = false;
-        } else if (inDescriptor && element.is(2, 6)) {
+        } else if (inDescriptor && element.is(cgmformat::element::kVdcExtent)) {
             takeExtent(element, layout);
-        } else if (inDescriptor && element.is(2, 1)) {
+        } else if (inDescriptor && element.is(cgmformat::element::kScalingMode)) {
             takeScaling(element, layout);
         }
     }

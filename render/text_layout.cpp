@@ -367,7 +367,8 @@ void showLayout(Interpreter& interpreter, const Layout& layout, const TextBlock&
 
 void drawTextBlock(Interpreter& interpreter, const TextBlock& block) {
     cairo_t* cairo = interpreter.cairo();
-    const cgmread::Element element = standIn(block.offset, 4, block.box ? 5 : 4);
+    const cgmread::Element element =
+        standIn(block.offset, block.box ? cgmformat::element::kRestrictedText : cgmformat::element::kText);
     cairo_matrix_t frame;
     if (!textFrame(interpreter.page(), block, frame)) {
         return interpreter.warn(element, "up and base vectors are parallel; not drawn");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "format/start_state.h"
 #include "scene/latin1.h"
 #include "scene/scene_document.h"
 
@@ -16,12 +17,14 @@ constexpr int64_t kMinSixteen = -32768;
 constexpr int64_t kMaxSixteen = 32767;
 // BEGIN METAFILE and BEGIN PICTURE hold a short string of at most 254 bytes.
 constexpr size_t kMaxNameBytes = 254;
-constexpr int32_t kGreySlotMode = 4;
+using cgm::start::kGreySlotMode;
 
 // The colour caches of a fresh target: no colour written yet in index mode,
 // colour index 0 (black in the grey ramp) in grey-slot mode.
 ColourSpec startColour(int32_t colourMode) {
-    return colourMode == kGreySlotMode ? ColourSpec{{0, 0, 0, 0}} : ColourSpec{{255, 255, 255, 255}};
+    constexpr uint8_t grey = cgm::start::kGreySlotColourByte;
+    constexpr uint8_t none = cgm::start::kNoColourByte;
+    return colourMode == kGreySlotMode ? ColourSpec{{grey, grey, grey, 0}} : ColourSpec{{none, none, none, none}};
 }
 
 std::string readableError(const std::string& path) { return "cannot read \"" + path + "\": " + std::strerror(errno); }
@@ -103,22 +106,22 @@ void SceneReader::readPicture(const Field& picture) {
 void SceneReader::startStyles() {
     const ColourSpec colour = startColour(colourMode_);
     line_ = LineAttributes{};
-    line_.type = 1;
-    line_.width = -1;
+    line_.type = cgm::start::kLineType;
+    line_.width = cgm::start::kLineWidth;
     line_.colour = colour;
     fill_ = FillAttributes{};
-    fill_.edgeType = 1;
-    fill_.edgeWidth = -1;
+    fill_.edgeType = cgm::start::kEdgeType;
+    fill_.edgeWidth = cgm::start::kEdgeWidth;
     fill_.edgeColour = colour;
-    fill_.style = 2;
+    fill_.style = cgm::start::kFillStyle;
     fill_.colour = colour;
     fill_.altColour = colour;
     text_ = TextAttributes{};
     text_.colour = colour;
-    text_.height = -1;
+    text_.height = cgm::start::kCharHeight;
     marker_ = MarkerAttributes{};
-    marker_.type = 2058;
-    marker_.size = -1;
+    marker_.type = cgm::start::kMarkerType;
+    marker_.size = cgm::start::kMarkerSize;
     marker_.style = 1;
     marker_.colour = marker_.edgeColour = marker_.altColour = colour;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "plugin/encoder/colour.h"
+#include "format/start_state.h"
 #include "tests/support/target_fixture.h"
 
 namespace cgmtest {
@@ -20,9 +21,9 @@ protected:
         object.params = {start, colours.get()};
         return written(object.get(), expectedResult);
     }
-    Bytes select(ColourSpec* cache, ColourSpec colour, int32_t id = cgm::kLineColourId) {
+    Bytes select(ColourSpec* cache, ColourSpec colour, cgmformat::ElementCode code = cgmformat::element::kLineColour) {
         const size_t from = mark();
-        EXPECT_EQ(cgm::selectColour(target, cache, &colour, 5, id), 1);
+        EXPECT_EQ(cgm::selectColour(target, cache, &colour, code), 1);
         return since(from);
     }
 };
@@ -56,7 +57,7 @@ TEST_F(ColourTest, PaletteBeyondTheTableGrowsIt) {
 }
 
 TEST_F(ColourTest, PaletteInsideALargeTableComparesItsEntriesOnly) {
-    picture.colourMode = 4;  // a 256-entry ramp
+    picture.colourMode = cgm::start::kGreySlotMode;  // a 256-entry ramp
     open();
     TestPalette colours(5);
     for (int32_t i = 0; i < 5; ++i)
@@ -154,7 +155,7 @@ TEST(GreyLevel, EveryGreyMeetsItsOwnSlot) {
 class GreySlotTest : public ColourTest {
 protected:
     void SetUp() override {
-        picture.colourMode = 4;
+        picture.colourMode = cgm::start::kGreySlotMode;
         open();
     }
 };
@@ -173,7 +174,7 @@ TEST_F(GreySlotTest, ColourRewritesItsSlotOnce) {
 
 TEST_F(GreySlotTest, AnotherClassTakesTheSlotBack) {
     select(&target->lineColour, {{255, 0, 0, 0}});
-    EXPECT_EQ(toHex(select(&target->fillColour, {{76, 76, 76, 0}}, cgm::kFillColourId)),
+    EXPECT_EQ(toHex(select(&target->fillColour, {{76, 76, 76, 0}}, cgmformat::element::kFillColour)),
               "00 54 44 4C 4C 4C 4C 52 E1 4C");
     EXPECT_TRUE(select(&target->lineColour, {{255, 0, 0, 0}}).empty()) << "the line cache still holds red";
 }
@@ -182,7 +183,7 @@ TEST_F(GreySlotTest, FailedWriteKeepsTheNewColourCached) {
     target->bufferUsed = 20480;
     host.failWrite = 1;
     ColourSpec red{{255, 0, 0, 0}};
-    EXPECT_EQ(cgm::selectColour(target, &target->lineColour, &red, 5, cgm::kLineColourId), 0);
+    EXPECT_EQ(cgm::selectColour(target, &target->lineColour, &red, cgmformat::element::kLineColour), 0);
     EXPECT_EQ(target->lineColour.bytes[0], 255);
     EXPECT_EQ(target->palette->entries[3 * 76], 255);
 }

@@ -19,9 +19,13 @@ protected:
     std::string pendingHex() const { return toHex(Bytes(target->buffer, target->buffer + target->bufferUsed)); }
 };
 
+namespace element = cgmformat::element;
+
+// The largest class and id that the header's fields hold.
+constexpr cgmformat::ElementCode kLargestFields{15, 127};
+
 struct HeaderCase {
-    int32_t elementClass;
-    int32_t id;
+    cgmformat::ElementCode code;
     uint32_t length;
     std::string bytes;
 };
@@ -30,33 +34,33 @@ class HeaderTest : public EncoderTest, public ::testing::WithParamInterface<Head
 
 TEST_P(HeaderTest, ShortAndLongForms) {
     const HeaderCase& c = GetParam();
-    ASSERT_EQ(cgm::putElementHeader(target, c.elementClass, c.id, c.length), 1);
+    ASSERT_EQ(cgm::putElementHeader(target, c.code, c.length), 1);
     EXPECT_EQ(pendingHex(), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Elements, HeaderTest,
-                         ::testing::Values(HeaderCase{0, 5, 0, "00 A0"},           // END PICTURE
-                                           HeaderCase{0, 2, 0, "00 40"},           // END METAFILE
-                                           HeaderCase{5, 34, 4, "54 44"},          // COLOUR TABLE, one entry
-                                           HeaderCase{5, 34, 769, "54 5F 03 01"},  // COLOUR TABLE, 256 entries
-                                           HeaderCase{4, 9, 30, "41 3E"},          // longest short form
-                                           HeaderCase{4, 9, 31, "41 3F 00 1F"},
-                                           HeaderCase{15, 127, 32767, "FF FF 7F FF"}));
+                         ::testing::Values(HeaderCase{element::kEndPicture, 0, "00 A0"},
+                                           HeaderCase{element::kEndMetafile, 0, "00 40"},
+                                           HeaderCase{element::kColourTable, 4, "54 44"},          // one entry
+                                           HeaderCase{element::kColourTable, 769, "54 5F 03 01"},  // 256 entries
+                                           HeaderCase{element::kCellArray, 30, "41 3E"},           // longest short form
+                                           HeaderCase{element::kCellArray, 31, "41 3F 00 1F"},
+                                           HeaderCase{kLargestFields, 32767, "FF FF 7F FF"}));
 
 TEST_F(EncoderTest, OddLengthIsPaddedBeforeTheNextHeader) {
     target->bufferUsed = 17;
     target->buffer[17] = 0xAA;
-    ASSERT_EQ(cgm::putElementHeader(target, 0, 5, 0), 1);
+    ASSERT_EQ(cgm::putElementHeader(target, element::kEndPicture, 0), 1);
     EXPECT_EQ(target->bufferUsed, 20);
     EXPECT_EQ(toHex(Bytes(target->buffer + 17, target->buffer + 20)), "00 00 A0");
 }
 
 TEST_F(EncoderTest, HeaderHandsOverOnlyWhenTheWholeElementWouldNotFit) {
     target->bufferUsed = 20000;
-    ASSERT_EQ(cgm::putElementHeader(target, 4, 1, 476), 1);
+    ASSERT_EQ(cgm::putElementHeader(target, element::kPolyline, 476), 1);
     EXPECT_EQ(host.writes, 0);
     target->bufferUsed = 20000;
-    ASSERT_EQ(cgm::putElementHeader(target, 4, 1, 477), 1);
+    ASSERT_EQ(cgm::putElementHeader(target, element::kPolyline, 477), 1);
     EXPECT_EQ(host.writeSizes, std::vector<size_t>{20000});
     EXPECT_EQ(pendingHex(), "40 3F 01 DD");
 }
@@ -122,21 +126,23 @@ TEST_F(EncoderTest, RefusedHandOverKeepsBytesForTheNextTry) {
 TEST_F(EncoderTest, RefusedHandOverInAHeaderKeepsThePad) {
     target->bufferUsed = 20001;
     host.failWrite = 1;
-    EXPECT_EQ(cgm::putElementHeader(target, 4, 1, 1000), 0);
+    EXPECT_EQ(cgm::putElementHeader(target, element::kPolyline, 1000), 0);
     EXPECT_EQ(target->bufferUsed, 20002);
-    EXPECT_EQ(cgm::putElementHeader(target, 4, 1, 1000), 1);
+    EXPECT_EQ(cgm::putElementHeader(target, element::kPolyline, 1000), 1);
     EXPECT_EQ(host.writeSizes, std::vector<size_t>{20002});
 }
 
 TEST_F(EncoderTest, EmptyBufferIsNeverHandedOver) {
     EXPECT_EQ(cgm::flushBuffer(target), 1);
-    EXPECT_EQ(cgm::putElementHeader(target, 4, 1, 20480), 1);
+    EXPECT_EQ(cgm::putElementHeader(target, element::kPolyline, 20480), 1);
     EXPECT_EQ(host.writes, 0);
 }
 
 TEST_F(EncoderTest, ShortStringIsCutTo254Bytes) {
     const std::string text(300, 't');
-    ASSERT_EQ(cgm::putElementHeader(target, 0, 1, static_cast<uint32_t>(cgm::shortStringLength(text.c_str()) + 1)), 1);
+    ASSERT_EQ(cgm::putElementHeader(target, element::kBeginMetafile,
+                                    static_cast<uint32_t>(cgm::shortStringLength(text.c_str()) + 1)),
+              1);
     cgm::appendShortString(target, text.c_str());
     EXPECT_EQ(pendingHex().substr(0, 14), "00 3F 00 FF FE");
     EXPECT_EQ(target->bufferUsed, 4 + 255);
@@ -159,7 +165,7 @@ protected:
         std::vector<int32_t> values(words);
         for (uint32_t i = 0; i < words; ++i) values[i] = static_cast<int32_t>(i);
         cgm::ElementWriter writer(target);
-        EXPECT_EQ(writer.begin(4, 1, 2 * words), 1);
+        EXPECT_EQ(writer.begin(element::kPolyline, 2 * words), 1);
         EXPECT_EQ(writer.putWords(values.data(), values.size()), 1);
         return stream();
     }
@@ -184,7 +190,7 @@ TEST_F(ElementWriterTest, ElementLongerThanTheBufferStreamsOut) {
 
 TEST_F(ElementWriterTest, LongestUnpartitionedElement) {
     cgm::ElementWriter writer(target);
-    ASSERT_EQ(writer.begin(4, 4, 32767), 1);
+    ASSERT_EQ(writer.begin(element::kText, 32767), 1);
     const std::vector<uint8_t> data(32767, 0x41);
     ASSERT_EQ(writer.putBytes(data.data(), data.size()), 1);
     const Bytes bytes = stream();
@@ -212,7 +218,7 @@ TEST_F(ElementWriterTest, LongElementIsPartitioned) {
 
 TEST_F(ElementWriterTest, MixedBytesAndWordsKeepHandOversEven) {
     cgm::ElementWriter writer(target);
-    ASSERT_EQ(writer.begin(4, 4, 40001), 1);
+    ASSERT_EQ(writer.begin(element::kText, 40001), 1);
     ASSERT_EQ(writer.putByte(1), 1);
     std::vector<int32_t> values(20000, 0x0102);
     ASSERT_EQ(writer.putWords(values.data(), values.size()), 1);
@@ -225,7 +231,7 @@ TEST_F(ElementWriterTest, MixedBytesAndWordsKeepHandOversEven) {
 TEST_F(ElementWriterTest, RefusedHandOverInsideAnElementFailsAndKeepsBytes) {
     host.failWrite = 1;
     cgm::ElementWriter writer(target);
-    ASSERT_EQ(writer.begin(4, 1, 24000), 1);
+    ASSERT_EQ(writer.begin(element::kPolyline, 24000), 1);
     std::vector<int32_t> values(12000, 5);
     EXPECT_EQ(writer.putWords(values.data(), values.size()), 0);
     EXPECT_EQ(target->bufferUsed, 20480);

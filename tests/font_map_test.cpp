@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "format/private_records.h"
 #include "host/reference_host.h"
 #include "tests/support/element_walker.h"
 
@@ -52,10 +53,10 @@ Selection selectFaces(const char* fontName, const std::vector<Face>& faces, cons
     const auto elements = cgmtest::walkElements(sink.bytes);
     EXPECT_TRUE(elements.has_value());
     for (const auto& element : elements.value_or(std::vector<cgmtest::WalkedElement>{})) {
-        if (element.elementClass == 5 && element.id == 10) {
+        if (element.code() == cgmformat::element::kTextFontIndex) {
             selection.indexes.push_back(element.data[0] << 8 | element.data[1]);
         }
-        if (element.elementClass == 7 && element.id == 2 && element.data[0] == 5) {
+        if (element.code() == cgmformat::element::kApplicationData && element.data[0] == cgmformat::record::kFont) {
             selection.recordNames.emplace_back(reinterpret_cast<const char*>(element.data.data() + 1));
         }
     }

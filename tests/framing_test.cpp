@@ -1,6 +1,10 @@
 // The prologue and epilogue of the metafile, byte for byte.
 #include <string>
+#include <vector>
 
+#include "format/start_state.h"
+#include "reader/decoder.h"
+#include "tests/support/draw_objects.h"
 #include "tests/support/target_fixture.h"
 
 namespace cgmtest {
@@ -139,7 +143,7 @@ TEST_F(FramingTest, FrameBeyond16BitsKeepsLowBits) {
 }
 
 TEST_F(FramingTest, GreySlotModeWritesRampAndFiveColours) {
-    picture.colourMode = 4;
+    picture.colourMode = cgm::start::kGreySlotMode;
     const Bytes bytes = prologue();
     std::string ramp = "54 5F 03 01 00";
     for (int i = 0; i < 256; ++i) {
@@ -154,22 +158,49 @@ TEST_F(FramingTest, GreySlotModeWritesRampAndFiveColours) {
     ASSERT_NE(target->palette, nullptr);
     EXPECT_EQ(target->palette->count, 256);
     EXPECT_EQ(target->palette->entries[3 * 200], 200);
-    for (const ColourSpec* cache :
-         {&target->lineColour, &target->markerColour, &target->textColour, &target->fillColour, &target->edgeColour}) {
-        EXPECT_EQ(toHex(Bytes(cache->bytes, cache->bytes + 4)), "00 00 00 00");
-    }
 }
 
-TEST_F(FramingTest, IndexModeColourCachesStartAtNoColour) {
-    open();
-    for (const ColourSpec* cache :
-         {&target->lineColour, &target->markerColour, &target->textColour, &target->fillColour, &target->edgeColour}) {
-        EXPECT_EQ(toHex(Bytes(cache->bytes, cache->bytes + 4)), "FF FF FF FF");
+// The colour elements that black, given to every primitive class right
+// after the prologue, writes.
+std::vector<std::string> colourElementsForBlack(CgmTarget* target) {
+    constexpr ColourSpec kBlack = {{0, 0, 0, 0}};
+    Object<LineAttributes> line(OBJ_LINE_ATTR);
+    Object<FillAttributes> fill(OBJ_FILL_ATTR);
+    Object<MarkerAttributes> marker(OBJ_MARKER_ATTR);
+    Object<TextAttributes> text(OBJ_TEXT_ATTR);
+    line.params = startLineAttributes();
+    fill.params = startFillAttributes();
+    marker.params = startMarkerAttributes();
+    text.params = startTextAttributes();
+    line.params.colour = fill.params.colour = fill.params.edgeColour = kBlack;
+    marker.params.colour = text.params.colour = kBlack;
+    const size_t from = static_cast<size_t>(target->bufferUsed);
+    for (DrawObject* object : {line.get(), fill.get(), marker.get(), text.get()})
+        EXPECT_EQ(putCGMobject(target, object), 1);
+    std::vector<std::string> written;
+    for (const cgmread::Element& element :
+         cgmread::decodeAll(Bytes(target->buffer + from, target->buffer + target->bufferUsed))) {
+        if (element.name().find("COLOUR") != std::string::npos)
+            written.push_back(element.name() + " " + std::to_string(element.params[0].colour().index));
     }
+    return written;
+}
+
+TEST_F(FramingTest, GreySlotModeStartsWithIndexZeroSelected) {
+    picture.colourMode = cgm::start::kGreySlotMode;
+    open();
+    EXPECT_EQ(colourElementsForBlack(target), std::vector<std::string>{});
+}
+
+TEST_F(FramingTest, IndexModeStartsWithNoColourWritten) {
+    open();
+    EXPECT_EQ(colourElementsForBlack(target),
+              (std::vector<std::string>{"LINE COLOUR 0", "FILL COLOUR 0", "EDGE COLOUR 0", "MARKER COLOUR 0",
+                                        "TEXT COLOUR 0"}));
 }
 
 TEST_F(FramingTest, GreySlotModeWithoutPaletteFailsCreation) {
-    picture.colourMode = 4;
+    picture.colourMode = cgm::start::kGreySlotMode;
     for (int failing : {1, 2}) {
         host.failPaletteAllocation = host.paletteAllocations + failing;
         EXPECT_EQ(startTrgCGM(host.outputSink(), &picture, nullptr), nullptr) << "palette allocation " << failing;

@@ -273,7 +273,7 @@ TEST_F(ObjectTest, PolygonLongerThanBufferIsOneElementOverSeveralWrites) {
     const auto walked = walkElements(element);
     ASSERT_TRUE(walked.has_value());
     ASSERT_EQ(walked->size(), 1u);
-    EXPECT_EQ((*walked)[0].id, 7);
+    EXPECT_EQ((*walked)[0].code(), cgmformat::element::kPolygon);
     EXPECT_EQ((*walked)[0].partitions, 1);
     EXPECT_EQ(decodePoints((*walked)[0].data), pairsOf(points));
 }
@@ -341,7 +341,7 @@ TEST_P(LongPointListTest, PartitionsReassembleIntoTheOriginalPoints) {
     const auto expectedPartitions = static_cast<int>((4 * points.size() + 32763) / 32764);
     for (size_t i = 0; i < ids.size(); ++i) {
         const WalkedElement& element = (*walked)[i];
-        EXPECT_EQ(element.elementClass, 4);
+        EXPECT_EQ(element.elementClass, cgmformat::kPrimitiveClass);
         EXPECT_EQ(element.id, ids[i]);
         EXPECT_EQ(element.partitions, expectedPartitions);
         EXPECT_EQ(decodePoints(element.data), pairsOf(points));
@@ -395,7 +395,7 @@ TEST_F(ObjectTest, ConnectedPolymarkerStopsBeforePolylineWhenWriteFails) {
     const auto walked = walkElements(since(from));
     ASSERT_TRUE(walked.has_value());
     ASSERT_EQ(walked->size(), 1u);
-    EXPECT_EQ((*walked)[0].id, 3);
+    EXPECT_EQ((*walked)[0].code(), cgmformat::element::kPolymarker);
 }
 
 struct RefusedListCase {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "format/start_state.h"
 #include "tests/support/target_fixture.h"
 
 namespace cgmtest {
@@ -60,7 +61,7 @@ void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 class HostileSizeTest : public TargetTest, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileSizeTest, RefusedBeforeAnythingIsObtainedOrWritten) {
-    picture.colourMode = 4;  // a colour table exists, so an image would copy it first
+    picture.colourMode = cgm::start::kGreySlotMode;  // a colour table exists, so an image would copy it first
     open();
     HostileObject hostile = GetParam().make();
     host.calls.clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plugin/encoder/buffer.h"
+#include "format/start_state.h"
 #include "tests/support/element_walker.h"
 #include "tests/support/target_fixture.h"
 
@@ -105,8 +106,8 @@ ProgressScript progressScript;
 
 int scriptedProgress(CgmTarget*) { return ++progressScript.calls != progressScript.stopAt; }
 
-bool isCellArray(const WalkedElement& element) { return element.elementClass == 4 && element.id == 9; }
-bool isColourTable(const WalkedElement& element) { return element.elementClass == 5 && element.id == 34; }
+bool isCellArray(const WalkedElement& element) { return element.code() == cgmformat::element::kCellArray; }
+bool isColourTable(const WalkedElement& element) { return element.code() == cgmformat::element::kColourTable; }
 
 class ImageTest : public TargetTest {
 protected:
@@ -473,7 +474,7 @@ struct UnsoundSizeCase {
 class UnsoundSizeTest : public ImageTest, public ::testing::WithParamInterface<UnsoundSizeCase> {};
 
 TEST_P(UnsoundSizeTest, RefusedBeforeAnythingIsObtained) {
-    picture.colourMode = 4;  // a table exists, so a copy would be the first thing taken
+    picture.colourMode = cgm::start::kGreySlotMode;  // a table exists, so a copy would be the first thing taken
     open();
     TestImage image(1, 2);
     image.params().rows = GetParam().rows;
@@ -639,7 +640,7 @@ TEST_F(ImageTest, TableInForceBeforeTheImageIsWrittenBack) {
 }
 
 TEST_F(ImageTest, GreySlotTableIsRestoredAfterTheImage) {
-    picture.colourMode = 4;
+    picture.colourMode = cgm::start::kGreySlotMode;
     open();
     TestPalette placed(1);
     placed.set(0, 1, 2, 3);

@@ -1,15 +1,23 @@
 // Opening, dispatching and shutting down targets: the order of host calls,
 // every failure path of creation, and what shut-down returns.
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "format/elements.h"
 #include "plugin/handlers/font_cache.h"
+#include "format/start_state.h"
+#include "reader/decoder.h"
+#include "tests/support/draw_objects.h"
 #include "tests/support/target_fixture.h"
 
 namespace cgmtest {
 namespace {
 
 using Calls = std::vector<std::string>;
+namespace start = cgm::start;
 
 class LifecycleTest : public TargetTest {
 protected:
@@ -55,24 +63,95 @@ TEST_F(LifecycleTest, OutputFieldsAreWrittenBeforePrepare) {
     EXPECT_EQ(picture.outputFrame.y2, 4);
 }
 
-TEST_F(LifecycleTest, CachesHoldTheirStartValues) {
+TEST_F(LifecycleTest, ObjectCountStartsAtZero) {
     open();
-    EXPECT_EQ(target->edgeType, 1);
-    EXPECT_EQ(target->edgeWidth, -1);
-    EXPECT_EQ(target->fillStyle, 2);
-    EXPECT_EQ(target->lineType, 1);
-    EXPECT_EQ(target->lineWidth, -1);
-    EXPECT_EQ(target->markerType, 2058);
-    EXPECT_EQ(target->markerSize, -1);
-    EXPECT_EQ(target->charHeight, -1);
-    EXPECT_EQ(target->textAngle, 3600);
-    EXPECT_EQ(target->charExpansion, 1.0);
-    EXPECT_STREQ(target->currentFont.name, "Courier");
-    EXPECT_EQ(target->currentFont.attrs[6], 3);
-    EXPECT_EQ(target->currentFont.attrs[7], 1);
-    EXPECT_EQ(target->currentFont.attrs[8], 1);
-    EXPECT_EQ(target->fontIndex, 1);
     EXPECT_EQ(target->objectCount, 0);
+}
+
+struct StartStateCase {
+    const char* name;
+    cgmformat::ElementCode element;
+    std::function<void(LineAttributes&, FillAttributes&, MarkerAttributes&, TextAttributes&)> change;
+};
+
+class StartStateTest : public LifecycleTest, public ::testing::WithParamInterface<StartStateCase> {
+protected:
+    // The elements a fresh target writes for one object of each attribute
+    // family, after the change.
+    std::vector<cgmformat::ElementCode> writtenAfter(const StartStateCase& c) {
+        Object<LineAttributes> line(OBJ_LINE_ATTR);
+        Object<FillAttributes> fill(OBJ_FILL_ATTR);
+        Object<MarkerAttributes> marker(OBJ_MARKER_ATTR);
+        Object<TextAttributes> text(OBJ_TEXT_ATTR);
+        line.params = startLineAttributes();
+        fill.params = startFillAttributes();
+        marker.params = startMarkerAttributes();
+        text.params = startTextAttributes();
+        if (c.change) c.change(line.params, fill.params, marker.params, text.params);
+        const size_t from = mark();
+        for (DrawObject* object : {line.get(), fill.get(), marker.get(), text.get()}) EXPECT_EQ(put(object), 1);
+        std::vector<cgmformat::ElementCode> codes;
+        for (const cgmread::Element& element : cgmread::decodeAll(since(from))) codes.push_back(element.code());
+        return codes;
+    }
+};
+
+TEST_P(StartStateTest, OnlyAChangedValueWritesItsElement) {
+    open();
+    const auto unchanged = writtenAfter({"", {}, nullptr});
+    EXPECT_EQ(unchanged, std::vector<cgmformat::ElementCode>{cgmformat::element::kCharacterOrientation})
+        << "the start state itself writes nothing but the first orientation";
+    const auto changed = writtenAfter(GetParam());
+    EXPECT_NE(std::find(changed.begin(), changed.end(), GetParam().element), changed.end())
+        << cgmformat::standardName(GetParam().element);
+}
+
+namespace element = cgmformat::element;
+
+INSTANTIATE_TEST_SUITE_P(
+    Caches, StartStateTest,
+    ::testing::Values(
+        StartStateCase{"LineType", element::kLineType, [](auto& l, auto&, auto&, auto&) { l.type = 2; }},
+        StartStateCase{"LineWidth", element::kLineWidth, [](auto& l, auto&, auto&, auto&) { l.width = 0; }},
+        StartStateCase{"LineExtras", element::kApplicationData, [](auto& l, auto&, auto&, auto&) { l.auxB = 1; }},
+        StartStateCase{"EdgeType", element::kEdgeType, [](auto&, auto& f, auto&, auto&) { f.edgeType = 2; }},
+        StartStateCase{"EdgeWidth", element::kEdgeWidth, [](auto&, auto& f, auto&, auto&) { f.edgeWidth = 0; }},
+        StartStateCase{"EdgeVisibility", element::kEdgeVisibility,
+                       [](auto&, auto& f, auto&, auto&) { f.edgeVisible = 1; }},
+        StartStateCase{"FillStyle", element::kInteriorStyle, [](auto&, auto& f, auto&, auto&) { f.style = 1; }},
+        StartStateCase{"FillPattern", element::kInteriorStyle, [](auto&, auto& f, auto&, auto&) { f.pattern = 1; }},
+        StartStateCase{"MarkerType", element::kMarkerType, [](auto&, auto&, auto& m, auto&) { m.type = 2056; }},
+        StartStateCase{"MarkerSize", element::kMarkerSize, [](auto&, auto&, auto& m, auto&) { m.size = 0; }},
+        StartStateCase{"CharacterHeight", element::kCharacterHeight,
+                       [](auto&, auto&, auto&, auto& t) { t.height = t.width = 0; }},
+        StartStateCase{"Expansion", element::kCharacterExpansionFactor,
+                       [](auto&, auto&, auto&, auto& t) { t.height = 1, t.width = 2; }},
+        StartStateCase{"TextPath", element::kTextPath, [](auto&, auto&, auto&, auto& t) { t.path = 1; }},
+        StartStateCase{"TextAlignment", element::kTextAlignment, [](auto&, auto&, auto&, auto& t) { t.alignV = 1; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The current font a target starts with: the same description changes
+// nothing, any other one writes its record.
+TEST_F(LifecycleTest, StartFontWritesNothingAndAnotherFontItsRecord) {
+    open();
+    FontSpec font{};
+    std::strcpy(font.name, start::kFontName);
+    font.attrs[start::kFontFamilyWord] = start::kFontFamily;
+    font.attrs[start::kFontPitchWord] = start::kFontPitch;
+    font.attrs[start::kFontCharSetWord] = start::kFontCharSet;
+    Object<TextAttributes> text(OBJ_TEXT_ATTR);
+    text.params = startTextAttributes();
+    text.params.font = &font;
+    ASSERT_EQ(put(text.get()), 1);
+    const size_t from = mark();
+    ASSERT_EQ(put(text.get()), 1);
+    EXPECT_TRUE(since(from).empty());
+    font.attrs[0] = 1;  // bold
+    ASSERT_EQ(put(text.get()), 1);
+    const auto elements = cgmread::decodeAll(since(from));
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_TRUE(elements[0].is(element::kTextFontIndex));
+    EXPECT_TRUE(elements[1].is(element::kApplicationData));
 }
 
 TEST_F(LifecycleTest, MissingServicesCallNothing) {

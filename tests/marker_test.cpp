@@ -14,11 +14,8 @@ protected:
 
     // An object equal to what a fresh target's caches hold in index mode.
     void SetUp() override {
-        marker.params.type = 2058;
-        marker.params.size = -1;
-        marker.params.style = 1;
+        marker.params = startMarkerAttributes();
         marker.params.edgeColour = kUnwrittenColour;
-        marker.params.colour = kUnwrittenColour;
         marker.params.altColour = kUnwrittenColour;
         open();
     }

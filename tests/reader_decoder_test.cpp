@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "format/header.h"
 #include "fuzz/reader_fuzz.h"
 #include "reader/decoder.h"
 #include "reader/validator.h"
@@ -14,34 +15,37 @@
 namespace cgmtest {
 namespace {
 
+namespace element = cgmformat::element;
+
 // One element: header in the short or long form, data, pad byte.
-Bytes element(int elementClass, int id, const std::string& dataHex) {
+Bytes encoded(cgmformat::ElementCode code, const std::string& dataHex) {
     const Bytes data = hex(dataHex);
-    const unsigned head = static_cast<unsigned>(elementClass << 12 | id << 5);
+    const auto length = static_cast<uint32_t>(data.size());
     Bytes bytes;
-    auto word = [&bytes](unsigned value) {
+    auto word = [&bytes](uint16_t value) {
         bytes.push_back(static_cast<uint8_t>(value >> 8));
         bytes.push_back(static_cast<uint8_t>(value));
     };
-    if (data.size() < 31) {
-        word(head | static_cast<unsigned>(data.size()));
+    if (length <= cgmformat::kMaxShortFormLength) {
+        word(cgmformat::packHeaderWord(code, length));
     } else {
-        word(head | 31);
-        word(static_cast<unsigned>(data.size()));
+        word(cgmformat::packHeaderWord(code, cgmformat::kLongFormLength));
+        word(cgmformat::packPartitionWord(length, false));
     }
     bytes.insert(bytes.end(), data.begin(), data.end());
     if (data.size() % 2 == 1) bytes.push_back(0);
     return bytes;
 }
 
-const Bytes kBegin = concat({element(0, 1, "01 4D")});
-const Bytes kPicture = concat({element(0, 3, "01 50"), element(0, 4, "")});
-const Bytes kEnd = concat({element(0, 5, ""), element(0, 2, "")});
+const Bytes kBegin = concat({encoded(element::kBeginMetafile, "01 4D")});
+const Bytes kPicture = concat({encoded(element::kBeginPicture, "01 50"), encoded(element::kBeginPictureBody, "")});
+const Bytes kEnd = concat({encoded(element::kEndPicture, ""), encoded(element::kEndMetafile, "")});
 
 // The listing of the body elements of a metafile whose descriptor and
 // picture descriptor hold the given elements.
 std::string bodyListing(const Bytes& descriptor, const Bytes& pictureDescriptor, const Bytes& body) {
-    const Bytes prefix = concat({kBegin, descriptor, element(0, 3, "01 50"), pictureDescriptor, element(0, 4, "")});
+    const Bytes prefix = concat({kBegin, descriptor, encoded(element::kBeginPicture, "01 50"), pictureDescriptor,
+                                 encoded(element::kBeginPictureBody, "")});
     const Bytes bytes = concat({prefix, body, kEnd});
     EXPECT_TRUE(cgmread::validate(bytes).empty()) << cgmread::validate(bytes).front().message;
     std::string listing = listingAfter(prefix, concat({body}));
@@ -69,118 +73,137 @@ INSTANTIATE_TEST_SUITE_P(
         PrecisionCase{"Defaults",
                       {},
                       {},
-                      concat({element(5, 3, "00 01 80 00"), element(5, 4, "05"), element(4, 1, "00 01 FF FF")}),
+                      concat({encoded(element::kLineWidth, "00 01 80 00"), encoded(element::kLineColour, "05"),
+                              encoded(element::kPolyline, "00 01 FF FF")}),
                       "LINEWIDTH 1.5;\nLINECOLR 5;\nPOLYLINE (1,-1);\n"},
-        PrecisionCase{"ThirtyTwoBitIntegersAndIndexes",
-                      concat({element(1, 4, "00 20"), element(1, 6, "00 00 00 20"), element(1, 1, "00 00 00 03")}),
-                      {},
-                      concat({element(5, 2, "FF FF FF FE"), element(5, 10, "00 01 00 00")}),
-                      "LINETYPE -2;\nTEXTFONTINDEX 65536;\n"},
+        PrecisionCase{
+            "ThirtyTwoBitIntegersAndIndexes",
+            concat({encoded(element::kIntegerPrecision, "00 20"), encoded(element::kIndexPrecision, "00 00 00 20"),
+                    encoded(element::kMetafileVersion, "00 00 00 03")}),
+            {},
+            concat({encoded(element::kLineType, "FF FF FF FE"), encoded(element::kTextFontIndex, "00 01 00 00")}),
+            "LINETYPE -2;\nTEXTFONTINDEX 65536;\n"},
         PrecisionCase{
             "EightBitIntegers",
-            concat({element(1, 4, "00 08"), element(1, 6, "08")}),
+            concat({encoded(element::kIntegerPrecision, "00 08"), encoded(element::kIndexPrecision, "08")}),
             {},
-            concat({element(5, 24, "FE"), element(4, 9, "00 00 00 00 00 01 00 01 00 01 00 00 01 01 08 00 01 07 00")}),
+            concat({encoded(element::kHatchIndex, "FE"),
+                    encoded(element::kCellArray, "00 00 00 00 00 01 00 01 00 01 00 00 01 01 08 00 01 07 00")}),
             "HATCHINDEX -2;\nCELLARRAY (0,0) (1,1) (1,0) 1 1 8 % packed indexed cells, 1 by 1 %;\n"},
-        PrecisionCase{"RealVdcFloat",
-                      concat({element(1, 3, "00 01")}),
-                      {element(2, 3, "00 00")},
-                      concat({element(3, 2, "00 00 00 09 00 17"), element(4, 1, "3F C0 00 00 C0 10 00 00"),
-                              element(5, 3, "40 20 00 00"), element(4, 12, "00 00 00 00 00 00 00 00 3F 00 00 00")}),
-                      "VDCREALPREC FLOAT 9 23;\nPOLYLINE (1.5,-2.25);\nLINEWIDTH 2.5;\nCIRCLE (0.0,0.0) 0.5;\n"},
+        PrecisionCase{
+            "RealVdcFloat",
+            concat({encoded(element::kVdcType, "00 01")}),
+            {encoded(element::kLineWidthSpecificationMode, "00 00")},
+            concat({encoded(element::kVdcRealPrecision, "00 00 00 09 00 17"),
+                    encoded(element::kPolyline, "3F C0 00 00 C0 10 00 00"), encoded(element::kLineWidth, "40 20 00 00"),
+                    encoded(element::kCircle, "00 00 00 00 00 00 00 00 3F 00 00 00")}),
+            "VDCREALPREC FLOAT 9 23;\nPOLYLINE (1.5,-2.25);\nLINEWIDTH 2.5;\nCIRCLE (0.0,0.0) 0.5;\n"},
         PrecisionCase{"RealVdcDefaultFixed",
-                      concat({element(1, 3, "00 01")}),
+                      concat({encoded(element::kVdcType, "00 01")}),
                       {},
-                      concat({element(4, 1, "00 01 80 00 FF FF C0 00")}),
+                      concat({encoded(element::kPolyline, "00 01 80 00 FF FF C0 00")}),
                       "POLYLINE (1.5,-0.25);\n"},
         PrecisionCase{"RealVdcDouble",
-                      concat({element(1, 3, "00 01")}),
+                      concat({encoded(element::kVdcType, "00 01")}),
                       {},
-                      concat({element(3, 2, "00 00 00 0C 00 34"),
-                              element(4, 1, "3F F8 00 00 00 00 00 00 40 59 00 00 00 00 00 00")}),
+                      concat({encoded(element::kVdcRealPrecision, "00 00 00 0C 00 34"),
+                              encoded(element::kPolyline, "3F F8 00 00 00 00 00 00 40 59 00 00 00 00 00 00")}),
                       "VDCREALPREC FLOAT 12 52;\nPOLYLINE (1.5,100.0);\n"},
         PrecisionCase{"RealVdcFixed64",
-                      concat({element(1, 3, "00 01")}),
+                      concat({encoded(element::kVdcType, "00 01")}),
                       {},
-                      concat({element(3, 2, "00 01 00 20 00 20"),
-                              element(4, 1, "FF FF FF FF 80 00 00 00 00 00 00 02 40 00 00 00")}),
+                      concat({encoded(element::kVdcRealPrecision, "00 01 00 20 00 20"),
+                              encoded(element::kPolyline, "FF FF FF FF 80 00 00 00 00 00 00 02 40 00 00 00")}),
                       "VDCREALPREC FIXED 32 32;\nPOLYLINE (-0.5,2.25);\n"},
+        PrecisionCase{"VdcIntegers32",
+                      {},
+                      {},
+                      concat({encoded(element::kVdcIntegerPrecision, "00 20"),
+                              encoded(element::kRectangle, "00 01 00 00 FF FF FF FF 00 00 00 02 00 00 00 03")}),
+                      "VDCINTEGERPREC 32;\nRECT (65536,-1) (2,3);\n"},
         PrecisionCase{
-            "VdcIntegers32",
+            "VdcIntegers24",
             {},
             {},
-            concat({element(3, 1, "00 20"), element(4, 11, "00 01 00 00 FF FF FF FF 00 00 00 02 00 00 00 03")}),
-            "VDCINTEGERPREC 32;\nRECT (65536,-1) (2,3);\n"},
-        PrecisionCase{"VdcIntegers24",
-                      {},
-                      {},
-                      concat({element(3, 1, "00 18"), element(4, 1, "80 00 00 00 00 01")}),
-                      "VDCINTEGERPREC 24;\nPOLYLINE (-8388608,1);\n"},
+            concat({encoded(element::kVdcIntegerPrecision, "00 18"), encoded(element::kPolyline, "80 00 00 00 00 01")}),
+            "VDCINTEGERPREC 24;\nPOLYLINE (-8388608,1);\n"},
         PrecisionCase{"DirectColourAttributes",
-                      concat({element(1, 7, "00 10")}),
-                      {element(2, 2, "00 01")},
-                      concat({element(5, 4, "FF FF 00 00 80 00"), element(5, 23, "00 01 00 02 00 03")}),
+                      concat({encoded(element::kColourPrecision, "00 10")}),
+                      {encoded(element::kColourSelectionMode, "00 01")},
+                      concat({encoded(element::kLineColour, "FF FF 00 00 80 00"),
+                              encoded(element::kFillColour, "00 01 00 02 00 03")}),
                       "LINECOLR (65535,0,32768);\nFILLCOLR (1,2,3);\n"},
-        PrecisionCase{"SixteenBitColourIndexes",
-                      concat({element(1, 8, "00 10"), element(1, 9, "01 00")}),
+        PrecisionCase{
+            "SixteenBitColourIndexes",
+            concat({encoded(element::kColourIndexPrecision, "00 10"), encoded(element::kMaximumColourIndex, "01 00")}),
+            {},
+            concat({encoded(element::kLineColour, "01 00"), encoded(element::kColourTable, "00 FF 01 02 03 04 05 06")}),
+            "LINECOLR 256;\nCOLRTABLE 255 (1,2,3) (4,5,6);\n"},
+        PrecisionCase{"CmykBackground",
+                      concat({encoded(element::kColourModel, "00 04")}),
+                      {encoded(element::kBackgroundColour, "01 02 03 04")},
                       {},
-                      concat({element(5, 4, "01 00"), element(5, 34, "00 FF 01 02 03 04 05 06")}),
-                      "LINECOLR 256;\nCOLRTABLE 255 (1,2,3) (4,5,6);\n"},
-        PrecisionCase{"CmykBackground", concat({element(1, 19, "00 04")}), {element(2, 7, "01 02 03 04")}, {}, ""},
+                      ""},
         PrecisionCase{"FloatReals",
-                      concat({element(1, 5, "00 00 00 0C 00 34")}),
+                      concat({encoded(element::kRealPrecision, "00 00 00 0C 00 34")}),
                       {},
-                      concat({element(5, 12, "3F E0 00 00 00 00 00 00"), element(5, 3, "40 00 00 00 00 00 00 00")}),
+                      concat({encoded(element::kCharacterExpansionFactor, "3F E0 00 00 00 00 00 00"),
+                              encoded(element::kLineWidth, "40 00 00 00 00 00 00 00")}),
                       "CHAREXPAN 0.5;\nLINEWIDTH 2.0;\n"},
         PrecisionCase{"SingleFloatReals",
-                      concat({element(1, 5, "00 00 00 09 00 17")}),
-                      {element(2, 4, "00 01")},
-                      concat({element(5, 7, "BF 80 00 00")}),
+                      concat({encoded(element::kRealPrecision, "00 00 00 09 00 17")}),
+                      {encoded(element::kMarkerSizeSpecificationMode, "00 01")},
+                      concat({encoded(element::kMarkerSize, "BF 80 00 00")}),
                       "MARKERSIZE -1.0;\n"},
         PrecisionCase{"Fixed64Reals",
-                      concat({element(1, 5, "00 01 00 20 00 20")}),
+                      concat({encoded(element::kRealPrecision, "00 01 00 20 00 20")}),
                       {},
-                      concat({element(5, 13, "00 00 00 01 40 00 00 00")}),
+                      concat({encoded(element::kCharacterSpacing, "00 00 00 01 40 00 00 00")}),
                       "CHARSPACE 1.25;\n"},
         PrecisionCase{"ContinuedString",
                       {},
                       {},
-                      concat({element(4, 4, "00 01 00 02 00 01 FF 80 02 61 62 00 01 63")}),
+                      concat({encoded(element::kText, "00 01 00 02 00 01 FF 80 02 61 62 00 01 63")}),
                       "TEXT (1,2) FINAL \"abc\";\n"},
         PrecisionCase{"RunLengthCells",
                       {},
                       {},
-                      concat({element(4, 9,
+                      concat({encoded(element::kCellArray,
                                       "00 00 00 02 00 03 00 00 00 03 00 02 00 03 00 02 00 08 00 00"
                                       "00 02 05 00 01 06 00 03 07 00")}),
                       "CELLARRAY (0,2) (3,0) (3,2) 3 2 8 % run length indexed cells, 3 by 2 %;\n"},
-        PrecisionCase{
-            "PackedFourBitCells",
-            {},
-            {},
-            concat({element(4, 9, "00 00 00 02 00 03 00 00 00 03 00 02 00 03 00 02 00 04 00 01 12 30 45 60")}),
-            "CELLARRAY (0,2) (3,0) (3,2) 3 2 4 % packed indexed cells, 3 by 2 %;\n"},
-        PrecisionCase{
-            "StandardApplicationData", {}, {}, concat({element(7, 2, "01 2C 03 61 62 63")}), "APPLDATA 300 \"abc\";\n"},
-        PrecisionCase{"DrawingPrimitive",
+        PrecisionCase{"PackedFourBitCells",
                       {},
                       {},
-                      concat({element(4, 10, "00 07 00 02 00 01 00 02 00 03 00 04 01 7A")}),
-                      "GDP 7 2 (1,2) (3,4) \"z\";\n"},
+                      concat({encoded(element::kCellArray,
+                                      "00 00 00 02 00 03 00 00 00 03 00 02 00 03 00 02 00 04 00 01 12 30 45 60")}),
+                      "CELLARRAY (0,2) (3,0) (3,2) 3 2 4 % packed indexed cells, 3 by 2 %;\n"},
+        PrecisionCase{"StandardApplicationData",
+                      {},
+                      {},
+                      concat({encoded(element::kApplicationData, "01 2C 03 61 62 63")}),
+                      "APPLDATA 300 \"abc\";\n"},
+        PrecisionCase{
+            "DrawingPrimitive",
+            {},
+            {},
+            concat({encoded(element::kGeneralizedDrawingPrimitive, "00 07 00 02 00 01 00 02 00 03 00 04 01 7A")}),
+            "GDP 7 2 (1,2) (3,4) \"z\";\n"},
         PrecisionCase{"PolygonSet",
                       {},
                       {},
-                      concat({element(4, 8, "00 01 00 02 00 01 00 03 00 04 00 03")}),
+                      concat({encoded(element::kPolygonSet, "00 01 00 02 00 01 00 03 00 04 00 03")}),
                       "POLYGONSET (1,2) VIS (3,4) CLOSEVIS;\n"}),
     [](const ::testing::TestParamInfo<PrecisionCase>& info) { return std::string(info.param.name); });
 
 TEST(ReaderDecoderTest, CellsDecodeInBothRepresentations) {
     const Bytes runs =
         concat({kBegin, kPicture,
-                element(4, 9,
+                encoded(element::kCellArray,
                         "00 00 00 02 00 03 00 00 00 03 00 02 00 03 00 02 00 08 00 00"
                         "00 02 05 00 01 06 00 03 07 00"),
-                element(4, 9, "00 00 00 02 00 03 00 00 00 03 00 02 00 03 00 02 00 04 00 01 12 30 45 60"), kEnd});
+                encoded(element::kCellArray, "00 00 00 02 00 03 00 00 00 03 00 02 00 03 00 02 00 04 00 01 12 30 45 60"),
+                kEnd});
     const std::vector<cgmread::Element> elements = cgmread::decodeAll(runs);
     ASSERT_GE(elements.size(), 5u);
     EXPECT_EQ(elements[3].params[0].cellArray().cells, (std::vector<uint32_t>{5, 5, 6, 7, 7, 7}));
@@ -188,23 +211,27 @@ TEST(ReaderDecoderTest, CellsDecodeInBothRepresentations) {
 }
 
 TEST(ReaderDecoderTest, CmykColoursHaveFourComponents) {
-    const Bytes bytes = concat({kBegin, element(1, 19, "00 04"), element(0, 3, "01 50"), element(2, 7, "01 02 03 04"),
-                                element(0, 4, ""), kEnd});
+    const Bytes bytes =
+        concat({kBegin, encoded(element::kColourModel, "00 04"), encoded(element::kBeginPicture, "01 50"),
+                encoded(element::kBackgroundColour, "01 02 03 04"), encoded(element::kBeginPictureBody, ""), kEnd});
     const std::vector<cgmread::Element> elements = cgmread::decodeAll(bytes);
     ASSERT_EQ(elements.size(), 7u);
     EXPECT_EQ(cgmread::listElement(elements[3]), "BACKCOLR (1,2,3,4);");
 }
 
 TEST(ReaderDecoderTest, PictureSettingsGoBackToDefaultsAtEachPicture) {
-    const Bytes bytes = concat({kBegin, kPicture, element(3, 1, "00 20"), element(2, 2, "00 01"), element(0, 5, ""),
-                                kPicture, element(4, 1, "00 01 00 02"), element(5, 4, "07"), kEnd});
+    const Bytes bytes =
+        concat({kBegin, kPicture, encoded(element::kVdcIntegerPrecision, "00 20"),
+                encoded(element::kColourSelectionMode, "00 01"), encoded(element::kEndPicture, ""), kPicture,
+                encoded(element::kPolyline, "00 01 00 02"), encoded(element::kLineColour, "07"), kEnd});
     std::string listing;
     for (const cgmread::Element& decoded : cgmread::decodeAll(bytes)) listing += cgmread::listElement(decoded) + "\n";
     EXPECT_NE(listing.find("POLYLINE (1,2);\nLINECOLR 7;\n"), std::string::npos) << listing;
 }
 
 TEST(ReaderDecoderTest, UndefinedPrecisionLeavesTheOldOneInForce) {
-    const Bytes bytes = concat({kBegin, element(1, 4, "00 0C"), kPicture, element(4, 12, "00 01 00 02 00 03"), kEnd});
+    const Bytes bytes = concat({kBegin, encoded(element::kIntegerPrecision, "00 0C"), kPicture,
+                                encoded(element::kCircle, "00 01 00 02 00 03"), kEnd});
     const std::vector<cgmread::Element> elements = cgmread::decodeAll(bytes);
     ASSERT_EQ(elements.size(), 7u);
     EXPECT_EQ(cgmread::listElement(elements[4]), "CIRCLE (1,2) 3;");

@@ -1,5 +1,5 @@
 // Replays the reader's fuzz check over its seed corpus and over every
-// minimised input that once made it fail (tests/data/fuzz-regressions/reader/).
+// minimised input that once made it fail (tests/data/fuzz-regressions/metafile/).
 // A failing check aborts the test binary, naming no test: run the fuzz
 // target's replay program on the folder to find the input.
 #include <gtest/gtest.h>
@@ -39,8 +39,8 @@ TEST_P(ReaderFuzzReplayTest, EveryInputPassesTheFuzzCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ReaderFuzzReplayTest,
-                         ::testing::Values(std::string(CGMTARGET_SOURCE_DIR) + "/fuzz/corpus/reader",
-                                           std::string(CGMTARGET_TEST_DATA) + "/fuzz-regressions/reader"));
+                         ::testing::Values(std::string(CGMTARGET_SOURCE_DIR) + "/fuzz/corpus/metafile",
+                                           std::string(CGMTARGET_TEST_DATA) + "/fuzz-regressions/metafile"));
 
 }  // namespace
 }  // namespace cgmtest

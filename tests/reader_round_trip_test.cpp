@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "format/enumerations.h"
+#include "format/private_records.h"
+#include "format/start_state.h"
 #include "reader/decoder.h"
 #include "reader/validator.h"
 #include "tests/support/draw_objects.h"
@@ -28,6 +31,7 @@ namespace {
 
 using cgmread::Element;
 using cgmread::ParameterType;
+namespace element = cgmformat::element;
 
 int64_t low16(int64_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF)); }
 int32_t wrapSub(int32_t a, int32_t b) {
@@ -52,14 +56,14 @@ std::vector<int64_t> numbersOf(const Element& element) {
 // What the elements decoded so far say: the last parameters of each element,
 // the colour table and the last private record of each kind.
 struct DecodedState {
-    std::map<std::pair<int, int>, const Element*> last;
+    std::map<std::pair<int, int>, const Element*> last;  // by class and id
     std::array<std::array<uint32_t, 3>, 256> table{};
     std::array<const cgmread::PrivateRecord*, 6> records{};
     bool direct = false;
 
     void apply(const Element& element) {
         last[{element.elementClass(), element.id()}] = &element;
-        if (element.is(5, 34)) {
+        if (element.is(element::kColourTable)) {
             const int64_t start = element.params[0].integer();
             for (size_t i = 1; i < element.params.size() && static_cast<size_t>(start) + i - 1 < table.size(); ++i) {
                 const cgmread::Colour& colour = element.params[i].colour();
@@ -72,20 +76,20 @@ struct DecodedState {
             records[static_cast<size_t>(record.kind)] = &record;
         }
     }
-    const Element* find(int elementClass, int id) const {
-        const auto it = last.find({elementClass, id});
+    const Element* find(cgmformat::ElementCode code) const {
+        const auto it = last.find({code.elementClass, code.id});
         return it == last.end() ? nullptr : it->second;
     }
     // The last value of a one-number element, or fallback when none was written.
-    int64_t number(int elementClass, int id, int64_t fallback) const {
-        const Element* element = find(elementClass, id);
+    int64_t number(cgmformat::ElementCode code, int64_t fallback) const {
+        const Element* element = find(code);
         return element == nullptr ? fallback : numbersOf(*element).at(0);
     }
     // The colour that the last colour element of that id gives, as a
     // ColourSpec would say it: the index, or in grey-slot mode the table
     // entry that the index names.
-    std::array<uint32_t, 3> colour(int id, bool greySlots) const {
-        const Element* element = find(5, id);
+    std::array<uint32_t, 3> colour(cgmformat::ElementCode code, bool greySlots) const {
+        const Element* element = find(code);
         if (element == nullptr) return {0xFFFF, 0xFFFF, 0xFFFF};
         const uint32_t index = element->params[0].colour().index;
         if (greySlots) return table[index];
@@ -104,65 +108,39 @@ struct Step {
     std::function<void(const std::vector<const Element*>& written, const DecodedState& state)> verify;
 };
 
-// Host codes to the values of the standard, as the handlers map them.
-int64_t mappedLineType(int32_t code) {
-    constexpr int64_t kTypes[] = {1, 1, 2, 3, 4, 5, 4};
-    return code >= 0 && code <= 6 ? kTypes[code] : 1;
-}
-int64_t mappedMarkerType(int32_t code) {
-    switch (code) {
-        case 0:
-        case 14:
-        case 16: return 1;
-        case 15:
-        case 2064: return 4;
-        case 17:
-        case 2057: return 5;
-        case 2056: return 2;
-        default: return 3;
+// What the target wrote for each host code so far. The handler tests pin
+// each code's value; here one code must give the same value every time, and
+// a value that the standard has.
+class CodeMapping {
+public:
+    CodeMapping(const char* what, int64_t lowest, int64_t highest) : what_(what), lowest_(lowest), highest_(highest) {}
+    void expect(int32_t code, int64_t value) {
+        EXPECT_GE(value, lowest_) << what_ << " for host code " << code;
+        EXPECT_LE(value, highest_) << what_ << " for host code " << code;
+        const auto [known, first] = seen_.emplace(code, value);
+        EXPECT_EQ(known->second, value) << what_ << " for host code " << code << " is not what it was";
     }
-}
-struct FillMapping {
-    int64_t style;
-    int64_t hatch;  // 0: none
-    bool record;
+
+private:
+    const char* what_;
+    int64_t lowest_;
+    int64_t highest_;
+    std::map<int32_t, int64_t> seen_;
 };
-FillMapping mappedFill(int32_t code) {
-    switch (code) {
-        case 0: return {4, 0, false};
-        case 1:
-        case 5: return {1, 0, false};
-        case 2: return {0, 0, false};
-        case 7:
-        case 26:
-        case 27: return {3, 1, true};
-        case 8: return {3, 2, true};
-        case 9: return {3, 3, true};
-        case 10: return {3, 4, true};
-        case 11:
-        case 13:
-        case 14:
-        case 19:
-        case 20:
-        case 28: return {3, 5, true};
-        case 12:
-        case 15:
-        case 16:
-        case 17:
-        case 18:
-        case 21:
-        case 22:
-        case 23:
-        case 24: return {3, 6, true};
-        default: return {1, 0, true};
+
+bool wrote(const std::vector<const Element*>& written, cgmformat::ElementCode code) {
+    return std::any_of(written.begin(), written.end(), [code](const Element* element) { return element->is(code); });
+}
+
+// The private record of a kind that the object wrote, or null.
+const cgmread::PrivateRecord* writtenRecord(const std::vector<const Element*>& written, int kind) {
+    for (const Element* element : written) {
+        if (!element->is(element::kApplicationData) || element->params.empty()) continue;
+        if (element->params[0].type != ParameterType::PrivateRecord) continue;
+        if (element->params[0].record().kind == kind) return &element->params[0].record();
     }
+    return nullptr;
 }
-int64_t mappedPath(int32_t code) { return code >= 1 && code <= 3 ? code : 0; }
-int64_t mappedAlignH(int32_t code) {
-    constexpr int64_t kAlign[] = {0, 1, 3, 2, 2};
-    return code >= 0 && code <= 4 ? kAlign[code] : 0;
-}
-int64_t mappedAlignV(int32_t code) { return code >= 1 && code <= 5 ? code : 0; }
 
 struct RoundTripCase {
     uint32_t seed;
@@ -180,12 +158,10 @@ public:
 // In grey-slot mode a later COLOUR TABLE may change the entry that an
 // unchanged colour attribute points to, so a colour is checked there only
 // when the object wrote its element.
-void expectColour(const std::vector<const Element*>& written, const DecodedState& state, int id,
+void expectColour(const std::vector<const Element*>& written, const DecodedState& state, cgmformat::ElementCode code,
                   const std::array<uint32_t, 3>& expected, bool greySlots) {
-    const bool wrote =
-        std::any_of(written.begin(), written.end(), [id](const Element* element) { return element->is(5, id); });
-    if (greySlots && !wrote) return;
-    EXPECT_EQ(state.colour(id, greySlots), expected) << "colour element " << id;
+    if (greySlots && !wrote(written, code)) return;
+    EXPECT_EQ(state.colour(code, greySlots), expected) << cgmformat::standardName(code);
 }
 
 class RoundTrip {
@@ -202,7 +178,7 @@ public:
         for (int i = 0; i < objects; ++i) putRandomObject();
         Object<int32_t> end(OBJ_END);
         steps_.push_back({test_.offset(), [](auto& written, auto&) {
-                              expectElements(written, {{0, 5, {}}, {0, 2, {}}});
+                              expectElements(written, {{element::kEndPicture, {}}, {element::kEndMetafile, {}}});
                           }});
         ASSERT_EQ(test_.putObject(end.get()), 2);
         verifyAll();
@@ -262,14 +238,13 @@ private:
 
     // The object must have written exactly these elements.
     struct Expected {
-        int elementClass;
-        int id;
+        cgmformat::ElementCode code;
         std::vector<int64_t> numbers;
     };
     static void expectElements(const std::vector<const Element*>& written, const std::vector<Expected>& expected) {
         ASSERT_EQ(written.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_TRUE(written[i]->is(expected[i].elementClass, expected[i].id)) << written[i]->name();
+            EXPECT_TRUE(written[i]->is(expected[i].code)) << written[i]->name();
             EXPECT_TRUE(written[i]->decoded) << written[i]->name();
             EXPECT_EQ(numbersOf(*written[i]), expected[i].numbers) << written[i]->name();
         }
@@ -286,12 +261,14 @@ private:
         } else if (type == OBJ_POLYGON) {
             auto& object = make<PolygonParams>(OBJ_POLYGON);
             object.params = {pointList(points)};
-            putObject(object.get(), [=](auto& written, auto&) { expectElements(written, {{4, 7, numbers}}); });
+            putObject(object.get(), [=](auto& written, auto&) {
+                expectElements(written, {{element::kPolygon, numbers}});
+            });
         } else {
             auto& object = make<PolymarkerParams>(OBJ_POLYMARKER);
             object.params = {chance(50) ? 1 : 0, pointList(points)};
-            std::vector<Expected> expected = {{4, 3, numbers}};
-            if (object.params.connect != 0 && points.size() > 1) expected.push_back({4, 1, numbers});
+            std::vector<Expected> expected = {{element::kPolymarker, numbers}};
+            if (object.params.connect != 0 && points.size() > 1) expected.push_back({element::kPolyline, numbers});
             putObject(object.get(), [=](auto& written, auto&) { expectElements(written, expected); });
         }
     }
@@ -303,23 +280,23 @@ private:
             object.params = {point(), point()};
             const auto p = object.params;
             putObject(object.get(), [=](auto& written, auto&) {
-                expectElements(
-                    written,
-                    {{4, 11, {low16(p.corner1.x), low16(p.corner1.y), low16(p.corner2.x), low16(p.corner2.y)}}});
+                expectElements(written,
+                               {{element::kRectangle,
+                                 {low16(p.corner1.x), low16(p.corner1.y), low16(p.corner2.x), low16(p.corner2.y)}}});
             });
         } else if (kind == 1) {
             auto& object = make<CircleParams>(OBJ_CIRCLE);
             object.params = {point(), coordinate()};
             const auto p = object.params;
             putObject(object.get(), [=](auto& written, auto&) {
-                expectElements(written, {{4, 12, {low16(p.centre.x), low16(p.centre.y), low16(p.radius)}}});
+                expectElements(written, {{element::kCircle, {low16(p.centre.x), low16(p.centre.y), low16(p.radius)}}});
             });
         } else if (kind == 2) {
             auto& object = make<EllipseParams>(OBJ_ELLIPSE);
             object.params = {point(), point(), point()};
             const auto p = object.params;
             putObject(object.get(), [=](auto& written, auto&) {
-                expectElements(written, {{4, 17, pointNumbers({p.centre, p.cd1, p.cd2})}});
+                expectElements(written, {{element::kEllipse, pointNumbers({p.centre, p.cd1, p.cd2})}});
             });
         } else if (kind == 3 || kind == 4) {
             putArc(kind == 4);
@@ -397,14 +374,14 @@ private:
             object.params.string = strings_.back().c_str();
             const CgmPoint at = object.params.position;
             putObject(object.get(), [=](auto& written, auto&) {
-                expectElements(written, {{4, 4, {low16(at.x), low16(at.y), final != 0 ? 1 : 0}}});
+                expectElements(written, {{element::kText, {low16(at.x), low16(at.y), final != 0 ? 1 : 0}}});
                 EXPECT_EQ(written[0]->params[2].text(), text);
             });
         } else {
             auto& object = make<AppendTextParams>(OBJ_APPEND_TEXT);
             object.params = {final, strings_.back().c_str()};
             putObject(object.get(), [=](auto& written, auto&) {
-                expectElements(written, {{4, 6, {final != 0 ? 1 : 0}}});
+                expectElements(written, {{element::kAppendText, {final != 0 ? 1 : 0}}});
                 EXPECT_EQ(written[0]->params[1].text(), text);
             });
         }
@@ -422,10 +399,10 @@ private:
         const LineAttributes line = object.params;
         const bool grey = greySlots_;
         const auto wantColour = expectedColour(line.colour);
-        putObject(object.get(), [=](auto& written, const DecodedState& state) {
-            EXPECT_EQ(state.number(5, 2, 1), mappedLineType(line.type));
-            EXPECT_EQ(state.number(5, 3, -1), low16(line.width));
-            expectColour(written, state, 4, wantColour, grey);
+        putObject(object.get(), [=, this](auto& written, const DecodedState& state) {
+            lineTypes_.expect(line.type, state.number(element::kLineType, cgmformat::line_type::kSolid));
+            EXPECT_EQ(state.number(element::kLineWidth, -1), low16(line.width));
+            expectColour(written, state, element::kLineColour, wantColour, grey);
             EXPECT_EQ(state.field(1, 0, 0), low16(line.auxA));
             EXPECT_EQ(state.field(1, 1, 0), low16(line.auxB));
         });
@@ -446,21 +423,22 @@ private:
         const bool grey = greySlots_;
         const FillAttributes before = fill;
         putObject(object.get(), [=, this](auto& written, const DecodedState& state) {
-            const FillMapping mapping = mappedFill(before.style);
-            EXPECT_EQ(state.number(5, 22, 0), mapping.style);
-            if (mapping.hatch != 0) {
-                EXPECT_EQ(state.number(5, 24, -1), mapping.hatch);
+            const int64_t interior = state.number(element::kInteriorStyle, cgmformat::interior_style::kHollow);
+            interiors_.expect(before.style, interior);
+            if (interior == cgmformat::interior_style::kHatch) {
+                hatches_.expect(before.style, state.number(element::kHatchIndex, -1));
             }
-            if (mapping.record) {
-                EXPECT_EQ(state.field(0, 0, 2), low16(before.style));
-                EXPECT_EQ(state.field(0, 1, 0), low16(before.pattern));
+            const cgmread::PrivateRecord* record = writtenRecord(written, cgmformat::record::kFillExtra);
+            if (wrote(written, element::kInteriorStyle)) fillRecords_.expect(before.style, record != nullptr);
+            if (record != nullptr) {
+                EXPECT_EQ(record->fields.at(0).value, low16(before.style));
+                EXPECT_EQ(record->fields.at(1).value, low16(before.pattern));
             }
-            expectColour(written, state, 23, expectedColour(before.style == 5 ? before.altColour : before.colour),
-                         grey);
-            EXPECT_EQ(state.number(5, 27, 1), mappedLineType(before.edgeType));
-            EXPECT_EQ(state.number(5, 28, -1), low16(before.edgeWidth));
-            expectColour(written, state, 29, expectedColour(before.edgeColour), grey);
-            EXPECT_EQ(state.number(5, 30, 0), handedBack->edgeVisible != 0 ? 1 : 0);
+            expectColour(written, state, element::kFillColour, expectedColour(handedBack->colour), grey);
+            edgeTypes_.expect(before.edgeType, state.number(element::kEdgeType, cgmformat::line_type::kSolid));
+            EXPECT_EQ(state.number(element::kEdgeWidth, -1), low16(before.edgeWidth));
+            expectColour(written, state, element::kEdgeColour, expectedColour(before.edgeColour), grey);
+            EXPECT_EQ(state.number(element::kEdgeVisibility, 0), handedBack->edgeVisible != 0 ? 1 : 0);
         });
     }
 
@@ -477,12 +455,17 @@ private:
         const MarkerAttributes* handedBack = &object.params;  // code 0 sets the size to 0
         const bool grey = greySlots_;
         putObject(object.get(), [=, this](auto& written, const DecodedState& state) {
-            EXPECT_EQ(state.number(5, 6, 3), mappedMarkerType(before.type));
-            EXPECT_EQ(state.number(5, 7, -1), low16(handedBack->size));
+            markerTypes_.expect(before.type, state.number(element::kMarkerType, cgmformat::marker_type::kAsterisk));
+            const cgmread::PrivateRecord* record = writtenRecord(written, cgmformat::record::kMarkerCode);
+            if (wrote(written, element::kMarkerType)) markerRecords_.expect(before.type, record != nullptr);
+            if (record != nullptr) {
+                EXPECT_EQ(record->fields.at(0).value, low16(before.type));
+            }
+            EXPECT_EQ(state.number(element::kMarkerSize, -1), low16(handedBack->size));
             const ColourSpec chosen = before.style == 0 || before.style == 2 ? before.edgeColour
                                       : before.style == 5                    ? before.altColour
                                                                              : before.colour;
-            expectColour(written, state, 8, expectedColour(chosen), grey);
+            expectColour(written, state, element::kMarkerColour, expectedColour(chosen), grey);
         });
     }
 
@@ -508,8 +491,8 @@ private:
         const FontSpec font = text.font != nullptr ? *text.font : FontSpec{};
         const bool grey = greySlots_;
         putObject(object.get(), [=, this](auto& written, const DecodedState& state) {
-            expectColour(written, state, 14, expectedColour(before.colour), grey);
-            const Element* orientation = state.find(5, 16);
+            expectColour(written, state, element::kTextColour, expectedColour(before.colour), grey);
+            const Element* orientation = state.find(element::kCharacterOrientation);
             ASSERT_NE(orientation, nullptr);
             const std::vector<int64_t> vectors = numbersOf(*orientation);  // up x, y, base x, y
             const double radians = (before.angle % 3600) * std::numbers::pi / 1800.0;
@@ -517,25 +500,25 @@ private:
             EXPECT_NEAR(static_cast<double>(vectors[3]), 1000 * std::sin(radians), 1.5);
             EXPECT_EQ(vectors[0], -vectors[3]);
             EXPECT_EQ(vectors[1], vectors[2]);
-            const Element* expansion = state.find(5, 12);
+            const Element* expansion = state.find(element::kCharacterExpansionFactor);
             const double ratio = static_cast<double>(before.width) / before.height;
             if (ratio != 1.0) {
                 ASSERT_NE(expansion, nullptr);
                 EXPECT_NEAR(expansion->params[0].number(), ratio, 1.0 / 65536);
             }
-            EXPECT_EQ(state.number(5, 15, -1), before.height);
-            EXPECT_EQ(state.number(5, 17, 0), mappedPath(before.path));
-            const Element* alignment = state.find(5, 18);
+            EXPECT_EQ(state.number(element::kCharacterHeight, -1), before.height);
+            paths_.expect(before.path, state.number(element::kTextPath, cgmformat::text_path::kRight));
+            const Element* alignment = state.find(element::kTextAlignment);
             const std::vector<int64_t> align =
                 alignment != nullptr ? numbersOf(*alignment) : std::vector<int64_t>{0, 0, 0, 0};
-            EXPECT_EQ(align[0], mappedAlignH(before.alignH));
-            EXPECT_EQ(align[1], mappedAlignV(before.alignV));
+            horizontal_.expect(before.alignH, align[0]);
+            vertical_.expect(before.alignV, align[1]);
             if (before.font != nullptr) {
                 const cgmread::PrivateRecord* record = state.records[5];
                 ASSERT_NE(record, nullptr);
                 EXPECT_EQ(record->fontName, std::string(font.name));
                 for (size_t i = 0; i < 9; ++i) EXPECT_EQ(record->fields[i].value, font.attrs[i] & 0xFF);
-                const int64_t index = state.number(5, 10, 1);
+                const int64_t index = state.number(element::kTextFontIndex, 1);
                 EXPECT_GE(index, 1);
                 EXPECT_LE(index, 16);
             }
@@ -655,14 +638,14 @@ private:
             const cgmread::PrivateRecord* record = nullptr;
             for (const Element* element : written) {
                 EXPECT_TRUE(element->decoded) << element->name();
-                if (element->is(4, 9)) {
+                if (element->is(element::kCellArray)) {
                     const cgmread::CellArray& band = element->params[0].cellArray();
                     EXPECT_EQ(band.columns, columns);
                     EXPECT_EQ(band.direct, bits == 24);
                     EXPECT_EQ(band.precision, bits == 24 ? 8 : bits);
                     decoded.insert(decoded.end(), band.cells.begin(), band.cells.end());
                 }
-                if (element->is(7, 2)) record = &element->params[0].record();
+                if (element->is(element::kApplicationData)) record = &element->params[0].record();
             }
             EXPECT_EQ(decoded, cells);
             ASSERT_NE(record, nullptr);
@@ -711,6 +694,19 @@ private:
 
     ReaderRoundTripTest& test_;
     std::mt19937 random_;
+    CodeMapping lineTypes_{"LINE TYPE", cgmformat::line_type::kSolid, cgmformat::line_type::kDashDotDot};
+    CodeMapping edgeTypes_{"EDGE TYPE", cgmformat::line_type::kSolid, cgmformat::line_type::kDashDotDot};
+    CodeMapping interiors_{"INTERIOR STYLE", cgmformat::interior_style::kHollow, cgmformat::interior_style::kEmpty};
+    CodeMapping hatches_{"HATCH INDEX", cgmformat::hatch_index::kHorizontal,
+                         cgmformat::hatch_index::kPositiveNegativeSlope};
+    CodeMapping fillRecords_{"a fill record", 0, 1};
+    CodeMapping markerRecords_{"a marker record", 0, 1};
+    CodeMapping markerTypes_{"MARKER TYPE", cgmformat::marker_type::kDot, cgmformat::marker_type::kCross};
+    CodeMapping paths_{"TEXT PATH", cgmformat::text_path::kRight, cgmformat::text_path::kDown};
+    CodeMapping horizontal_{"horizontal TEXT ALIGNMENT", cgmformat::horizontal_alignment::kNormal,
+                            cgmformat::horizontal_alignment::kContinuous};
+    CodeMapping vertical_{"vertical TEXT ALIGNMENT", cgmformat::vertical_alignment::kNormal,
+                          cgmformat::vertical_alignment::kContinuous};
     bool greySlots_;
     bool relativeArcs_;
     std::vector<Step> steps_;
@@ -726,7 +722,8 @@ TEST_P(ReaderRoundTripTest, DecodesTheHostsValues) {
     host.relativeArcs = GetParam().relativeArcs;
     picture.colourMode = GetParam().colourMode;
     open();
-    RoundTrip roundTrip(*this, GetParam().seed, GetParam().colourMode == 4, GetParam().relativeArcs != 0);
+    RoundTrip roundTrip(*this, GetParam().seed, GetParam().colourMode == cgm::start::kGreySlotMode,
+                        GetParam().relativeArcs != 0);
     roundTrip.run(80);
 }
 

@@ -9,8 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "reader/validator.h"
 #include "plugin/handlers/font_cache.h"
+#include "format/start_state.h"
+#include "reader/validator.h"
 #include "tests/support/reference_picture.h"
 #include "tests/support/test_host.h"
 
@@ -23,7 +24,7 @@ struct Variant {
 };
 
 std::string variantName(const ::testing::TestParamInfo<Variant>& info) {
-    return std::string(info.param.colourMode == 4 ? "GreySlot" : "Index") +
+    return std::string(info.param.colourMode == cgm::start::kGreySlotMode ? "GreySlot" : "Index") +
            (info.param.relativeArcs ? "RelativeArcs" : "AbsoluteArcs");
 }
 

@@ -10,9 +10,9 @@ constexpr int kWidth = 200;
 
 // A solid rectangle over the middle of a 200 by 100 picture.
 void solidRectangle(MetafileBuilder& builder, const Data& fillColour) {
-    builder.add(5, 22, Data().word(1));
-    builder.add(5, 23, fillColour);
-    builder.add(4, 11, Data().point(50, 25).point(150, 75));
+    builder.add(element::kInteriorStyle, Data().word(1));
+    builder.add(element::kFillColour, fillColour);
+    builder.add(element::kRectangle, Data().point(50, 25).point(150, 75));
 }
 
 Rgb8 middle(const cgmrender::Raster& raster) { return pixel(raster, 100, 50); }
@@ -61,9 +61,9 @@ TEST(RenderColour, DefaultTableHasBlackForegroundAndPrimaries) {
     MetafileBuilder builder;
     builder.beginPicture(0, 0, 200, 100);
     solidRectangle(builder, Data().byte(1));
-    builder.add(4, 11, Data().point(0, 0).point(20, 20));  // fill colour 1
-    builder.add(5, 23, Data().byte(4));
-    builder.add(4, 11, Data().point(180, 80).point(200, 100));
+    builder.add(element::kRectangle, Data().point(0, 0).point(20, 20));  // fill colour 1
+    builder.add(element::kFillColour, Data().byte(4));
+    builder.add(element::kRectangle, Data().point(180, 80).point(200, 100));
     const cgmrender::Raster raster = renderRaster(builder.endPicture().finish(), kWidth);
     EXPECT_EQ(middle(raster), kBlack);
     EXPECT_EQ(pixel(raster, 190, 10), kBlue);
@@ -82,7 +82,8 @@ TEST_P(RenderDirectColour, ComponentsThroughPrecisionAndExtent) {
     const DirectCase& c = GetParam();
     MetafileBuilder builder;
     if (c.descriptor) c.descriptor(builder);
-    builder.beginPicture(0, 0, 200, 100, [](MetafileBuilder& b) { b.add(2, 2, Data().word(1)); });
+    builder.beginPicture(0, 0, 200, 100,
+                         [](MetafileBuilder& b) { b.add(element::kColourSelectionMode, Data().word(1)); });
     solidRectangle(builder, c.colour);
     const cgmrender::Raster raster = renderRaster(builder.endPicture().finish(), kWidth);
     EXPECT_EQ(middle(raster), c.expected);
@@ -92,22 +93,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RenderDirectColour,
     ::testing::Values(DirectCase{"EightBits", {}, Data().rgb(255, 128, 0), {255, 128, 0}},
                       DirectCase{"SixteenBits",
-                                 [](MetafileBuilder& b) { b.add(1, 7, Data().word(16)); },
+                                 [](MetafileBuilder& b) { b.add(element::kColourPrecision, Data().word(16)); },
                                  Data().word(0xFFFF).word(0).word(0x8080),
                                  {255, 0, 128}},
                       DirectCase{"ValueExtent",
-                                 [](MetafileBuilder& b) { b.add(1, 10, Data().rgb(0, 0, 0).rgb(100, 100, 100)); },
+                                 [](MetafileBuilder& b) {
+                                     b.add(element::kColourValueExtent, Data().rgb(0, 0, 0).rgb(100, 100, 100));
+                                 },
                                  Data().rgb(50, 100, 0),
                                  {128, 255, 0}},
                       DirectCase{"ValuesBeyondTheExtentAreClamped",
-                                 [](MetafileBuilder& b) { b.add(1, 10, Data().rgb(10, 10, 10).rgb(110, 110, 110)); },
+                                 [](MetafileBuilder& b) {
+                                     b.add(element::kColourValueExtent, Data().rgb(10, 10, 10).rgb(110, 110, 110));
+                                 },
                                  Data().rgb(0, 200, 60),
                                  {0, 255, 128}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenderColour, BackgroundColourFillsThePage) {
     MetafileBuilder builder;
-    builder.beginPicture(0, 0, 200, 100, [](MetafileBuilder& b) { b.add(2, 7, Data().rgb(0, 0, 128)); });
+    builder.beginPicture(0, 0, 200, 100,
+                         [](MetafileBuilder& b) { b.add(element::kBackgroundColour, Data().rgb(0, 0, 128)); });
     solidRectangle(builder, Data().byte(2));
     const cgmrender::Raster raster = renderRaster(builder.endPicture().finish(), kWidth);
     EXPECT_EQ(corner(raster), (Rgb8{0, 0, 128}));
@@ -116,8 +122,8 @@ TEST(RenderColour, BackgroundColourFillsThePage) {
 
 TEST(RenderColour, AnIndexOutsideTheTableIsBlackWithAWarning) {
     MetafileBuilder builder;
-    builder.add(1, 8, Data().word(16));   // COLOUR INDEX PRECISION
-    builder.add(1, 9, Data().word(400));  // MAXIMUM COLOUR INDEX
+    builder.add(element::kColourIndexPrecision, Data().word(16));
+    builder.add(element::kMaximumColourIndex, Data().word(400));
     builder.beginPicture(0, 0, 200, 100);
     solidRectangle(builder, Data().word(300));
     const Bytes metafile = builder.endPicture().finish();
@@ -131,10 +137,10 @@ TEST(RenderColour, AnIndexOutsideTheTableIsBlackWithAWarning) {
 
 TEST(RenderColour, LargeTablesAtSixteenBitIndexes) {
     MetafileBuilder builder;
-    builder.add(1, 8, Data().word(16));
-    builder.add(1, 9, Data().word(1000));
+    builder.add(element::kColourIndexPrecision, Data().word(16));
+    builder.add(element::kMaximumColourIndex, Data().word(1000));
     builder.beginPicture(0, 0, 200, 100);
-    builder.add(5, 34, Data().word(900).rgb(0, 255, 0));
+    builder.add(element::kColourTable, Data().word(900).rgb(0, 255, 0));
     solidRectangle(builder, Data().word(900));
     cgmrender::RenderReport report;
     const cgmrender::Raster raster = renderRaster(builder.endPicture().finish(), kWidth, &report);

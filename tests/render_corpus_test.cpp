@@ -35,7 +35,7 @@ bool renderSmall(const Bytes& metafile, cgmrender::RenderReport& report) {
 }
 
 TEST(RenderCorpus, SeedsDrawWithoutWarnings) {
-    const std::vector<fs::path> seeds = filesIn(fs::path(CGMTARGET_SOURCE_DIR) / "fuzz" / "corpus" / "reader");
+    const std::vector<fs::path> seeds = filesIn(fs::path(CGMTARGET_SOURCE_DIR) / "fuzz" / "corpus" / "metafile");
     EXPECT_FALSE(seeds.empty());
     for (const fs::path& seed : seeds) {
         cgmrender::RenderReport report;
@@ -45,7 +45,7 @@ TEST(RenderCorpus, SeedsDrawWithoutWarnings) {
 }
 
 TEST(RenderCorpus, CrashersOfTheReaderRender) {
-    for (const fs::path& crasher : filesIn(fs::path(CGMTARGET_TEST_DATA) / "fuzz-regressions" / "reader")) {
+    for (const fs::path& crasher : filesIn(fs::path(CGMTARGET_TEST_DATA) / "fuzz-regressions" / "metafile")) {
         cgmrender::RenderReport report;
         if (!renderSmall(readBytes(crasher), report)) {
             EXPECT_FALSE(report.error.empty()) << crasher;

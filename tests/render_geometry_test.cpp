@@ -56,10 +56,10 @@ TEST_P(RenderOrientation, ExtentCornersSetTheAxes) {
     const Orientation& orientation = GetParam();
     MetafileBuilder builder;
     builder.beginPicture(orientation.x1, orientation.y1, orientation.x2, orientation.y2);
-    builder.add(5, 34, Data().byte(2).rgb(255, 0, 0));
-    builder.add(5, 22, Data().word(1));
-    builder.add(5, 23, Data().byte(2));
-    builder.add(4, 11, Data().point(20, 10).point(80, 30));
+    builder.add(element::kColourTable, Data().byte(2).rgb(255, 0, 0));
+    builder.add(element::kInteriorStyle, Data().word(1));
+    builder.add(element::kFillColour, Data().byte(2));
+    builder.add(element::kRectangle, Data().point(20, 10).point(80, 30));
     const cgmrender::Raster raster = renderRaster(builder.endPicture().finish(), kWidth);
     const Box red = boundsOf(raster, isColour(kRed));
     EXPECT_EQ(red.left, orientation.expected.left);
@@ -350,8 +350,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, RenderCentreArc,
 TEST(RenderArc, CentreArcReversedTurnsTheOtherWay) {
     MetafileBuilder builder;
     builder.beginPicture(0, 0, 200, 100);
-    builder.add(5, 3, Data().real(10));  // scaled: ten nominal widths
-    builder.add(4, 20, Data().point(100, 50).word(40).word(0).word(0).word(40).word(40));
+    builder.add(element::kLineWidth, Data().real(10));  // scaled: ten nominal widths
+    builder.add(element::kCircularArcCentreReversed, Data().point(100, 50).word(40).word(0).word(0).word(40).word(40));
     const cgmrender::Raster raster = renderRaster(builder.endPicture().finish(), kWidth);
     EXPECT_FALSE(inkOnCircle(raster, 45));
     EXPECT_TRUE(inkOnCircle(raster, 135));
@@ -472,12 +472,12 @@ TEST(RenderClip, ClipRectangleLimitsDrawing) {
     for (const bool clipOn : {true, false}) {
         MetafileBuilder builder;
         builder.beginPicture(0, 0, 200, 100);
-        builder.add(3, 5, Data().point(50, 0).point(150, 100));
-        builder.add(3, 6, Data().word(clipOn ? 1 : 0));
-        builder.add(5, 34, Data().byte(2).rgb(255, 0, 0));
-        builder.add(5, 22, Data().word(1));
-        builder.add(5, 23, Data().byte(2));
-        builder.add(4, 11, Data().point(0, 0).point(200, 100));
+        builder.add(element::kClipRectangle, Data().point(50, 0).point(150, 100));
+        builder.add(element::kClipIndicator, Data().word(clipOn ? 1 : 0));
+        builder.add(element::kColourTable, Data().byte(2).rgb(255, 0, 0));
+        builder.add(element::kInteriorStyle, Data().word(1));
+        builder.add(element::kFillColour, Data().byte(2));
+        builder.add(element::kRectangle, Data().point(0, 0).point(200, 100));
         const Box red = boundsOf(renderRaster(builder.endPicture().finish(), kWidth), isColour(kRed));
         EXPECT_EQ(red.left, clipOn ? 50 : 0);
         EXPECT_EQ(red.right, clipOn ? 149 : 199);
@@ -487,17 +487,17 @@ TEST(RenderClip, ClipRectangleLimitsDrawing) {
 TEST(RenderArea, PolygonSetFillsEverySubpolygonAndDrawsOnlyVisibleEdges) {
     MetafileBuilder builder;
     builder.beginPicture(0, 0, 200, 100);
-    builder.add(5, 34, Data().byte(2).rgb(255, 0, 0).rgb(0, 255, 0).rgb(0, 0, 255));
-    builder.add(5, 22, Data().word(1));
-    builder.add(5, 23, Data().byte(2));
-    builder.add(5, 29, Data().byte(4));
-    builder.add(5, 28, Data().real(8));
-    builder.add(5, 30, Data().word(1));
+    builder.add(element::kColourTable, Data().byte(2).rgb(255, 0, 0).rgb(0, 255, 0).rgb(0, 0, 255));
+    builder.add(element::kInteriorStyle, Data().word(1));
+    builder.add(element::kFillColour, Data().byte(2));
+    builder.add(element::kEdgeColour, Data().byte(4));
+    builder.add(element::kEdgeWidth, Data().real(8));
+    builder.add(element::kEdgeVisibility, Data().word(1));
     // Two squares; the first has its edges visible, the second invisible.
     Data set;
     set.point(20, 20).word(1).point(80, 20).word(1).point(80, 80).word(1).point(20, 80).word(3);
     set.point(120, 20).word(0).point(180, 20).word(0).point(180, 80).word(0).point(120, 80).word(2);
-    builder.add(4, 8, set);
+    builder.add(element::kPolygonSet, set);
     const cgmrender::Raster raster = renderRaster(builder.endPicture().finish(), kWidth);
     EXPECT_EQ(at(raster, 50, 50), kRed);
     EXPECT_EQ(at(raster, 150, 50), kRed);

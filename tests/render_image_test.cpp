@@ -17,7 +17,8 @@ Rgb8 at(const cgmrender::Raster& raster, double x, double y) {
 
 size_t cellArrayCount(const Bytes& metafile) {
     size_t count = 0;
-    for (const cgmread::Element& element : cgmread::decodeAll(metafile)) count += element.is(4, 9) ? 1 : 0;
+    for (const cgmread::Element& element : cgmread::decodeAll(metafile))
+        count += element.is(cgmformat::element::kCellArray) ? 1 : 0;
     return count;
 }
 
@@ -86,8 +87,8 @@ Data cellArray(CgmPoint p, CgmPoint q, CgmPoint r, int columns, const std::vecto
 Bytes pictureWithCells(const std::vector<Data>& cellArrays) {
     MetafileBuilder builder;
     builder.beginPicture(0, 0, 200, 100);
-    builder.add(5, 34, Data().byte(2).rgb(255, 0, 0).rgb(0, 255, 0).rgb(0, 0, 255));
-    for (const Data& cells : cellArrays) builder.add(4, 9, cells);
+    builder.add(element::kColourTable, Data().byte(2).rgb(255, 0, 0).rgb(0, 255, 0).rgb(0, 0, 255));
+    for (const Data& cells : cellArrays) builder.add(element::kCellArray, cells);
     return builder.endPicture().finish();
 }
 
@@ -123,12 +124,12 @@ TEST(RenderImageCorners, FirstRowRunsFromPToR) {
 TEST(RenderImageCorners, RunLengthCells) {
     MetafileBuilder builder;
     builder.beginPicture(0, 0, 200, 100);
-    builder.add(5, 34, Data().byte(2).rgb(255, 0, 0).rgb(0, 255, 0).rgb(0, 0, 255));
+    builder.add(element::kColourTable, Data().byte(2).rgb(255, 0, 0).rgb(0, 255, 0).rgb(0, 0, 255));
     // Four cells: a run of three red, a run of one blue.
     Data cells;
     cells.point(0, 100).point(200, 0).point(200, 100).word(4).word(1).word(8).word(0);
     cells.word(3).byte(2).word(1).byte(4);
-    builder.add(4, 9, cells);
+    builder.add(element::kCellArray, cells);
     const cgmrender::Raster raster = renderRaster(builder.endPicture().finish(), kWidth);
     EXPECT_EQ(at(raster, 140, 50), kRed);
     EXPECT_EQ(at(raster, 160, 50), kBlue);

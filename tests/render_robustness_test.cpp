@@ -11,6 +11,9 @@
 namespace cgmtest {
 namespace {
 
+// An id of class 4 that the standard does not give.
+constexpr cgmformat::ElementCode kUnknownPrimitive{cgmformat::kPrimitiveClass, 100};
+
 constexpr int kSmall = 48;
 
 // A picture that uses every kind of element the plug-in writes.
@@ -44,9 +47,9 @@ Bytes richMetafile() {
 
 // Where an element ends: from the end of BEGIN PICTURE BODY on, a cut file
 // has a body; before the end of END PICTURE, it lacks something.
-size_t endOf(const Bytes& metafile, int elementClass, int id) {
+size_t endOf(const Bytes& metafile, cgmformat::ElementCode code) {
     for (const cgmread::Element& element : cgmread::decodeAll(metafile)) {
-        if (element.is(elementClass, id)) return element.raw.end;
+        if (element.is(code)) return element.raw.end;
     }
     return metafile.size();
 }
@@ -103,8 +106,8 @@ TEST(RenderThreads, RendersOnSeveralThreadsAtOnceGiveTheSamePixels) {
 
 TEST(RenderRobustness, EveryCutDrawsWhatCameBeforeIt) {
     const Bytes metafile = richMetafile();
-    const size_t body = endOf(metafile, 0, 4);
-    const size_t pictureEnd = endOf(metafile, 0, 5);
+    const size_t body = endOf(metafile, cgmformat::element::kBeginPictureBody);
+    const size_t pictureEnd = endOf(metafile, cgmformat::element::kEndPicture);
     ASSERT_GT(metafile.size(), body + 300);  // plenty of body to cut into
     for (size_t length = 0; length < metafile.size(); ++length) {
         const Bytes cut(metafile.begin(), metafile.begin() + static_cast<std::ptrdiff_t>(length));
@@ -161,10 +164,10 @@ TEST(RenderRobustness, UnknownElementsAreReportedAndPassedOver) {
     MetafileBuilder builder;
     builder.beginPicture(0, 0, 200, 100);
     const size_t unknownAt = builder.bytes().size();
-    builder.add(4, 100, Data().word(7).word(8));
-    builder.add(5, 22, Data().word(1));
-    builder.add(5, 23, Data().byte(2));
-    builder.add(4, 11, Data().point(50, 25).point(150, 75));
+    builder.add(kUnknownPrimitive, Data().word(7).word(8));
+    builder.add(element::kInteriorStyle, Data().word(1));
+    builder.add(element::kFillColour, Data().byte(2));
+    builder.add(element::kRectangle, Data().point(50, 25).point(150, 75));
     cgmrender::RenderReport report;
     const cgmrender::Raster raster = renderRaster(builder.endPicture().finish(), 200, &report);
     EXPECT_EQ(pixel(raster, 100, 50), kRed);
@@ -175,7 +178,7 @@ TEST(RenderRobustness, UnknownElementsAreReportedAndPassedOver) {
 TEST(RenderRobustness, PrimitivesItCannotDrawAreReported) {
     MetafileBuilder builder;
     builder.beginPicture(0, 0, 200, 100);
-    builder.add(4, 10, Data().word(1).word(1).point(5, 5).string(""));  // GENERALIZED DRAWING PRIMITIVE
+    builder.add(element::kGeneralizedDrawingPrimitive, Data().word(1).word(1).point(5, 5).string(""));
     cgmrender::RenderReport report;
     renderRaster(builder.endPicture().finish(), kSmall, &report);
     EXPECT_TRUE(hasWarning(report, "GENERALIZED DRAWING PRIMITIVE: this primitive is not drawn"))
@@ -185,9 +188,9 @@ TEST(RenderRobustness, PrimitivesItCannotDrawAreReported) {
 TEST(RenderRobustness, AShortPolylineDrawsThePointsItHas) {
     MetafileBuilder builder;
     builder.beginPicture(0, 0, 200, 100);
-    builder.add(5, 3, Data().real(10));
+    builder.add(element::kLineWidth, Data().real(10));
     // Two whole points and half of a third.
-    builder.add(4, 1, Data().point(20, 50).point(180, 50).word(7));
+    builder.add(element::kPolyline, Data().point(20, 50).point(180, 50).word(7));
     cgmrender::RenderReport report;
     const cgmrender::Raster raster = renderRaster(builder.endPicture().finish(), 200, &report);
     EXPECT_FALSE(near(pixel(raster, 100, 50), kWhite, 60));
@@ -198,9 +201,9 @@ Bytes twoPictures() {
     MetafileBuilder builder;
     for (const int colour : {2, 4}) {
         builder.beginPicture(0, 0, 200, 100);
-        builder.add(5, 22, Data().word(1));
-        builder.add(5, 23, Data().byte(colour));
-        builder.add(4, 11, Data().point(0, 0).point(200, 100));
+        builder.add(element::kInteriorStyle, Data().word(1));
+        builder.add(element::kFillColour, Data().byte(colour));
+        builder.add(element::kRectangle, Data().point(0, 0).point(200, 100));
         builder.endPicture();
     }
     return builder.finish();
@@ -222,7 +225,7 @@ TEST(RenderPictures, NothingToDrawIsAnError) {
     EXPECT_FALSE(render({}, report));
     EXPECT_EQ(report.error, "the metafile holds no picture");
     MetafileBuilder builder;
-    builder.add(0, 3, Data().string("no body"));
+    builder.add(element::kBeginPicture, Data().string("no body"));
     EXPECT_FALSE(render(builder.bytes(), report));
     EXPECT_EQ(report.error, "picture 1 ends before its body begins");
 }
@@ -230,11 +233,11 @@ TEST(RenderPictures, NothingToDrawIsAnError) {
 TEST(RenderPictures, AttributesStartAfreshInEachPicture) {
     MetafileBuilder builder;
     builder.beginPicture(0, 0, 200, 100);
-    builder.add(5, 34, Data().byte(1).rgb(255, 0, 0));
-    builder.add(5, 22, Data().word(1));
+    builder.add(element::kColourTable, Data().byte(1).rgb(255, 0, 0));
+    builder.add(element::kInteriorStyle, Data().word(1));
     builder.endPicture();
     builder.beginPicture(0, 0, 200, 100);
-    builder.add(4, 11, Data().point(0, 0).point(200, 100));  // hollow, in the default colour 1
+    builder.add(element::kRectangle, Data().point(0, 0).point(200, 100));  // hollow, in the default colour 1
     const cgmrender::Raster raster = renderRaster(builder.endPicture().finish(), 200, nullptr, 2);
     EXPECT_EQ(pixel(raster, 100, 50), kWhite);
     EXPECT_TRUE(near(pixel(raster, 0, 50), kBlack, 130)) << pixel(raster, 0, 50);
@@ -244,13 +247,13 @@ TEST(RenderPictures, AttributesStartAfreshInEachPicture) {
 // coordinates in the body.
 MetafileBuilder realVdcPicture() {
     MetafileBuilder builder;
-    builder.add(1, 3, Data().word(1));
-    builder.add(0, 3, Data().string("real"));
-    builder.add(2, 6, Data().real(0).real(0).real(200).real(100));
-    builder.add(0, 4);
-    builder.add(3, 2, Data().word(0).word(9).word(23));
-    builder.add(5, 22, Data().word(1));
-    builder.add(5, 23, Data().byte(2));
+    builder.add(element::kVdcType, Data().word(1));
+    builder.add(element::kBeginPicture, Data().string("real"));
+    builder.add(element::kVdcExtent, Data().real(0).real(0).real(200).real(100));
+    builder.add(element::kBeginPictureBody);
+    builder.add(element::kVdcRealPrecision, Data().word(0).word(9).word(23));
+    builder.add(element::kInteriorStyle, Data().word(1));
+    builder.add(element::kFillColour, Data().byte(2));
     return builder;
 }
 
@@ -266,9 +269,9 @@ Data floats(std::initializer_list<float> values) {
 
 TEST(RenderRobustness, NonFiniteCoordinatesAreNotDrawn) {
     MetafileBuilder builder = realVdcPicture();
-    builder.add(4, 11, floats({NAN, 0, 100, 100}));
-    builder.add(4, 12, floats({100, 50, INFINITY}));
-    builder.add(4, 11, floats({150, 25, 190, 75}));
+    builder.add(element::kRectangle, floats({NAN, 0, 100, 100}));
+    builder.add(element::kCircle, floats({100, 50, INFINITY}));
+    builder.add(element::kRectangle, floats({150, 25, 190, 75}));
     cgmrender::RenderReport report;
     const cgmrender::Raster raster = renderRaster(builder.endPicture().finish(), 200, &report);
     EXPECT_EQ(pixel(raster, 50, 50), kWhite);
@@ -279,8 +282,7 @@ TEST(RenderRobustness, NonFiniteCoordinatesAreNotDrawn) {
 
 struct DegenerateCase {
     const char* name;
-    int elementClass;
-    int id;
+    cgmformat::ElementCode code;
     Data data;
     const char* warning;
 };
@@ -291,9 +293,9 @@ TEST_P(RenderDegenerate, IsReportedAndSkipped) {
     const DegenerateCase& c = GetParam();
     MetafileBuilder builder;
     builder.beginPicture(0, 0, 200, 100);
-    builder.add(3, 1, Data().word(32));  // VDC INTEGER PRECISION, so far-off points can be written
-    builder.add(5, 22, Data().word(1));
-    builder.add(c.elementClass, c.id, c.data);
+    builder.add(element::kVdcIntegerPrecision, Data().word(32));  // so that far-off points can be written
+    builder.add(element::kInteriorStyle, Data().word(1));
+    builder.add(c.code, c.data);
     cgmrender::RenderReport report;
     const cgmrender::Raster raster = renderRaster(builder.endPicture().finish(), 200, &report);
     EXPECT_TRUE(hasWarning(report, c.warning)) << joined(report.warnings);
@@ -317,22 +319,24 @@ Data longPoints(std::initializer_list<std::pair<int32_t, int32_t>> points) {
 INSTANTIATE_TEST_SUITE_P(
     Geometry, RenderDegenerate,
     ::testing::Values(
-        DegenerateCase{"FarOff", 4, 11, longPoints({{0, 0}, {1 << 30, 50}}), "lie far outside the picture"},
-        DegenerateCase{"FlatEllipse", 4, 17, longPoints({{100, 50}, {140, 50}, {60, 50}}),
+        DegenerateCase{"FarOff", element::kRectangle, longPoints({{0, 0}, {1 << 30, 50}}),
+                       "lie far outside the picture"},
+        DegenerateCase{"FlatEllipse", element::kEllipse, longPoints({{100, 50}, {140, 50}, {60, 50}}),
                        "ELLIPSE: the conjugate diameters are parallel"},
-        DegenerateCase{"ZeroRadius", 4, 12, longPoints({{100, 50}}).raw(Data().word(0).word(0).bytes()),
+        DegenerateCase{"ZeroRadius", element::kCircle, longPoints({{100, 50}}).raw(Data().word(0).word(0).bytes()),
                        "CIRCLE: radius is not positive"},
-        DegenerateCase{"FlatCellArray", 4, 9,
+        DegenerateCase{"FlatCellArray", element::kCellArray,
                        longPoints({{10, 10}, {50, 50}, {30, 30}}).word(1).word(1).word(8).word(1).byte(1).byte(0),
                        "CELL ARRAY: its corners do not span an area"},
-        DegenerateCase{"TinyPolygon", 4, 7, longPoints({{10, 10}, {20, 20}}), "POLYGON: fewer than three points"}),
+        DegenerateCase{"TinyPolygon", element::kPolygon, longPoints({{10, 10}, {20, 20}}),
+                       "POLYGON: fewer than three points"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenderRobustness, HugeCharactersAreNotDrawn) {
     MetafileBuilder builder;
     builder.beginPicture(0, 0, 200, 100);
-    builder.add(5, 15, Data().word(30000));
-    builder.add(4, 4, Data().point(10, 10).word(1).string("H"));
+    builder.add(element::kCharacterHeight, Data().word(30000));
+    builder.add(element::kText, Data().point(10, 10).word(1).string("H"));
     cgmrender::RenderReport report;
     const cgmrender::Raster raster = renderRaster(builder.endPicture().finish(), 200, &report);
     EXPECT_TRUE(hasWarning(report, "TEXT: characters far larger than the page")) << joined(report.warnings);
@@ -342,7 +346,7 @@ TEST(RenderRobustness, HugeCharactersAreNotDrawn) {
 TEST(RenderRobustness, WarningsAreCappedWithACount) {
     MetafileBuilder builder;
     builder.beginPicture(0, 0, 200, 100);
-    for (int i = 0; i < 500; ++i) builder.add(4, 100);
+    for (int i = 0; i < 500; ++i) builder.add(kUnknownPrimitive);
     cgmrender::RenderReport report;
     renderRaster(builder.endPicture().finish(), kSmall, &report);
     ASSERT_EQ(report.warnings.size(), 201u);

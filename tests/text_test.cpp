@@ -221,7 +221,7 @@ TEST_F(TextTest, Text30000BytesIsHandedOverAsTheBufferFillsAndDecodesWhole) {
     EXPECT_EQ(host.writeSizes, (std::vector<size_t>{prologue, 20480, 9533 + 1 + 4}))
         << "pad, END PICTURE, END METAFILE";
     const auto found = std::find_if(elements.begin(), elements.end(),
-                                    [](const WalkedElement& e) { return e.elementClass == 4 && e.id == 4; });
+                                    [](const WalkedElement& e) { return e.code() == cgmformat::element::kText; });
     ASSERT_NE(found, elements.end());
     EXPECT_EQ(toHex(Bytes(found->data.begin(), found->data.begin() + 6)), "FF FB 00 06 00 01");
     EXPECT_EQ(found->partitions, 1);
@@ -258,9 +258,9 @@ TEST_P(LongStringTest, WrittenWholeThroughTheEncoderNeverPastTheFillLimit) {
 
     for (size_t size : host.writeSizes) EXPECT_LE(size, kFillLimit);
     for (size_t size : host.writeSizes) EXPECT_EQ(size % 2, 0u) << "hand-overs keep headers at even offsets";
-    const int id = isText ? 4 : 6;
-    const auto found = std::find_if(elements.begin(), elements.end(),
-                                    [id](const WalkedElement& e) { return e.elementClass == 4 && e.id == id; });
+    const cgmformat::ElementCode code = isText ? cgmformat::element::kText : cgmformat::element::kAppendText;
+    const auto found =
+        std::find_if(elements.begin(), elements.end(), [code](const WalkedElement& e) { return e.code() == code; });
     ASSERT_NE(found, elements.end());
     const std::string words = isText ? "00 07 00 08 00 00" : "00 00";
     const size_t wordBytes = isText ? 6 : 2;
@@ -292,7 +292,7 @@ TEST_F(TextTest, ContinuedSegmentsSetBit15OnAllButTheLastLengthWord) {
     ASSERT_EQ(put(object.get()), 1);
     const auto elements = endAndWalk();
     const auto found = std::find_if(elements.begin(), elements.end(),
-                                    [](const WalkedElement& e) { return e.elementClass == 4 && e.id == 4; });
+                                    [](const WalkedElement& e) { return e.code() == cgmformat::element::kText; });
     ASSERT_NE(found, elements.end());
     const Bytes& data = found->data;
     EXPECT_EQ(toHex(Bytes(data.begin() + 6, data.begin() + 9)), "FF FF FF");

@@ -232,6 +232,39 @@ case_problems() {
     [ "$(grep -c '^POLYLINE' stdout.bin)" -eq 1200 ] || fail "dump did not list every element"
 }
 
+# --profile: interchange by default, which check --strict passes; exact
+# keeps the private records, which check --strict reports with offsets; plain
+# check passes such a file and only warns about elements that draw nothing.
+case_profiles() {
+    scene text.json '{"text-style": {"colour": 1, "height": 12, "path": "up"}},
+  {"text": {"position": [10, 10], "string": "caf\u00e9"}}'
+    run draw text.json -o default.cgm
+    expect_status 0 "default profile"
+    run draw text.json -o interchange.cgm --profile interchange
+    cmp -s default.cgm interchange.cgm || fail "the default profile is not interchange"
+    run check --strict interchange.cgm
+    expect_status 0 "check --strict of an interchange file"
+    grep -qxF "interchange.cgm: well formed, and read alike by strict readers" stdout.bin ||
+        fail "check --strict of an interchange file: $(cat stdout.bin)"
+    run draw text.json -o exact.cgm --profile exact
+    expect_status 0 "--profile exact"
+    run check exact.cgm
+    expect_status 0 "check of an exact file"
+    run check --strict exact.cgm
+    expect_status 1 "check --strict of an exact file"
+    grep -qE "^exact.cgm:[0-9]+: APPLICATION DATA laid out as a private record of kind 3" stdout.bin ||
+        fail "check --strict does not report the private record: $(cat stdout.bin)"
+    grep -qE "^exact.cgm:[0-9]+: TEXT: byte 0xE9" stdout.bin || fail "check --strict does not report Latin-1"
+    scene short.json '{"polyline": {"points": [[0, 0]]}}'
+    run draw short.json -o short.cgm
+    run check short.cgm
+    expect_status 0 "check with a semantic problem"
+    grep -qE "^short.cgm:[0-9]+: warning: POLYLINE of fewer than 2 points" stdout.bin ||
+        fail "check does not warn about a short polyline: $(cat stdout.bin)"
+    run draw text.json -o bad.cgm --profile lossless
+    expect_status 2 "--profile lossless"
+}
+
 case_usage() {
     good_scene a.json
     good_scene b.json

@@ -43,7 +43,11 @@ struct DrawOptions {
     bool quiet = false;
     bool wrap = false;
     bool preview = false;
+    std::string profile = "interchange";
 };
+
+// What the metafiles are written for: any reader, or the host's own reader.
+const std::map<std::string, int32_t> kProfiles{{"interchange", CGM_PROFILE_INTERCHANGE}, {"exact", CGM_PROFILE_EXACT}};
 
 // ---- outputs ----------------------------------------------------------------
 
@@ -143,6 +147,7 @@ int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& h
     try {
         const std::unique_ptr<cgmscene::Scene> scene = cgmscene::loadScene(job.scene, {context.options.wrap});
         context.meter.addWork(scene->progressUnits());
+        host.profile = kProfiles.at(context.options.profile);
         if (job.output == kStandardOutput)
             convertToStandardOutput(*scene, context, host);
         else
@@ -200,6 +205,7 @@ Examples:
   cgmtarget draw examples/bar-chart.json -o bar-chart.cgm
   cgmtarget draw examples/*.json --out-dir out -j 4
   cgmtarget draw scene.json -o - > scene.cgm
+  cgmtarget draw scene.json --profile exact -o scene.cgm
 
 Exit codes: 0 done, 1 a scene could not be read or converted,
 2 bad usage (or no plug-in), 3 a metafile could not be written.
@@ -225,6 +231,11 @@ void addDrawCommand(CLI::App& app, int& exitCode) {
         ->check(CLI::PositiveNumber);
     command->add_flag("-q,--quiet", options->quiet, "Show no progress bar");
     command->add_flag("--preview", options->preview, "Also draw each metafile into a PNG beside it (OUT.png)");
+    command
+        ->add_option("--profile", options->profile,
+                     "interchange: files any CGM reader reads (the default); exact: every host value, with "
+                     "private records, for the host's own reader")
+        ->check(CLI::IsMember({"interchange", "exact"}));
     command->add_flag("--wrap", options->wrap,
                       "Pass values outside -32768..32767 on as their low 16 bits instead of refusing them");
     command->footer(kFooter);

@@ -55,22 +55,19 @@ int putFixed(CgmTarget* target, double value) {
     return 1;
 }
 
-int putElementHeader(CgmTarget* target, int32_t elementClass, int32_t id, uint32_t length) {
+int putElementHeader(CgmTarget* target, ElementCode code, uint32_t length) {
     // The pad byte of the previous odd-length element: an odd bufferUsed is
     // at most 20479, so it always fits.
     if (target->bufferUsed & 1) target->buffer[target->bufferUsed++] = 0;
     // Room for the longest header and all of the data.
     if (static_cast<uint64_t>(target->bufferUsed) + length + 4 > kFillLimit && !flushBuffer(target)) return 0;
     uint8_t* out = bufferTail(target);
-    // class:4 | id:7 | length:5, with 31 in the length bits for the long form
-    out[0] = static_cast<uint8_t>((elementClass << 4) + ((id & 0x78) >> 3));
-    if (length < 31) {
-        out[1] = static_cast<uint8_t>(((id & 7) << 5) + static_cast<int32_t>(length));
+    const bool shortForm = length <= cgmformat::kMaxShortFormLength;
+    storeWord(out, cgmformat::packHeaderWord(code, shortForm ? length : cgmformat::kLongFormLength));
+    if (shortForm) {
         target->bufferUsed += 2;
     } else {
-        out[1] = static_cast<uint8_t>(((id & 7) << 5) + 31);
-        out[2] = static_cast<uint8_t>((length >> 8) & 0xFF);
-        out[3] = static_cast<uint8_t>(length & 0xFF);
+        storeWord(out + 2, cgmformat::packPartitionWord(length, false));
         target->bufferUsed += 4;
     }
     return 1;

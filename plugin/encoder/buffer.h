@@ -9,13 +9,19 @@
 #include <cstdint>
 
 #include "cgmtarget.h"
+#include "format/elements.h"
+#include "format/header.h"
 
 namespace cgm {
 
-inline constexpr int32_t kFillLimit = 20480;                  // 0x5000: bytes before a hand-over
-inline constexpr size_t kBufferSize = 20496;                  // slack for a copied terminating NUL
-inline constexpr uint32_t kMaxDirectLength = kFillLimit - 4;  // data a caller may copy in directly
-inline constexpr uint32_t kMaxUnpartitioned = 32767;          // longest length word without the flag
+// The plug-in names every element it writes by its standard name.
+namespace element = cgmformat::element;
+using cgmformat::ElementCode;
+
+inline constexpr int32_t kFillLimit = 20480;                                   // 0x5000: bytes before a hand-over
+inline constexpr size_t kBufferSize = 20496;                                   // slack for a copied terminating NUL
+inline constexpr uint32_t kMaxDirectLength = kFillLimit - 4;                   // data a caller may copy in directly
+inline constexpr uint32_t kMaxUnpartitioned = cgmformat::kMaxPartitionLength;  // longest length word without the flag
 
 // Every operation returns 1 on success and 0 on failure. A failed hand-over
 // leaves the pending bytes where they were, to be offered again.
@@ -27,10 +33,16 @@ int putFixed(CgmTarget* target, double value);
 // Writes the pad byte of the previous odd-length element, makes room for the
 // whole element and appends its header. For a length of at most 32767. An
 // element of any length goes through ElementWriter instead.
-int putElementHeader(CgmTarget* target, int32_t elementClass, int32_t id, uint32_t length);
+int putElementHeader(CgmTarget* target, ElementCode code, uint32_t length);
 
 // Bytes appended straight after a header (the direct-append contract).
 inline uint8_t* bufferTail(CgmTarget* target) { return target->buffer + target->bufferUsed; }
+
+// A header or length word at out, high byte first.
+inline void storeWord(uint8_t* out, uint16_t word) {
+    out[0] = static_cast<uint8_t>(word >> 8);
+    out[1] = static_cast<uint8_t>(word);
+}
 
 // Short string form: count byte (at most 254) and the text, cut to 254 bytes.
 // Returns the number of text bytes the form holds.

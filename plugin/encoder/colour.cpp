@@ -3,13 +3,12 @@
 #include <cstring>
 
 #include "plugin/encoder/buffer.h"
+#include "plugin/encoder/profile.h"
+#include "plugin/interchange/direct_colour.h"
 
 namespace cgm {
 
 namespace {
-
-constexpr int32_t kColourTableClass = 5;
-constexpr int32_t kColourTableId = 34;
 
 uint8_t* entry(Palette* palette, int32_t index) { return palette->entries + 3 * index; }
 const uint8_t* entry(const Palette* palette, int32_t index) { return palette->entries + 3 * index; }
@@ -22,7 +21,7 @@ bool tableHolds(const Palette* table, int32_t start, const Palette* colours) {
 // COLOUR TABLE: start index, then red, green, blue per entry.
 int writeColourTable(CgmTarget* target, int32_t start, const uint8_t* rgb, int32_t count) {
     const uint32_t length = 3 * static_cast<uint32_t>(count) + 1;
-    if (!putElementHeader(target, kColourTableClass, kColourTableId, length)) return 0;
+    if (!putElementHeader(target, element::kColourTable, length)) return 0;
     uint8_t* out = bufferTail(target);
     out[0] = static_cast<uint8_t>(start);
     std::memcpy(out + 1, rgb, 3 * static_cast<size_t>(count));
@@ -45,11 +44,10 @@ Palette* tableReaching(CgmTarget* target, int32_t end) {
     return grown;
 }
 
-int selectIndexColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, int32_t elementClass,
-                      int32_t id) {
+int selectIndexColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, ElementCode code) {
     if (std::memcmp(cache->bytes, colour->bytes, 4) == 0) return 1;
     std::memcpy(cache->bytes, colour->bytes, 4);
-    return putElementHeader(target, elementClass, id, 1) && putByte(target, colour->bytes[0]);
+    return putElementHeader(target, code, 1) && putByte(target, colour->bytes[0]);
 }
 
 // Rewrites the table entry at slot when it does not hold rgb yet.
@@ -61,28 +59,39 @@ int claimGreySlot(CgmTarget* target, int32_t slot, const uint8_t* rgb) {
     return writeColourTable(target, slot, rgb, 1);
 }
 
-int selectGreySlotColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, int32_t elementClass,
-                         int32_t id) {
+int selectGreySlotColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, ElementCode code) {
     if (std::memcmp(cache->bytes, colour->bytes, 3) == 0) return 1;
     std::memcpy(cache->bytes, colour->bytes, 3);
     const int32_t slot = greyLevel(cache);
     if (!claimGreySlot(target, slot, cache->bytes)) return 0;
-    return putElementHeader(target, elementClass, id, 1) && putByte(target, slot);
+    return putElementHeader(target, code, 1) && putByte(target, slot);
 }
 
 }  // namespace
 
-int putColourTable(CgmTarget* target, int32_t start, const Palette* colours) {
+bool fitsColourTable(int32_t start, const Palette* colours) {
     const int32_t count = colours->count;
-    if (start < 0 || count < 0 || static_cast<int64_t>(start) + count > kColourTableSize) return 0;
-    if (tableHolds(target->palette, start, colours)) return 1;
-    if (!writeColourTable(target, start, colours->entries, count)) return 0;
-    const int32_t end = start + count;
-    Palette* table = tableReaching(target, end);
+    return start >= 0 && count >= 0 && static_cast<int64_t>(start) + count <= kColourTableSize;
+}
+
+bool colourTableHolds(const CgmTarget* target, int32_t start, const Palette* colours) {
+    return tableHolds(target->palette, start, colours);
+}
+
+int keepColourEntries(CgmTarget* target, int32_t start, const Palette* colours) {
+    Palette* table = tableReaching(target, start + colours->count);
     if (table == nullptr) return 0;
-    std::memcpy(entry(table, start), colours->entries, 3 * static_cast<size_t>(count));
+    std::memcpy(entry(table, start), colours->entries, 3 * static_cast<size_t>(colours->count));
     target->palette = table;
     return 1;
+}
+
+int putColourTable(CgmTarget* target, int32_t start, const Palette* colours) {
+    if (isInterchange(target)) return keepDirectColourTable(target, start, colours);
+    if (!fitsColourTable(start, colours)) return 0;
+    if (colourTableHolds(target, start, colours)) return 1;
+    if (!writeColourTable(target, start, colours->entries, colours->count)) return 0;
+    return keepColourEntries(target, start, colours);
 }
 
 int32_t greyLevel(const ColourSpec* colour) {
@@ -93,10 +102,10 @@ int32_t greyLevel(const ColourSpec* colour) {
     return level > 255 ? 255 : level;
 }
 
-int selectColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, int32_t elementClass, int32_t id) {
-    if (target->picture->colourMode == kGreySlotMode)
-        return selectGreySlotColour(target, cache, colour, elementClass, id);
-    return selectIndexColour(target, cache, colour, elementClass, id);
+int selectColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, ElementCode code) {
+    if (isInterchange(target)) return selectDirectColour(target, cache, colour, code.id);
+    if (target->picture->colourMode == kGreySlotMode) return selectGreySlotColour(target, cache, colour, code);
+    return selectIndexColour(target, cache, colour, code);
 }
 
 }  // namespace cgm

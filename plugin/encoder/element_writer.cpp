@@ -10,29 +10,23 @@ namespace cgm {
 
 namespace {
 
-constexpr uint32_t kMoreFollows = 0x8000;  // bit 15 of a partition length word
-
 uint32_t firstPartition(uint32_t length) { return std::min(length, kPartitionLength); }
 
 }  // namespace
 
-int ElementWriter::begin(int32_t elementClass, int32_t id, uint32_t length) {
+int ElementWriter::begin(ElementCode code, uint32_t length) {
     if (length <= kMaxUnpartitioned) {
         partitionLeft_ = length;
         laterLeft_ = 0;
-        return putElementHeader(target_, elementClass, id, length);
+        return putElementHeader(target_, code, length);
     }
     if (target_->bufferUsed & 1) target_->buffer[target_->bufferUsed++] = 0;
     if (!flushBuffer(target_)) return 0;
     partitionLeft_ = firstPartition(length);
     laterLeft_ = length - partitionLeft_;
-    const uint32_t lengthWord = partitionLeft_ | kMoreFollows;
     uint8_t* out = target_->buffer;
-    // class:4 | id:7 | 31, then more-follows:1 | partition length:15
-    out[0] = static_cast<uint8_t>((elementClass << 4) + ((id & 0x78) >> 3));
-    out[1] = static_cast<uint8_t>(((id & 7) << 5) + 31);
-    out[2] = static_cast<uint8_t>(lengthWord >> 8);
-    out[3] = static_cast<uint8_t>(lengthWord & 0xFF);
+    storeWord(out, cgmformat::packHeaderWord(code, cgmformat::kLongFormLength));
+    storeWord(out + 2, cgmformat::packPartitionWord(partitionLeft_, true));
     target_->bufferUsed = 4;
     return 1;
 }
@@ -58,8 +52,8 @@ int ElementWriter::copyRaw(const uint8_t* data, size_t count) {
 int ElementWriter::openNextPartition() {
     const uint32_t length = std::min(laterLeft_, kPartitionLength);
     laterLeft_ -= length;
-    const uint32_t lengthWord = length | (laterLeft_ > 0 ? kMoreFollows : 0);
-    const uint8_t bytes[2] = {static_cast<uint8_t>(lengthWord >> 8), static_cast<uint8_t>(lengthWord & 0xFF)};
+    uint8_t bytes[2];
+    storeWord(bytes, cgmformat::packPartitionWord(length, laterLeft_ > 0));
     if (!copyRaw(bytes, 2)) {
         laterLeft_ += length;
         return 0;

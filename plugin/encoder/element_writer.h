@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "cgmtarget.h"
+#include "format/elements.h"
 
 namespace cgm {
 
@@ -26,7 +27,7 @@ public:
 
     // Pads, makes room and writes the header. Returns 1, or 0 on a failed
     // hand-over.
-    int begin(int32_t elementClass, int32_t id, uint32_t length);
+    int begin(cgmformat::ElementCode code, uint32_t length);
 
     int putByte(int32_t value);
     int putWord(int32_t value);

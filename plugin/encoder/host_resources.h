@@ -5,21 +5,7 @@
 
 namespace cgm {
 
-class HostPalette {
-public:
-    HostPalette(HostServices* services, Palette* palette) : services_(services), palette_(palette) {}
-    HostPalette(const HostPalette&) = delete;
-    HostPalette& operator=(const HostPalette&) = delete;
-    ~HostPalette() {
-        if (palette_ != nullptr) services_->freePalette(services_, palette_);
-    }
-    Palette* get() const { return palette_; }
-
-private:
-    HostServices* services_;
-    Palette* palette_;
-};
-
+// A block of host memory.
 class HostBlock {
 public:
     HostBlock(HostServices* services, void* block) : services_(services), block_(block) {}
@@ -33,6 +19,22 @@ public:
 private:
     HostServices* services_;
     void* block_;
+};
+
+// A host palette.
+class HostPalette {
+public:
+    HostPalette(HostServices* services, Palette* palette) : services_(services), palette_(palette) {}
+    HostPalette(const HostPalette&) = delete;
+    HostPalette& operator=(const HostPalette&) = delete;
+    ~HostPalette() {
+        if (palette_ != nullptr) services_->freePalette(services_, palette_);
+    }
+    Palette* get() const { return palette_; }
+
+private:
+    HostServices* services_;
+    Palette* palette_;
 };
 
 }  // namespace cgm

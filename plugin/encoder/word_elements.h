@@ -10,15 +10,11 @@
 #include <cstdint>
 
 #include "cgmtarget.h"
+#include "format/private_records.h"
 #include "plugin/encoder/buffer.h"
+#include "plugin/encoder/profile.h"
 
 namespace cgm {
-
-// Element classes written by the handlers.
-inline constexpr int32_t kPrimitiveClass = 4;  // graphical primitives
-inline constexpr int32_t kAttributeClass = 5;  // primitive attributes
-inline constexpr int32_t kApplicationDataClass = 7;
-inline constexpr int32_t kApplicationDataId = 2;
 
 // The low 16 bits of each value, high byte first, at out.
 template <size_t N>
@@ -32,9 +28,9 @@ inline void storeWords(uint8_t* out, const int32_t (&values)[N]) {
 
 // One element of N 16-bit parameters, data length 2 × N.
 template <size_t N>
-inline int putWordElement(CgmTarget* target, int32_t elementClass, int32_t id, const int32_t (&values)[N]) {
+inline int putWordElement(CgmTarget* target, ElementCode code, const int32_t (&values)[N]) {
     static_assert(2 * N <= kMaxDirectLength, "the parameters are copied in behind the header");
-    if (!putElementHeader(target, elementClass, id, 2 * N)) return 0;
+    if (!putElementHeader(target, code, 2 * N)) return 0;
     storeWords(bufferTail(target), values);
     target->bufferUsed += static_cast<int32_t>(2 * N);
     return 1;
@@ -42,12 +38,14 @@ inline int putWordElement(CgmTarget* target, int32_t elementClass, int32_t id, c
 
 // APPLICATION DATA: class 7, id 2. A private record: the kind byte, then each
 // value as a 16-bit integer; the odd data length 1 + 2 × N leaves the pad byte
-// to the next header.
-template <size_t N>
-inline int putPrivateRecord(CgmTarget* target, int32_t kind, const int32_t (&values)[N]) {
-    if (!putElementHeader(target, kApplicationDataClass, kApplicationDataId, 1 + 2 * N)) return 0;
+// to the next header. The interchange profile writes none.
+template <int Kind, size_t N>
+inline int putPrivateRecord(CgmTarget* target, const int32_t (&values)[N]) {
+    static_assert(1 + 2 * N == cgmformat::recordLength(Kind), "the record's layout in the vocabulary");
+    if (!writesPrivateRecords(target)) return 1;
+    if (!putElementHeader(target, element::kApplicationData, 1 + 2 * N)) return 0;
     uint8_t* out = bufferTail(target);
-    out[0] = static_cast<uint8_t>(kind);
+    out[0] = static_cast<uint8_t>(Kind);
     storeWords(out + 1, values);
     target->bufferUsed += static_cast<int32_t>(1 + 2 * N);
     return 1;

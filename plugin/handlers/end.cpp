@@ -6,8 +6,8 @@
 namespace cgm {
 
 int handleEnd(CgmTarget* target, DrawObject*) {
-    if (!putElementHeader(target, 0, 5, 0)) return 0;  // END PICTURE
-    if (!putElementHeader(target, 0, 2, 0)) return 0;  // END METAFILE
+    if (!putElementHeader(target, element::kEndPicture, 0)) return 0;
+    if (!putElementHeader(target, element::kEndMetafile, 0)) return 0;
     return flushBuffer(target) ? 2 : 0;
 }
 

@@ -5,6 +5,7 @@
 // turn their start and end into vectors from the centre first.
 #include <cstdint>
 
+#include "format/enumerations.h"
 #include "plugin/encoder/element_writer.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/handlers.h"
@@ -14,24 +15,9 @@ namespace cgm {
 
 namespace {
 
-// Element ids of class 4.
-constexpr int32_t kPolylineId = 1;
-constexpr int32_t kDisjointPolylineId = 2;
-constexpr int32_t kPolymarkerId = 3;
-constexpr int32_t kPolygonId = 7;
-constexpr int32_t kRectangleId = 11;
-constexpr int32_t kCircleId = 12;
-constexpr int32_t kArcThreePointId = 13;
-constexpr int32_t kArcThreePointCloseId = 14;
-constexpr int32_t kArcCentreId = 15;
-constexpr int32_t kArcCentreCloseId = 16;
-constexpr int32_t kEllipseId = 17;
-constexpr int32_t kEllipticalArcId = 18;
-constexpr int32_t kEllipticalArcCloseId = 19;
-
 constexpr int32_t kCentreForm = 1;  // ArcParams.form; any other value is the three-point form
-constexpr int32_t kPieClosure = 0;
-constexpr int32_t kChordClosure = 1;
+constexpr int32_t kPieClosure = cgmformat::close_type::kPie;
+constexpr int32_t kChordClosure = cgmformat::close_type::kChord;
 
 // Four data bytes a point: the longest list whose data length has 32 bits.
 constexpr uint32_t kBytesPerPoint = 4;
@@ -43,11 +29,11 @@ bool writable(const PointList* points) { return points != nullptr && points->cou
 
 // Every point of the list, x then y. Lists above 8191 points take the
 // partitioned form, so that they stay one element.
-int writePointList(CgmTarget* target, int32_t id, const PointList* points) {
-    ElementWriter element(target);
-    if (!element.begin(kPrimitiveClass, id, kBytesPerPoint * points->count)) return 0;
+int writePointList(CgmTarget* target, ElementCode code, const PointList* points) {
+    ElementWriter writer(target);
+    if (!writer.begin(code, kBytesPerPoint * points->count)) return 0;
     const auto* words = reinterpret_cast<const int32_t*>(points->xy);
-    return element.putWords(words, 2 * static_cast<size_t>(points->count));
+    return writer.putWords(words, 2 * static_cast<size_t>(points->count));
 }
 
 int32_t closeType(int32_t chord) { return chord == 0 ? kPieClosure : kChordClosure; }
@@ -71,14 +57,15 @@ void convertArcEnds(const CgmTarget* target, const CgmPoint& centre, CgmPoint& s
 int handlePolyline(CgmTarget* target, DrawObject* object) {
     const auto* params = payload<PolylineParams>(object);
     if (!writable(params->points)) return 0;
-    return writePointList(target, params->disjoint == 0 ? kPolylineId : kDisjointPolylineId, params->points);
+    return writePointList(target, params->disjoint == 0 ? element::kPolyline : element::kDisjointPolyline,
+                          params->points);
 }
 
 // POLYGON: class 4, id 7
 int handlePolygon(CgmTarget* target, DrawObject* object) {
     const auto* params = payload<PolygonParams>(object);
     if (!writable(params->points)) return 0;
-    return writePointList(target, kPolygonId, params->points);
+    return writePointList(target, element::kPolygon, params->points);
 }
 
 // POLYMARKER (4, 3), then for a connected list of two or more points a
@@ -87,28 +74,27 @@ int handlePolymarker(CgmTarget* target, DrawObject* object) {
     const auto* params = payload<PolymarkerParams>(object);
     const PointList* points = params->points;
     if (!writable(points)) return 0;
-    if (!writePointList(target, kPolymarkerId, points)) return 0;
+    if (!writePointList(target, element::kPolymarker, points)) return 0;
     if (params->connect == 0 || points->count < 2) return 1;
-    return writePointList(target, kPolylineId, points);
+    return writePointList(target, element::kPolyline, points);
 }
 
 // RECTANGLE: class 4, id 11
 int handleRectangle(CgmTarget* target, DrawObject* object) {
     const auto* r = payload<RectangleParams>(object);
-    return putWordElement(target, kPrimitiveClass, kRectangleId,
-                          {r->corner1.x, r->corner1.y, r->corner2.x, r->corner2.y});
+    return putWordElement(target, element::kRectangle, {r->corner1.x, r->corner1.y, r->corner2.x, r->corner2.y});
 }
 
 // CIRCLE: class 4, id 12
 int handleCircle(CgmTarget* target, DrawObject* object) {
     const auto* c = payload<CircleParams>(object);
-    return putWordElement(target, kPrimitiveClass, kCircleId, {c->centre.x, c->centre.y, c->radius});
+    return putWordElement(target, element::kCircle, {c->centre.x, c->centre.y, c->radius});
 }
 
 // ELLIPSE: class 4, id 17
 int handleEllipse(CgmTarget* target, DrawObject* object) {
     const auto* e = payload<EllipseParams>(object);
-    return putWordElement(target, kPrimitiveClass, kEllipseId,
+    return putWordElement(target, element::kEllipse,
                           {e->centre.x, e->centre.y, e->cd1.x, e->cd1.y, e->cd2.x, e->cd2.y});
 }
 
@@ -117,11 +103,11 @@ int handleEllipse(CgmTarget* target, DrawObject* object) {
 int handleArc(CgmTarget* target, DrawObject* object) {
     auto* a = payload<ArcParams>(object);
     if (a->form != kCentreForm) {
-        return putWordElement(target, kPrimitiveClass, kArcThreePointId,
+        return putWordElement(target, element::kCircularArc3Point,
                               {a->p1.x, a->p1.y, a->p2.x, a->p2.y, a->p3.x, a->p3.y});
     }
     convertArcEnds(target, a->p1, a->p2, a->p3);
-    return putWordElement(target, kPrimitiveClass, kArcCentreId,
+    return putWordElement(target, element::kCircularArcCentre,
                           {a->p1.x, a->p1.y, a->p2.x, a->p2.y, a->p3.x, a->p3.y, a->radius});
 }
 
@@ -131,11 +117,11 @@ int handleClosedArc(CgmTarget* target, DrawObject* object) {
     auto* a = payload<ClosedArcParams>(object);
     const int32_t close = closeType(a->chord);
     if (a->form != kCentreForm) {
-        return putWordElement(target, kPrimitiveClass, kArcThreePointCloseId,
+        return putWordElement(target, element::kCircularArc3PointClose,
                               {a->p1.x, a->p1.y, a->p2.x, a->p2.y, a->p3.x, a->p3.y, close});
     }
     convertArcEnds(target, a->p1, a->p2, a->p3);
-    return putWordElement(target, kPrimitiveClass, kArcCentreCloseId,
+    return putWordElement(target, element::kCircularArcCentreClose,
                           {a->p1.x, a->p1.y, a->p2.x, a->p2.y, a->p3.x, a->p3.y, a->radius, close});
 }
 
@@ -144,7 +130,7 @@ int handleEllipticalArc(CgmTarget* target, DrawObject* object) {
     auto* e = payload<EllipticalArcParams>(object);
     convertArcEnds(target, e->centre, e->start, e->end);
     return putWordElement(
-        target, kPrimitiveClass, kEllipticalArcId,
+        target, element::kEllipticalArc,
         {e->centre.x, e->centre.y, e->cd1.x, e->cd1.y, e->cd2.x, e->cd2.y, e->start.x, e->start.y, e->end.x, e->end.y});
 }
 
@@ -152,7 +138,7 @@ int handleEllipticalArc(CgmTarget* target, DrawObject* object) {
 int handleClosedEllipticalArc(CgmTarget* target, DrawObject* object) {
     auto* e = payload<ClosedEllipticalArcParams>(object);
     convertArcEnds(target, e->centre, e->start, e->end);
-    return putWordElement(target, kPrimitiveClass, kEllipticalArcCloseId,
+    return putWordElement(target, element::kEllipticalArcClose,
                           {e->centre.x, e->centre.y, e->cd1.x, e->cd1.y, e->cd2.x, e->cd2.y, e->start.x, e->start.y,
                            e->end.x, e->end.y, closeType(e->chord)});
 }

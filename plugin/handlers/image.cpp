@@ -18,13 +18,18 @@
 #include <iterator>
 #include <limits>
 
+#include "format/enumerations.h"
+#include "format/private_records.h"
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/colour.h"
 #include "plugin/encoder/element_writer.h"
 #include "plugin/encoder/host_resources.h"
+#include "plugin/encoder/profile.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/handlers.h"
+#include "plugin/handlers/image_bands.h"
 #include "plugin/handlers/payload.h"
+#include "plugin/interchange/direct_image.h"
 
 namespace cgm {
 
@@ -35,26 +40,12 @@ constexpr int64_t kBandDataLimit = 10240;  // half the buffer
 constexpr int32_t kFetchFailed = -1;
 constexpr int32_t kBottomUp = 0;
 constexpr int32_t kInterlaced = 2;
-constexpr int32_t kIndexedColour = 0;
-constexpr int32_t kDirectColour = 1;
-constexpr int32_t kPackedCells = 1;
-constexpr int32_t kImageRecord = 4;
-
-struct ImageDepth {
-    int32_t bitsPerPixel;
-    int32_t precision;  // local colour precision of the cell arrays
-    bool direct;        // cells are red, green, blue rather than indexes
-};
+constexpr int32_t kIndexedColour = cgmformat::colour_selection_mode::kIndexed;
+constexpr int32_t kDirectColour = cgmformat::colour_selection_mode::kDirect;
+constexpr int32_t kPackedCells = cgmformat::cell_representation::kPacked;
 
 constexpr std::array<ImageDepth, 4> kDepths{{{1, 1, false}, {4, 4, false}, {8, 8, false}, {24, 8, true}}};
 static_assert(kDepths.size() == 4, "1, 4, 8 and 24 bits per pixel");
-
-const ImageDepth* depthOf(int32_t bitsPerPixel) {
-    for (const ImageDepth& depth : kDepths) {
-        if (depth.bitsPerPixel == bitsPerPixel) return &depth;
-    }
-    return nullptr;
-}
 
 // The interlaced row order: every 8th row from 0, every 8th from 4, every
 // 4th from 2, then every 2nd from 1.
@@ -86,15 +77,16 @@ bool isSoundImage(const ImageParams& image) {
 // block per 10 rows, whose pieces fill the entries of its rows. The entries
 // 0, 10, 20, ... stay null until their block exists, so the destructor frees
 // exactly the blocks obtained, then the table.
-class RowStore {
+class RowStore : public CellRows {
 public:
     explicit RowStore(HostServices* services) : services_(services) {}
     RowStore(const RowStore&) = delete;
     RowStore& operator=(const RowStore&) = delete;
-    ~RowStore();
+    ~RowStore() override;
 
     int allocate(int32_t rows, int32_t rowBytes);
     uint8_t* row(int32_t index) const { return table_[index]; }
+    const uint8_t* cells(int32_t index) const override { return table_[index]; }
 
 private:
     HostServices* services_;
@@ -167,7 +159,7 @@ int fetchRows(CgmTarget* target, ImageParams* image, const RowStore& rows) {
 
 // COLOUR SELECTION MODE: class 2, id 2
 int writeColourSelectionMode(CgmTarget* target, int32_t mode) {
-    return putElementHeader(target, 2, 2, 2) && putWord(target, mode);
+    return putElementHeader(target, element::kColourSelectionMode, 2) && putWord(target, mode);
 }
 
 int setUpColours(CgmTarget* target, const ImageParams& image, const ImageDepth& depth) {
@@ -179,8 +171,8 @@ int setUpColours(CgmTarget* target, const ImageParams& image, const ImageDepth& 
 // APPLICATION DATA: class 7, id 2; private record kind 4, the size and the
 // corners P, Q, R of the whole image
 int writeImageRecord(CgmTarget* target, const ImageParams& image) {
-    return putPrivateRecord(target, kImageRecord,
-                            {image.columns, image.rows, image.pX, image.pY, image.rX, image.qY, image.rX, image.rY});
+    return putPrivateRecord<cgmformat::record::kImage>(
+        target, {image.columns, image.rows, image.pX, image.pY, image.rX, image.qY, image.rX, image.rY});
 }
 
 // Every row occupies an even number of bytes in a cell array.
@@ -219,10 +211,10 @@ struct BandEdges {
 
 // CELL ARRAY: class 4, id 9. A band that fits the buffer goes to the sink in
 // one piece; a longer single row is handed over as the buffer fills.
-int writeBand(CgmTarget* target, const ImageParams& image, const RowStore& rows, int32_t first, int32_t count,
+int writeBand(CgmTarget* target, const ImageParams& image, const CellRows& rows, int32_t first, int32_t count,
               const BandEdges& edges, int32_t precision) {
     ElementWriter cellArray(target);
-    if (!cellArray.begin(4, 9, cellArrayLength(count, image.rowBytes))) return 0;
+    if (!cellArray.begin(element::kCellArray, cellArrayLength(count, image.rowBytes))) return 0;
     const int32_t parameters[] = {image.pX,      static_cast<int32_t>(edges.pY),
                                   image.rX,      static_cast<int32_t>(edges.qY),
                                   image.rX,      static_cast<int32_t>(edges.rY),
@@ -233,15 +225,17 @@ int writeBand(CgmTarget* target, const ImageParams& image, const RowStore& rows,
     const bool odd = (image.rowBytes & 1) != 0;
     for (int32_t i = first; i < first + count; ++i) {
         if (!pollProgress(target)) return 0;
-        if (!cellArray.putBytes(rows.row(i), rowBytes)) return 0;
+        if (!cellArray.putBytes(rows.cells(i), rowBytes)) return 0;
         if (odd && !cellArray.putByte(0)) return 0;
     }
     return 1;
 }
 
+}  // namespace
+
 // The bands run from the first-row edge toward qY by one integer step each;
 // a shorter last band ends at qY itself.
-int writeBands(CgmTarget* target, const ImageParams& image, const RowStore& rows, int32_t precision) {
+int writeBands(CgmTarget* target, const ImageParams& image, const CellRows& rows, int32_t precision) {
     if (image.rows == 0) return 1;
     int32_t n = bandRows(image);
     const double span = static_cast<double>(static_cast<int64_t>(image.rY) - image.qY);
@@ -260,7 +254,12 @@ int writeBands(CgmTarget* target, const ImageParams& image, const RowStore& rows
     return 1;
 }
 
-}  // namespace
+const ImageDepth* depthOf(int32_t bitsPerPixel) {
+    for (const ImageDepth& depth : kDepths) {
+        if (depth.bitsPerPixel == bitsPerPixel) return &depth;
+    }
+    return nullptr;
+}
 
 // A row of rowBytes bytes, padded to an even length as every cell array row
 // is, must be exactly a row of `columns` cells of the depth: other rows would
@@ -285,6 +284,7 @@ int handleImage(CgmTarget* target, DrawObject* object) {
     const ImageDepth* depth = depthOf(image->bitsPerPixel);
     if (depth == nullptr) return 0;
     if (!rows.allocate(image->rows, image->rowBytes) || !fetchRows(target, image, rows)) return 0;
+    if (isInterchange(target)) return putDirectImage(target, *image, *depth, rows, saved.get());
     if (!setUpColours(target, *image, *depth) || !writeImageRecord(target, *image)) return 0;
     if (!writeBands(target, *image, rows, depth->precision)) return 0;
     if (depth->direct && !writeColourSelectionMode(target, kIndexedColour)) return 0;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "format/enumerations.h"
+#include "format/private_records.h"
 #include "plugin/encoder/colour.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/handlers.h"
@@ -15,24 +17,10 @@ namespace cgm {
 
 namespace {
 
-// Element ids of class 5.
-constexpr int32_t kLineTypeId = 2;
-constexpr int32_t kLineWidthId = 3;
-constexpr int32_t kInteriorStyleId = 22;
-constexpr int32_t kHatchIndexId = 24;
-constexpr int32_t kEdgeTypeId = 27;
-constexpr int32_t kEdgeWidthId = 28;
-constexpr int32_t kEdgeVisibilityId = 30;
-
-constexpr int32_t kFillRecord = 0;
-constexpr int32_t kLineRecord = 1;
+namespace record = cgmformat::record;
 
 // LINE TYPE and EDGE TYPE values.
-constexpr int32_t kSolid = 1;
-constexpr int32_t kDash = 2;
-constexpr int32_t kDot = 3;
-constexpr int32_t kDashDot = 4;
-constexpr int32_t kDashDotDot = 5;
+using namespace cgmformat::line_type;
 
 // By host line style code; every code outside the table is solid.
 constexpr auto kLineTypes = std::to_array<int32_t>({
@@ -51,19 +39,16 @@ int32_t lineTypeFor(int32_t code) {
     return kLineTypes[static_cast<size_t>(code)];
 }
 
-// INTERIOR STYLE values; 2 (pattern) is never written.
-constexpr int32_t kHollow = 0;
-constexpr int32_t kSolidInterior = 1;
-constexpr int32_t kHatch = 3;
-constexpr int32_t kEmpty = 4;
+// INTERIOR STYLE values; pattern is never written.
+constexpr int32_t kHollow = cgmformat::interior_style::kHollow;
+constexpr int32_t kSolidInterior = cgmformat::interior_style::kSolid;
+constexpr int32_t kHatch = cgmformat::interior_style::kHatch;
+constexpr int32_t kEmpty = cgmformat::interior_style::kEmpty;
 
 // HATCH INDEX values.
-constexpr int32_t kHorizontal = 1;
-constexpr int32_t kVertical = 2;
-constexpr int32_t kPositiveSlope = 3;
-constexpr int32_t kNegativeSlope = 4;
-constexpr int32_t kCrosshatch = 5;       // horizontal and vertical
-constexpr int32_t kSlopeCrosshatch = 6;  // positive and negative slope
+using namespace cgmformat::hatch_index;
+constexpr int32_t kCrosshatch = kHorizontalVertical;
+constexpr int32_t kSlopeCrosshatch = kPositiveNegativeSlope;
 
 struct FillStyle {
     int32_t interior;
@@ -124,22 +109,20 @@ const FillStyle& fillStyleFor(int32_t code) {
 }
 
 // One attribute element with a single 16-bit parameter.
-int writeAttribute(CgmTarget* target, int32_t id, int32_t value) {
-    return putWordElement(target, kAttributeClass, id, {value});
-}
+int writeAttribute(CgmTarget* target, ElementCode code, int32_t value) { return putWordElement(target, code, {value}); }
 
 // LINE TYPE: class 5, id 2
 int updateLineType(CgmTarget* target, const LineAttributes* line) {
     if (line->type == target->lineType) return 1;
     target->lineType = line->type;
-    return writeAttribute(target, kLineTypeId, lineTypeFor(line->type));
+    return writeAttribute(target, element::kLineType, lineTypeFor(line->type));
 }
 
 // LINE WIDTH: class 5, id 3
 int updateLineWidth(CgmTarget* target, const LineAttributes* line) {
     if (line->width == target->lineWidth) return 1;
     target->lineWidth = line->width;
-    return writeAttribute(target, kLineWidthId, line->width);
+    return writeAttribute(target, element::kLineWidth, line->width);
 }
 
 // The two extra line values, as a pair, in the kind-1 record.
@@ -147,7 +130,7 @@ int updateLineExtras(CgmTarget* target, const LineAttributes* line) {
     if (line->auxA == target->lineAuxA && line->auxB == target->lineAuxB) return 1;
     target->lineAuxA = line->auxA;
     target->lineAuxB = line->auxB;
-    return putPrivateRecord(target, kLineRecord, {target->lineAuxA, target->lineAuxB});
+    return putPrivateRecord<record::kLineExtra>(target, {target->lineAuxA, target->lineAuxB});
 }
 
 // INTERIOR STYLE (5, 22), HATCH INDEX (5, 24) and the kind-0 record, for a
@@ -161,10 +144,10 @@ int updateInteriorStyle(CgmTarget* target, FillAttributes* fill) {
         fill->colour = fill->altColour;
         target->fillStyle = kSolidFillCode;
     }
-    if (!writeAttribute(target, kInteriorStyleId, style.interior)) return 0;
-    if (style.interior == kHatch && !writeAttribute(target, kHatchIndexId, style.hatch)) return 0;
+    if (!writeAttribute(target, element::kInteriorStyle, style.interior)) return 0;
+    if (style.interior == kHatch && !writeAttribute(target, element::kHatchIndex, style.hatch)) return 0;
     if (!style.record) return 1;
-    return putPrivateRecord(target, kFillRecord, {target->fillStyle, target->fillPattern});
+    return putPrivateRecord<record::kFillExtra>(target, {target->fillStyle, target->fillPattern});
 }
 
 // EDGE TYPE: class 5, id 27
@@ -172,14 +155,14 @@ int updateEdgeType(CgmTarget* target, FillAttributes* fill) {
     if (fill->edgeType == target->edgeType) return 1;
     target->edgeType = fill->edgeType;
     if (fill->edgeType == kNoEdgeCode) fill->edgeVisible = 0;
-    return writeAttribute(target, kEdgeTypeId, lineTypeFor(fill->edgeType));
+    return writeAttribute(target, element::kEdgeType, lineTypeFor(fill->edgeType));
 }
 
 // EDGE WIDTH: class 5, id 28
 int updateEdgeWidth(CgmTarget* target, const FillAttributes* fill) {
     if (fill->edgeWidth == target->edgeWidth) return 1;
     target->edgeWidth = fill->edgeWidth;
-    return writeAttribute(target, kEdgeWidthId, fill->edgeWidth);
+    return writeAttribute(target, element::kEdgeWidth, fill->edgeWidth);
 }
 
 // EDGE VISIBILITY: class 5, id 30. The cache compares the raw host word, so
@@ -187,7 +170,8 @@ int updateEdgeWidth(CgmTarget* target, const FillAttributes* fill) {
 int updateEdgeVisibility(CgmTarget* target, const FillAttributes* fill) {
     if (fill->edgeVisible == target->edgeVisible) return 1;
     target->edgeVisible = fill->edgeVisible;
-    return writeAttribute(target, kEdgeVisibilityId, fill->edgeVisible != 0 ? 1 : 0);
+    return writeAttribute(target, element::kEdgeVisibility,
+                          fill->edgeVisible != 0 ? cgmformat::on_off::kOn : cgmformat::on_off::kOff);
 }
 
 }  // namespace
@@ -195,16 +179,16 @@ int updateEdgeVisibility(CgmTarget* target, const FillAttributes* fill) {
 int handleLineAttributes(CgmTarget* target, DrawObject* object) {
     const auto* line = payload<LineAttributes>(object);
     if (!updateLineType(target, line) || !updateLineWidth(target, line)) return 0;
-    if (!selectColour(target, &target->lineColour, &line->colour, kAttributeClass, kLineColourId)) return 0;
+    if (!selectColour(target, &target->lineColour, &line->colour, element::kLineColour)) return 0;
     return updateLineExtras(target, line);
 }
 
 int handleFillAttributes(CgmTarget* target, DrawObject* object) {
     auto* fill = payload<FillAttributes>(object);
     if (!updateInteriorStyle(target, fill)) return 0;
-    if (!selectColour(target, &target->fillColour, &fill->colour, kAttributeClass, kFillColourId)) return 0;
+    if (!selectColour(target, &target->fillColour, &fill->colour, element::kFillColour)) return 0;
     if (!updateEdgeType(target, fill) || !updateEdgeWidth(target, fill)) return 0;
-    if (!selectColour(target, &target->edgeColour, &fill->edgeColour, kAttributeClass, kEdgeColourId)) return 0;
+    if (!selectColour(target, &target->edgeColour, &fill->edgeColour, element::kEdgeColour)) return 0;
     return updateEdgeVisibility(target, fill);
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "format/enumerations.h"
+#include "format/private_records.h"
 #include "plugin/encoder/colour.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/handlers.h"
@@ -14,18 +16,8 @@ namespace cgm {
 
 namespace {
 
-// Element ids of class 5.
-constexpr int32_t kMarkerTypeId = 6;
-constexpr int32_t kMarkerSizeId = 7;
-
-constexpr int32_t kMarkerRecord = 2;
-
 // MARKER TYPE values.
-constexpr int32_t kDot = 1;
-constexpr int32_t kPlus = 2;
-constexpr int32_t kAsterisk = 3;
-constexpr int32_t kCircle = 4;
-constexpr int32_t kCross = 5;
+using namespace cgmformat::marker_type;
 
 struct MarkerStyle {
     int32_t code;  // the host marker code
@@ -82,16 +74,16 @@ int updateMarkerType(CgmTarget* target, MarkerAttributes* marker) {
     target->markerType = marker->type;
     const MarkerStyle& style = markerStyleFor(marker->type);
     if (style.clearsSize) marker->size = 0;
-    if (!putWordElement(target, kAttributeClass, kMarkerTypeId, {style.type})) return 0;
+    if (!putWordElement(target, element::kMarkerType, {style.type})) return 0;
     if (!style.record) return 1;
-    return putPrivateRecord(target, kMarkerRecord, {target->markerType});
+    return putPrivateRecord<cgmformat::record::kMarkerCode>(target, {target->markerType});
 }
 
 // MARKER SIZE: class 5, id 7
 int updateMarkerSize(CgmTarget* target, const MarkerAttributes* marker) {
     if (marker->size == target->markerSize) return 1;
     target->markerSize = marker->size;
-    return putWordElement(target, kAttributeClass, kMarkerSizeId, {marker->size});
+    return putWordElement(target, element::kMarkerSize, {marker->size});
 }
 
 }  // namespace
@@ -99,7 +91,7 @@ int updateMarkerSize(CgmTarget* target, const MarkerAttributes* marker) {
 int handleMarkerAttributes(CgmTarget* target, DrawObject* object) {
     auto* marker = payload<MarkerAttributes>(object);
     if (!updateMarkerType(target, marker) || !updateMarkerSize(target, marker)) return 0;
-    return selectColour(target, &target->markerColour, markerColour(marker), kAttributeClass, kMarkerColourId);
+    return selectColour(target, &target->markerColour, markerColour(marker), element::kMarkerColour);
 }
 
 }  // namespace cgm

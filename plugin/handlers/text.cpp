@@ -10,30 +10,27 @@
 #include <cstdint>
 #include <cstring>
 
+#include "format/enumerations.h"
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/element_writer.h"
+#include "plugin/encoder/profile.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/handlers.h"
 #include "plugin/handlers/payload.h"
+#include "plugin/handlers/text_element.h"
+#include "plugin/interchange/text_pieces.h"
 
 namespace cgm {
 
 namespace {
 
-constexpr int32_t kTextId = 4;
-constexpr int32_t kAppendTextId = 6;
-
 constexpr uint8_t kLongStringMarker = 255;
 constexpr uint32_t kSegmentLengthWord = 2;
 constexpr uint32_t kMoreSegments = 0x8000;  // bit 15 of a segment's length word
 
-// The words in front of the string, each the low 16 bits of a host word.
-struct LeadingWords {
-    int32_t values[3];
-    uint32_t count;
-};
-
-int32_t finalFlag(int32_t final) { return final != 0 ? 1 : 0; }
+int32_t finalFlag(int32_t final) {
+    return final != 0 ? cgmformat::text_final::kFinal : cgmformat::text_final::kNotFinal;
+}
 
 uint64_t segmentCount(uint64_t length) {
     return length == 0 ? 1 : (length + kMaxStringSegment - 1) / kMaxStringSegment;
@@ -43,9 +40,9 @@ uint64_t segmentCount(uint64_t length) {
 uint64_t encodedStringLength(uint64_t length) { return 1 + kSegmentLengthWord * segmentCount(length) + length; }
 
 // The element as the buffer takes it in one piece: header, words, string.
-int writeDirect(CgmTarget* target, int32_t id, const LeadingWords& words, const char* string, uint32_t length,
+int writeDirect(CgmTarget* target, ElementCode code, const LeadingWords& words, const char* string, uint32_t length,
                 uint32_t dataLength) {
-    if (!putElementHeader(target, kPrimitiveClass, id, dataLength)) return 0;
+    if (!putElementHeader(target, code, dataLength)) return 0;
     for (uint32_t i = 0; i < words.count; ++i) putWord(target, words.values[i]);  // room reserved by the header
     appendLongString(target, reinterpret_cast<const uint8_t*>(string), length);
     return 1;
@@ -53,10 +50,10 @@ int writeDirect(CgmTarget* target, int32_t id, const LeadingWords& words, const 
 
 // An element larger than what the buffer takes in one piece: handed over as
 // the buffer fills, partitioned above 32767 data bytes.
-int writeThroughHandOvers(CgmTarget* target, int32_t id, const LeadingWords& words, const char* string, uint64_t length,
-                          uint32_t dataLength) {
+int writeThroughHandOvers(CgmTarget* target, ElementCode code, const LeadingWords& words, const char* string,
+                          uint64_t length, uint32_t dataLength) {
     ElementWriter writer(target);
-    if (!writer.begin(kPrimitiveClass, id, dataLength)) return 0;
+    if (!writer.begin(code, dataLength)) return 0;
     for (uint32_t i = 0; i < words.count; ++i) {
         if (!writer.putWord(words.values[i])) return 0;
     }
@@ -73,15 +70,25 @@ int writeThroughHandOvers(CgmTarget* target, int32_t id, const LeadingWords& wor
     return 1;
 }
 
-int writeTextElement(CgmTarget* target, int32_t id, const LeadingWords& words, const char* string) {
-    if (string == nullptr) string = "";  // no text: an empty string
-    const uint64_t length = std::strlen(string);
+}  // namespace
+
+int writeTextString(CgmTarget* target, ElementCode code, const LeadingWords& words, const char* string,
+                    uint64_t length) {
     const uint64_t dataLength = 2 * words.count + encodedStringLength(length);
     if (dataLength <= kMaxDirectLength) {
-        return writeDirect(target, id, words, string, static_cast<uint32_t>(length), static_cast<uint32_t>(dataLength));
+        return writeDirect(target, code, words, string, static_cast<uint32_t>(length),
+                           static_cast<uint32_t>(dataLength));
     }
     if (dataLength > UINT32_MAX) return 0;  // more than one element can state; nothing written
-    return writeThroughHandOvers(target, id, words, string, length, static_cast<uint32_t>(dataLength));
+    return writeThroughHandOvers(target, code, words, string, length, static_cast<uint32_t>(dataLength));
+}
+
+namespace {
+
+int writeTextElement(CgmTarget* target, ElementCode code, const LeadingWords& words, const char* string) {
+    if (string == nullptr) string = "";  // no text: an empty string
+    if (isInterchange(target)) return putTextInPieces(target, code, words, string);
+    return writeTextString(target, code, words, string, std::strlen(string));
 }
 
 }  // namespace
@@ -90,14 +97,14 @@ int writeTextElement(CgmTarget* target, int32_t id, const LeadingWords& words, c
 int handleText(CgmTarget* target, DrawObject* object) {
     const auto* text = payload<TextParams>(object);
     const LeadingWords words{{text->position.x, text->position.y, finalFlag(text->final)}, 3};
-    return writeTextElement(target, kTextId, words, text->string);
+    return writeTextElement(target, element::kText, words, text->string);
 }
 
 // APPEND TEXT: class 4, id 6: the final flag, the string.
 int handleAppendText(CgmTarget* target, DrawObject* object) {
     const auto* text = payload<AppendTextParams>(object);
     const LeadingWords words{{finalFlag(text->final), 0, 0}, 1};
-    return writeTextElement(target, kAppendTextId, words, text->string);
+    return writeTextElement(target, element::kAppendText, words, text->string);
 }
 
 }  // namespace cgm

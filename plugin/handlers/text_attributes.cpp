@@ -9,27 +9,24 @@
 #include <cstring>
 #include <string_view>
 
+#include "format/enumerations.h"
+#include "format/private_records.h"
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/colour.h"
+#include "plugin/encoder/profile.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/font_cache.h"
 #include "plugin/handlers/font_list.h"
 #include "plugin/handlers/handlers.h"
 #include "plugin/handlers/payload.h"
+#include "format/start_state.h"
 
 namespace cgm {
 
 namespace {
 
-constexpr int32_t kFontIndexId = 10;
-constexpr int32_t kExpansionId = 12;
-constexpr int32_t kHeightId = 15;
-constexpr int32_t kOrientationId = 16;
-constexpr int32_t kPathId = 17;
-constexpr int32_t kAlignmentId = 18;
-
-constexpr int32_t kFullCircle = 3600;              // tenths of a degree
-constexpr double kRadiansPerTenth = 0.0017453292;  // a little below pi / 1800
+constexpr int32_t kFullCircle = start::kFullCircle;  // tenths of a degree
+constexpr double kRadiansPerTenth = 0.0017453292;    // a little below pi / 1800
 constexpr double kFixedFractionScale = 65536.0;
 
 // The attribute words of a FontSpec that the index rule reads.
@@ -70,16 +67,24 @@ constexpr std::array<FamilyName, 4> kFamilyNames = {{
 }};
 
 // Private record kind 5: kind byte, 32 name bytes, low byte of each attribute word.
-constexpr int32_t kFontRecordKind = 5;
+constexpr int32_t kFontRecordKind = cgmformat::record::kFont;
 constexpr uint32_t kFontRecordLength = 1 + kNameBytes + kAttrWords;
-static_assert(kFontRecordLength == 42);
+static_assert(kFontRecordLength == cgmformat::recordLength(kFontRecordKind));
+static_assert(kNameBytes == cgmformat::kFontNameBytes && kAttrWords == cgmformat::kFontAttributeBytes);
+
+namespace path = cgmformat::text_path;
+namespace horizontal = cgmformat::horizontal_alignment;
+namespace vertical = cgmformat::vertical_alignment;
 
 // TEXT PATH by host path code; other codes are right (0).
-constexpr std::array<int32_t, 4> kPathByHostCode = {0, 1, 2, 3};
+constexpr std::array<int32_t, 4> kPathByHostCode = {path::kRight, path::kLeft, path::kUp, path::kDown};
 // Horizontal alignment by host code: left, right, centre, centre; others normal (0).
-constexpr std::array<int32_t, 5> kHorizontalByHostCode = {0, 1, 3, 2, 2};
+constexpr std::array<int32_t, 5> kHorizontalByHostCode = {horizontal::kNormal, horizontal::kLeft, horizontal::kRight,
+                                                          horizontal::kCentre, horizontal::kCentre};
 // Vertical alignment by host code: top, cap, half, base, bottom; others normal (0).
-constexpr std::array<int32_t, 6> kVerticalByHostCode = {0, 1, 2, 3, 4, 5};
+constexpr std::array<int32_t, 6> kVerticalByHostCode = {vertical::kNormal, vertical::kTop,  vertical::kCap,
+                                                        vertical::kHalf,   vertical::kBase, vertical::kBottom};
+static_assert(path::kRight == 0 && horizontal::kNormal == 0 && vertical::kNormal == 0, "unmapped codes give 0");
 
 template <size_t N>
 int32_t mapped(const std::array<int32_t, N>& table, int32_t hostCode) {
@@ -122,8 +127,8 @@ int32_t firstFaceOf(const char* name, const int32_t* attrs) {
 
 // An element of class 5 whose parameters are all 16-bit words.
 template <size_t N>
-int writeWords(CgmTarget* target, int32_t id, const std::array<int32_t, N>& words) {
-    if (!putElementHeader(target, kAttributeClass, id, static_cast<uint32_t>(2 * N))) return 0;
+int writeWords(CgmTarget* target, ElementCode code, const std::array<int32_t, N>& words) {
+    if (!putElementHeader(target, code, static_cast<uint32_t>(2 * N))) return 0;
     for (int32_t word : words) putWord(target, word);  // room reserved by the header
     return 1;
 }
@@ -139,7 +144,7 @@ int updateOrientation(CgmTarget* target, TextAttributes* text) {
     const int32_t sine = thousandths(std::sin(radians));
     const int32_t cosine = thousandths(std::cos(radians));
     // character up vector (x, y), then character base vector (x, y)
-    return writeWords<4>(target, kOrientationId, {-sine, cosine, cosine, sine});
+    return writeWords<4>(target, element::kCharacterOrientation, {-sine, cosine, cosine, sine});
 }
 
 // CHARACTER EXPANSION FACTOR: class 5, id 12, width over height as unsigned
@@ -154,21 +159,22 @@ int updateExpansion(CgmTarget* target, const TextAttributes* text) {
     const double whole = std::trunc(ratio);
     const auto wholeBits = static_cast<int64_t>(whole);  // up to 2^32 - 1
     const auto fraction = static_cast<int32_t>((ratio - whole) * kFixedFractionScale);
-    return writeWords<2>(target, kExpansionId, {static_cast<int32_t>(wholeBits & 0xFFFF), fraction});
+    return writeWords<2>(target, element::kCharacterExpansionFactor,
+                         {static_cast<int32_t>(wholeBits & 0xFFFF), fraction});
 }
 
 // CHARACTER HEIGHT: class 5, id 15
 int updateHeight(CgmTarget* target, const TextAttributes* text) {
     if (text->height == target->charHeight) return 1;
     target->charHeight = text->height;
-    return writeWords<1>(target, kHeightId, {text->height});
+    return writeWords<1>(target, element::kCharacterHeight, {text->height});
 }
 
 // TEXT PATH: class 5, id 17
 int updatePath(CgmTarget* target, const TextAttributes* text) {
     if (text->path == target->textPath) return 1;
     target->textPath = text->path;
-    return writeWords<1>(target, kPathId, {mapped(kPathByHostCode, text->path)});
+    return writeWords<1>(target, element::kTextPath, {mapped(kPathByHostCode, text->path)});
 }
 
 // TEXT ALIGNMENT: class 5, id 18: horizontal, vertical, then the continuous
@@ -177,7 +183,7 @@ int updateAlignment(CgmTarget* target, const TextAttributes* text) {
     if (text->alignH == target->textAlignH && text->alignV == target->textAlignV) return 1;
     target->textAlignH = text->alignH;
     target->textAlignV = text->alignV;
-    if (!putElementHeader(target, kAttributeClass, kAlignmentId, 12)) return 0;
+    if (!putElementHeader(target, element::kTextAlignment, 12)) return 0;
     // room for all 12 bytes reserved by the header
     putWord(target, mapped(kHorizontalByHostCode, text->alignH));
     putWord(target, mapped(kVerticalByHostCode, text->alignV));
@@ -188,7 +194,8 @@ int updateAlignment(CgmTarget* target, const TextAttributes* text) {
 
 // APPLICATION DATA: class 7, id 2, private record kind 5, for the current font.
 int writeFontRecord(CgmTarget* target) {
-    if (!putElementHeader(target, kApplicationDataClass, kApplicationDataId, kFontRecordLength)) return 0;
+    if (!writesPrivateRecords(target)) return 1;
+    if (!putElementHeader(target, element::kApplicationData, kFontRecordLength)) return 0;
     const FontSpec& font = target->currentFont;
     uint8_t* out = bufferTail(target);  // room reserved by the header
     out[0] = kFontRecordKind;
@@ -206,7 +213,7 @@ int updateFont(CgmTarget* target, const FontSpec* font) {
     const int32_t index = lookupFontIndex(target, font);
     if (index != target->fontIndex) {
         target->fontIndex = index;
-        if (!writeWords<1>(target, kFontIndexId, {index})) return 0;
+        if (!writeWords<1>(target, element::kTextFontIndex, {index})) return 0;
     }
     return writeFontRecord(target);
 }
@@ -241,7 +248,7 @@ int32_t chooseFontIndex(CgmTarget* target, const FontSpec* font) {
 
 int handleTextAttributes(CgmTarget* target, DrawObject* object) {
     auto* text = payload<TextAttributes>(object);
-    return selectColour(target, &target->textColour, &text->colour, kAttributeClass, kTextColourId) &&
+    return selectColour(target, &target->textColour, &text->colour, element::kTextColour) &&
            updateOrientation(target, text) && updateExpansion(target, text) && updateHeight(target, text) &&
            updatePath(target, text) && updateAlignment(target, text) && updateFont(target, text->font);
 }

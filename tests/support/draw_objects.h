@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/reference_host.h"
+#include "format/start_state.h"
 #include "tests/support/target_fixture.h"
 
 namespace cgmtest {
@@ -59,6 +60,47 @@ inline std::vector<XY> decodePoints(const Bytes& data) {
 // so that an object carrying it writes no colour element.
 inline constexpr ColourSpec kUnwrittenColour = {{0xFF, 0xFF, 0xFF, 0xFF}};
 inline ColourSpec colourIndex(uint8_t index) { return {{index, 0, 0, 0}}; }
+
+// Attribute objects that carry a fresh target's start state, in index mode:
+// a target given one writes nothing but the first CHARACTER ORIENTATION.
+inline LineAttributes startLineAttributes() {
+    return {cgm::start::kLineType, cgm::start::kLineWidth, kUnwrittenColour, 0, cgm::start::kLineAux, {},
+            cgm::start::kLineAux};
+}
+
+inline FillAttributes startFillAttributes() {
+    FillAttributes fill{};
+    fill.edgeType = cgm::start::kEdgeType;
+    fill.edgeWidth = cgm::start::kEdgeWidth;
+    fill.edgeColour = kUnwrittenColour;
+    fill.edgeVisible = cgm::start::kEdgeVisible;
+    fill.style = cgm::start::kFillStyle;
+    fill.colour = kUnwrittenColour;
+    fill.pattern = cgm::start::kFillPattern;
+    return fill;
+}
+
+inline MarkerAttributes startMarkerAttributes() {
+    MarkerAttributes marker{};
+    marker.type = cgm::start::kMarkerType;
+    marker.size = cgm::start::kMarkerSize;
+    marker.style = 1;
+    marker.colour = kUnwrittenColour;
+    return marker;
+}
+
+// The text angle has no start value that an object can carry: any angle
+// normalises to one that differs from it.
+inline TextAttributes startTextAttributes() {
+    return {kUnwrittenColour,
+            cgm::start::kCharHeight,
+            cgm::start::kCharHeight,
+            cgm::start::kTextAlign,
+            cgm::start::kTextAlign,
+            cgm::start::kTextPath,
+            0,
+            nullptr};
+}
 
 class ObjectTest : public TargetTest {
 protected:

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "format/start_state.h"
+
 namespace cgmtest {
 
 namespace {
@@ -54,7 +56,7 @@ Params& ReferencePicture::add(int32_t type) {
 }
 
 ColourSpec ReferencePicture::colour(int32_t index) const {
-    if (options_.colourMode == 4) {
+    if (options_.colourMode == cgm::start::kGreySlotMode) {
         return ColourSpec{
             {static_cast<uint8_t>(index * 37), static_cast<uint8_t>(index * 91), static_cast<uint8_t>(index * 13), 0}};
     }

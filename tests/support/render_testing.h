@@ -14,10 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "format/elements.h"
+#include "format/header.h"
 #include "host/reference_host.h"
 #include "render/renderer.h"
 
 namespace cgmtest {
+
+namespace element = cgmformat::element;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -296,26 +300,25 @@ class MetafileBuilder {
 public:
     // BEGIN METAFILE and METAFILE VERSION.
     MetafileBuilder() {
-        add(0, 1, Data().string("built"));
-        add(1, 1, Data().word(1));
+        add(element::kBeginMetafile, Data().string("built"));
+        add(element::kMetafileVersion, Data().word(1));
     }
 
     // One element: the short header form below 31 bytes, else the long one,
-    // in partitions of at most 32766 bytes.
-    MetafileBuilder& add(int elementClass, int id, const Data& data = Data()) {
-        const size_t length = data.bytes().size();
-        const int head = elementClass << 12 | id << 5;
-        if (length < 31) {
-            word(head | static_cast<int>(length));
+    // in partitions of at most 32766 bytes (an even length, so that no pad
+    // byte falls inside the data).
+    MetafileBuilder& add(cgmformat::ElementCode code, const Data& data = Data()) {
+        const auto length = static_cast<uint32_t>(data.bytes().size());
+        if (length <= cgmformat::kMaxShortFormLength) {
+            word(cgmformat::packHeaderWord(code, length));
             bytes_.insert(bytes_.end(), data.bytes().begin(), data.bytes().end());
         } else {
-            word(head | 31);
-            constexpr size_t kPartition = 32766;
-            for (size_t at = 0; at == 0 || at < length; at += kPartition) {
-                const size_t part = std::min(kPartition, length - at);
-                word((at + part < length ? 0x8000 : 0) | static_cast<int>(part));
-                bytes_.insert(bytes_.end(), data.bytes().begin() + static_cast<std::ptrdiff_t>(at),
-                              data.bytes().begin() + static_cast<std::ptrdiff_t>(at + part));
+            word(cgmformat::packHeaderWord(code, cgmformat::kLongFormLength));
+            constexpr uint32_t kPartition = cgmformat::kMaxPartitionLength - 1;
+            for (uint32_t at = 0; at == 0 || at < length; at += kPartition) {
+                const uint32_t part = std::min(kPartition, length - at);
+                word(cgmformat::packPartitionWord(part, at + part < length));
+                bytes_.insert(bytes_.end(), data.bytes().begin() + at, data.bytes().begin() + at + part);
             }
         }
         if (length % 2 != 0) bytes_.push_back(0);
@@ -325,14 +328,14 @@ public:
     // BEGIN PICTURE, VDC EXTENT and any descriptor elements, then the body.
     MetafileBuilder& beginPicture(int x1, int y1, int x2, int y2,
                                   const std::function<void(MetafileBuilder&)>& descriptor = {}) {
-        add(0, 3, Data().string("picture"));
-        add(2, 6, Data().point(x1, y1).point(x2, y2));
+        add(element::kBeginPicture, Data().string("picture"));
+        add(element::kVdcExtent, Data().point(x1, y1).point(x2, y2));
         if (descriptor) descriptor(*this);
-        return add(0, 4);
+        return add(element::kBeginPictureBody);
     }
-    MetafileBuilder& endPicture() { return add(0, 5); }
+    MetafileBuilder& endPicture() { return add(element::kEndPicture); }
     Bytes finish() {
-        add(0, 2);
+        add(element::kEndMetafile);
         return bytes_;
     }
     const Bytes& bytes() const { return bytes_; }

@@ -136,6 +136,7 @@ int prepareTarget(PictureInfo* picture, CgmTarget* target) {
     if (host->failPrepare) return 0;
     target->engine = host;
     target->relativeArcs = host->relativeArcs;
+    target->profile = host->profile;
     return 1;
 }
 

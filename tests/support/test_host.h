@@ -60,6 +60,7 @@ struct TestHost {
 
     // What prepareTarget and the font map hand out.
     int32_t relativeArcs = 0;
+    int32_t profile = CGM_PROFILE_EXACT;
     std::map<std::string, std::string> fontReplacements;
     bool fontMapOpens = true;
 

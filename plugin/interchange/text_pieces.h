@@ -1,0 +1,16 @@
+// Strings of the interchange profile: none is continued past one string
+// segment. A longer text goes out as its TEXT (or APPEND TEXT) element
+// holding the first piece, not final, then APPEND TEXT elements for the
+// rest, the last with the host's final flag. Every piece is short enough
+// that its element is not partitioned either.
+#pragma once
+
+#include "cgmtarget.h"
+#include "plugin/handlers/text_element.h"
+
+namespace cgm {
+
+// words: those of the element for the whole string, its final flag last.
+int putTextInPieces(CgmTarget* target, cgmformat::ElementCode code, const LeadingWords& words, const char* string);
+
+}  // namespace cgm
