@@ -106,10 +106,22 @@ std::string formatValue(const Value& value, const char* enumNames) {
         case ParameterType::Point: return formatPoint(value.point(), value.realVdc);
         case ParameterType::Colour: return formatColour(value.colour());
         case ParameterType::String: return quote(value.text());
+        case ParameterType::PointList:
         case ParameterType::CellArray:
         case ParameterType::PrivateRecord: break;
     }
     return "";
+}
+
+// A point list shortened like any other repeated group.
+std::string formatPointList(const Value& value, const ListingOptions& options) {
+    const std::vector<Point>& points = value.pointList();
+    const bool shorten = !options.full && points.size() > kShortList;
+    const size_t shown = shorten ? kShownItems : points.size();
+    std::string text;
+    for (size_t i = 0; i < shown; ++i) text += " " + formatPoint(points[i], value.realVdc);
+    if (shorten) text += " % ... " + std::to_string(points.size() - kShownItems) + " more points %";
+    return text;
 }
 
 // Where each parameter comes from in the element's letters.
@@ -148,6 +160,8 @@ const char* groupUnit(std::string_view group) {
 }
 
 std::string formatParameters(const Element& element, const ListingOptions& options) {
+    if (element.params.size() == 1 && element.params[0].type == ParameterType::PointList)
+        return formatPointList(element.params[0], options);
     const Letters letters(element.info->parameters);
     const size_t count = element.params.size();
     size_t shown = count;
