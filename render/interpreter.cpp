@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "format/elements.h"
 #include "format/enumerations.h"
 #include "render/cell_arrays.h"
 #include "render/text.h"
@@ -77,7 +78,7 @@ bool Interpreter::run(std::span<const uint8_t> metafile) {
         if (!decoder.next(element)) break;
         decoderState_ = &decoder.state();
         structure_.check(element);
-        handle(element);
+        handleInOrder(element);
     }
     if (!finished_) {
         if (inChosenPicture_) endPicture();
@@ -86,6 +87,25 @@ bool Interpreter::run(std::span<const uint8_t> metafile) {
     warnings_.addAll(decoder.framingProblems());
     warnings_.addAll(structure_.problems());
     return bodyBegan_;
+}
+
+void Interpreter::holdMarkers(const cgmread::Element& element, std::function<void()> draw) {
+    heldMarkers_ = std::move(draw);
+    heldMarkerData_ = element.raw.data;
+}
+
+void Interpreter::drawHeldMarkers() {
+    if (!heldMarkers_) return;
+    const std::function<void()> draw = std::move(heldMarkers_);
+    heldMarkers_ = nullptr;
+    draw();
+}
+
+void Interpreter::handleInOrder(const cgmread::Element& element) {
+    const bool underMarkers = heldMarkers_ && element.is(element::kPolyline) && element.raw.data == heldMarkerData_;
+    if (!underMarkers) drawHeldMarkers();
+    handle(element);
+    if (underMarkers) drawHeldMarkers();
 }
 
 void Interpreter::handle(const cgmread::Element& element) {
@@ -147,6 +167,7 @@ void Interpreter::beginBody(const cgmread::Element& element) {
 }
 
 void Interpreter::endPicture() {
+    drawHeldMarkers();
     if (inBody_) {
         cellArrays_->flush();
         text_->endPicture();

@@ -10,6 +10,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <span>
@@ -119,7 +120,15 @@ public:
     // CLIP RECTANGLE and CLIP INDICATOR into the context's clip.
     void applyClip();
 
+    // Holds the drawing of a POLYMARKER's markers until the next element.
+    // When that is the POLYLINE through the same points, as a connected
+    // polymarker brings, the line is drawn first, so that the markers lie
+    // on top of it; before any other element the markers are drawn at once.
+    void holdMarkers(const cgmread::Element& element, std::function<void()> draw);
+
 private:
+    void handleInOrder(const cgmread::Element& element);
+    void drawHeldMarkers();
     void handle(const cgmread::Element& element);
     void handleDelimiter(const cgmread::Element& element);
     void beginPicture();
@@ -140,6 +149,8 @@ private:
     std::unique_ptr<CellArrayBands> cellArrays_;
     cgmread::StructureChecker structure_;
     std::set<std::string> warnedOnce_;
+    std::function<void()> heldMarkers_;
+    std::vector<uint8_t> heldMarkerData_;  // the POLYMARKER's point data
     int pictures_ = 0;
     bool inChosenPicture_ = false;
     bool inBody_ = false;

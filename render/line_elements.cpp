@@ -49,9 +49,10 @@ int64_t markerType(Interpreter& interpreter, const Element& element) {
     return kAsterisk;
 }
 
+// Dots are discs as wide as the other markers.
 void drawDots(Interpreter& interpreter, const std::vector<Point>& positions, double size) {
     cairo_t* cairo = interpreter.cairo();
-    const double radius = std::max(size / 10, 1.5 * interpreter.page().minimumStroke());
+    const double radius = std::max(size / 2, 1.5 * interpreter.page().minimumStroke());
     for (const Point& position : positions) {
         cairo_new_sub_path(cairo);
         cairo_arc(cairo, position.x, position.y, radius, 0, 2 * std::numbers::pi);
@@ -75,6 +76,20 @@ void addCurves(cairo_t* cairo, std::span<const Point> points, bool continuous) {
                        points[i + 3].y);
         i += continuous ? 3 : 4;
     }
+}
+
+void drawMarkers(Interpreter& interpreter, const std::vector<Point>& positions, int64_t type, double size,
+                 const Rgb& colour) {
+    cairo_t* cairo = interpreter.cairo();
+    cairo_identity_matrix(cairo);
+    cairo_new_path(cairo);
+    cairo_set_source_rgb(cairo, colour.red, colour.green, colour.blue);
+    if (type == kDot) return drawDots(interpreter, positions, size);
+    for (const Point& position : positions) addMarker(cairo, type, position, size / 2);
+    cairo_set_line_width(cairo, std::max(size / 12, interpreter.page().minimumStroke()));
+    cairo_set_dash(cairo, nullptr, 0, 0);
+    cairo_set_line_cap(cairo, CAIRO_LINE_CAP_BUTT);
+    cairo_stroke(cairo);
 }
 
 }  // namespace
@@ -127,17 +142,10 @@ void drawPolymarker(Interpreter& interpreter, const Element& element) {
     std::vector<Point> positions;
     positions.reserve(points.size());
     for (const Point& point : points) positions.push_back(interpreter.page().toDevice(point));
-    cairo_t* cairo = interpreter.cairo();
-    cairo_identity_matrix(cairo);
-    cairo_new_path(cairo);
     const Rgb colour = interpreter.resolve(marker.colour, element);
-    cairo_set_source_rgb(cairo, colour.red, colour.green, colour.blue);
-    if (type == kDot) return drawDots(interpreter, positions, size);
-    for (const Point& position : positions) addMarker(cairo, type, position, size / 2);
-    cairo_set_line_width(cairo, std::max(size / 12, interpreter.page().minimumStroke()));
-    cairo_set_dash(cairo, nullptr, 0, 0);
-    cairo_set_line_cap(cairo, CAIRO_LINE_CAP_BUTT);
-    cairo_stroke(cairo);
+    interpreter.holdMarkers(element, [&interpreter, positions = std::move(positions), type, size, colour] {
+        drawMarkers(interpreter, positions, type, size, colour);
+    });
 }
 
 }  // namespace cgmrender

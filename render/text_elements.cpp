@@ -25,7 +25,7 @@ std::optional<std::string> TextSession::spend(const cgmread::Element& element, c
     size_t kept = 0;
     int64_t count = 0;
     for (; kept < bytes.size(); ++kept) {
-        if (!drawnByte(static_cast<unsigned char>(bytes[kept]))) continue;
+        if (!drawnByte(static_cast<unsigned char>(bytes[kept]), false)) continue;
         if (count == charactersLeft_) break;
         ++count;
     }
@@ -35,8 +35,8 @@ std::optional<std::string> TextSession::spend(const cgmread::Element& element, c
 }
 
 void TextSession::warnSpent(const cgmread::Element& element, std::string_view dropped) {
-    const auto count =
-        std::count_if(dropped.begin(), dropped.end(), [](char c) { return drawnByte(static_cast<unsigned char>(c)); });
+    const auto count = std::count_if(dropped.begin(), dropped.end(),
+                                     [](char c) { return drawnByte(static_cast<unsigned char>(c), false); });
     if (count == 0) return;
     interpreter_.warn(element, "the picture's budget of " + std::to_string(budget_) +
                                    " laid-out characters is spent; " + std::to_string(count) +

@@ -98,7 +98,15 @@ double capRatio(cairo_t* cairo) {
 RunFont openFont(Interpreter& interpreter, const cgmread::Element& element, const TextRun& run, double widthRatio) {
     const FontChoice choice = chooseFont(fontListName(interpreter, element, run.attributes.font));
     RunFont font;
-    font.face.reset(cairo_toy_font_face_create(choice.family, choice.slant, choice.weight));
+    if (choice.symbol) {
+        const SymbolFace symbol = symbolFace(interpreter.cairo(), choice, run.bytes);
+        font.face.reset(symbol.face);
+        if (symbol.missing > 0)
+            interpreter.warnOnce(element, "no installed font has " + std::to_string(symbol.missing) +
+                                              " of the Symbol characters of this text; they are not drawn");
+    } else {
+        font.face.reset(cairo_toy_font_face_create(choice.family, choice.slant, choice.weight));
+    }
     font.choice = choice;
     font.symbol = choice.symbol;
     font.widthFactor = std::clamp(run.attributes.expansion * widthRatio, 0.01, 100.0);
@@ -153,7 +161,7 @@ Walk walkAlong(cairo_t* cairo, const TextBlock& block, TextFonts& fonts, bool le
     for (size_t i = 0; i < block.runs.size(); ++i) {
         for (const char c : block.runs[i].bytes) {
             const auto byte = static_cast<unsigned char>(c);
-            if (!drawnByte(byte)) continue;
+            if (!drawnByte(byte, fonts[i].symbol)) continue;
             if (!first) x += leftward ? -fonts[i].gap : fonts[i].gap;
             first = false;
             const double width = advanceOf(cairo, fonts, i, byte);
@@ -173,7 +181,7 @@ Walk walkStacked(cairo_t* cairo, const TextBlock& block, TextFonts& fonts, bool 
         const double pitch = fonts[i].ascent + fonts[i].descent + fonts[i].gap;
         for (const char c : block.runs[i].bytes) {
             const auto byte = static_cast<unsigned char>(c);
-            if (!drawnByte(byte)) continue;
+            if (!drawnByte(byte, fonts[i].symbol)) continue;
             if (!first) walk.end += upward ? -pitch : pitch;
             first = false;
             const double width = advanceOf(cairo, fonts, i, byte);
@@ -312,8 +320,11 @@ bool sizesDrawable(Interpreter& interpreter, const cgmread::Element& element, co
     return true;
 }
 
+// Symbol faces are chosen for the characters of their run, so runs share
+// measurements only through the same face.
 bool sameFont(const RunFont& a, const RunFont& b) {
-    return a.choice == b.choice && a.size == b.size && a.widthFactor == b.widthFactor;
+    const bool sameFace = a.face.get() == b.face.get() || (!a.symbol && !b.symbol && a.choice == b.choice);
+    return sameFace && a.size == b.size && a.widthFactor == b.widthFactor;
 }
 
 TextFonts openFonts(Interpreter& interpreter, const cgmread::Element& element, const TextBlock& block) {

@@ -120,6 +120,55 @@ const Enumeration kFontFamilies{"font family", kFontFamilyNames};
 const Enumeration kFontPitches{"font pitch", kFontPitchNames};
 const Enumeration kCharacterSets{"character set", kCharacterSetNames};
 
+namespace {
+
+struct NamedColour {
+    const char* name;
+    uint32_t rgb;
+};
+
+// The basic colour names of CSS, with grey beside gray, and cyan and
+// magenta beside aqua and fuchsia.
+constexpr NamedColour kColourNames[] = {
+    {"black", 0x000000},  {"silver", 0xC0C0C0}, {"gray", 0x808080},   {"grey", 0x808080},    {"white", 0xFFFFFF},
+    {"maroon", 0x800000}, {"red", 0xFF0000},    {"purple", 0x800080}, {"fuchsia", 0xFF00FF}, {"magenta", 0xFF00FF},
+    {"green", 0x008000},  {"lime", 0x00FF00},   {"olive", 0x808000},  {"yellow", 0xFFFF00},  {"navy", 0x000080},
+    {"blue", 0x0000FF},   {"teal", 0x008080},   {"aqua", 0x00FFFF},   {"cyan", 0x00FFFF},
+};
+
+std::array<uint8_t, 3> bytesOf(uint32_t rgb) {
+    return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<std::array<uint8_t, 3>> colourFromText(std::string_view text) {
+    for (const NamedColour& entry : kColourNames)
+        if (text == entry.name) return bytesOf(entry.rgb);
+    if (text.empty() || text[0] != '#' || (text.size() != 4 && text.size() != 7)) return std::nullopt;
+    const bool shortForm = text.size() == 4;
+    uint32_t rgb = 0;
+    for (const char c : text.substr(1)) {
+        const int digit = hexDigit(c);
+        if (digit < 0) return std::nullopt;
+        rgb = shortForm ? rgb << 8 | static_cast<uint32_t>(digit * 17) : rgb << 4 | static_cast<uint32_t>(digit);
+    }
+    return bytesOf(rgb);
+}
+
+std::string colourNames() {
+    std::string text;
+    for (const NamedColour& entry : kColourNames) text += (text.empty() ? "" : ", ") + std::string(entry.name);
+    return text;
+}
+
 std::optional<int32_t> lookUp(const Enumeration& enumeration, std::string_view name) {
     for (const NamedCode& entry : enumeration.names)
         if (name == entry.name) return entry.code;

@@ -2,6 +2,7 @@
 // name or the number; the tables hold the common codes only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -34,6 +35,13 @@ extern const Enumeration kArcForms;
 extern const Enumeration kFontFamilies;
 extern const Enumeration kFontPitches;
 extern const Enumeration kCharacterSets;
+
+// A colour written as "#rrggbb", "#rgb" (each digit doubled) or one of the
+// basic colour names of CSS ("red", "navy", "grey" ...); nullopt for other
+// text.
+std::optional<std::array<uint8_t, 3>> colourFromText(std::string_view text);
+// "black, silver, ...", for messages.
+std::string colourNames();
 
 std::optional<int32_t> lookUp(const Enumeration& enumeration, std::string_view name);
 // "solid, dash, dot", for messages.

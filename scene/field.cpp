@@ -95,6 +95,14 @@ void Field::expectObject(std::initializer_list<const char*> keys) const {
     for (const auto& [key, value] : json().items())
         if (!allowedKey(key, keys))
             fail("unknown field \"" + readablePrefix(key) + "\"; expected one of " + joinKeys(keys));
+    expectStringComment();
+}
+
+// A comment is ignored, but must be text, so that a misplaced value is not
+// silently dropped under its name.
+void Field::expectStringComment() const {
+    if (auto comment = find("comment"); comment && !comment->isString())
+        comment->fail("a comment is a string, found " + describe(comment->json()));
 }
 
 std::optional<Field> Field::find(const char* key) const {

@@ -39,8 +39,11 @@ public:
 
     [[noreturn]] void fail(const std::string& what) const;
 
-    // An object whose keys are all in keys ("comment" is always allowed).
+    // An object whose keys are all in keys ("comment", a string, is always
+    // allowed).
     void expectObject(std::initializer_list<const char*> keys) const;
+    // Refuses a "comment" member that is not a string.
+    void expectStringComment() const;
     // The member key of an object, if present.
     std::optional<Field> find(const char* key) const;
     // The member key, which must be present.

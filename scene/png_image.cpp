@@ -47,8 +47,9 @@ std::vector<uint8_t> decodeAs(spng_ctx* context, int format, int flags) {
     size_t size = 0;
     check(spng_decoded_image_size(context, format, &size), "decoding the PNG");
     if (size > kMaxDecodedBytes)
-        throw ImageError("the image needs " + std::to_string(size >> 20) + " MiB decoded, more than the " +
-                         std::to_string(kMaxDecodedBytes >> 20) + " MiB this tool holds for one image");
+        throw ImageError("the image needs " + std::to_string((size + (1u << 20) - 1) >> 20) +
+                         " MiB decoded, more than the " + std::to_string(kMaxDecodedBytes >> 20) +
+                         " MiB this tool holds for one image");
     std::vector<uint8_t> pixels(size);
     check(spng_decode_image(context, pixels.data(), pixels.size(), format, flags), "decoding the PNG");
     return pixels;

@@ -39,6 +39,19 @@ std::string sizeText(size_t bytes) {
     return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
 }
 
+// The plug-in takes rows that hold exactly their cells, so the padding a
+// scene may give each row is dropped before the rows are sent.
+ImageRows withoutPadding(ImageRows rows, int32_t exactBytes) {
+    if (rows.rowBytes == exactBytes) return rows;
+    std::vector<uint8_t> packed;
+    packed.reserve(static_cast<size_t>(rows.rows) * static_cast<size_t>(exactBytes));
+    for (int32_t row = 0; row < rows.rows; ++row) {
+        const auto start = rows.bytes.begin() + static_cast<ptrdiff_t>(row) * rows.rowBytes;
+        packed.insert(packed.end(), start, start + exactBytes);
+    }
+    return {rows.rows, exactBytes, std::move(packed)};
+}
+
 }  // namespace
 
 void SceneReader::readImage(const Field& body, ObjectRecord& record) {
@@ -110,7 +123,7 @@ DecodedImage SceneReader::inlineImage(const Field& body) const {
             given->fail(std::to_string(rowBytes) + " is less than the " + std::to_string(needed) + " bytes that " +
                         std::to_string(image.columns) + " cells of " + std::to_string(bits) + " bits need");
     }
-    image.rows = inlineRows(body, static_cast<int32_t>(rowBytes));
+    image.rows = withoutPadding(inlineRows(body, static_cast<int32_t>(rowBytes)), static_cast<int32_t>(needed));
     const std::optional<Field> palette = body.find("palette");
     if (bits == 24 && palette) palette->fail("not used by 24-bit images, whose cells are colours");
     if (bits != 24) image.palette = rgbList(body.at("palette"), kColourTableSize);

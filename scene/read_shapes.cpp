@@ -9,7 +9,28 @@ namespace {
 // The arc form word: 1 is the centre form, any other value three points.
 constexpr int32_t kCentreForm = 1;
 
+constexpr int64_t kMinSixteen = -32768;
+constexpr int64_t kMaxSixteen = 32767;
+
 }  // namespace
+
+// A scene gives the start and end of a centre-form or elliptical arc as
+// points, but the metafile holds them as vectors from the centre. A host that
+// asks for relative arcs has the target subtract the centre; otherwise the
+// tool subtracts it here, as that conversion would, so that the picture is
+// the same either way.
+CgmPoint SceneReader::arcEnd(const Field& field, CgmPoint centre) const {
+    const CgmPoint end = point(field);
+    const int64_t dx = int64_t{end.x} - centre.x;
+    const int64_t dy = int64_t{end.y} - centre.y;
+    if (!options_.wrap && (dx < kMinSixteen || dx > kMaxSixteen || dy < kMinSixteen || dy > kMaxSixteen))
+        field.fail("lies (" + std::to_string(dx) + ", " + std::to_string(dy) +
+                   ") from the centre, outside -32768..32767, the range of a vector in the metafile "
+                   "(--wrap passes on its low 16 bits)");
+    if (scene_.picture.relativeArcs) return end;
+    return {static_cast<int32_t>(static_cast<uint32_t>(end.x) - static_cast<uint32_t>(centre.x)),
+            static_cast<int32_t>(static_cast<uint32_t>(end.y) - static_cast<uint32_t>(centre.y))};
+}
 
 void SceneReader::readEnd(const Field& body, ObjectRecord& record) {
     body.expectObject({"alt"});
@@ -62,7 +83,8 @@ SceneReader::ArcPoints SceneReader::arcPoints(const Field& body) const {
     if (form == kCentreForm) {
         if (auto middle = body.find("middle"))
             middle->fail("not used in the centre form, which has centre, start, end and radius");
-        return {form, point(body.at("centre")), point(body.at("start")), point(body.at("end")),
+        const CgmPoint centre = point(body.at("centre"));
+        return {form, centre, arcEnd(body.at("start"), centre), arcEnd(body.at("end"), centre),
                 sixteenBit(body.at("radius"))};
     }
     for (const char* unused : {"centre", "radius"})
@@ -90,14 +112,20 @@ void SceneReader::readClosedArc(const Field& body, ObjectRecord& record) {
 
 void SceneReader::readEllipticalArc(const Field& body, ObjectRecord& record) {
     body.expectObject({"centre", "cd1", "cd2", "start", "end"});
-    record.params.ellipticalArc = {point(body.at("centre")), point(body.at("cd1")), point(body.at("cd2")),
-                                   point(body.at("start")), point(body.at("end"))};
+    const CgmPoint centre = point(body.at("centre"));
+    record.params.ellipticalArc = {centre, point(body.at("cd1")), point(body.at("cd2")),
+                                   arcEnd(body.at("start"), centre), arcEnd(body.at("end"), centre)};
 }
 
 void SceneReader::readClosedEllipticalArc(const Field& body, ObjectRecord& record) {
     body.expectObject({"centre", "cd1", "cd2", "start", "end", "closure"});
-    record.params.closedEllipticalArc = {closure(body),         point(body.at("centre")), point(body.at("cd1")),
-                                         point(body.at("cd2")), point(body.at("start")),  point(body.at("end"))};
+    const CgmPoint centre = point(body.at("centre"));
+    record.params.closedEllipticalArc = {closure(body),
+                                         centre,
+                                         point(body.at("cd1")),
+                                         point(body.at("cd2")),
+                                         arcEnd(body.at("start"), centre),
+                                         arcEnd(body.at("end"), centre)};
 }
 
 const char* SceneReader::textString(const Field& body) { return scene_.keepString(latin1(body.at("string"))); }

@@ -73,12 +73,14 @@ int32_t SceneReader::attributeByte(const Field& field) const {
 const FontSpec* SceneReader::font(const Field& field) {
     field.expectObject({"name", "bold", "italic", "family", "pitch", "charSet", "hostWords", "extra"});
     FontSpec spec{};
-    const Field nameField = field.at("name");
-    const std::string name = latin1(nameField);
-    if (name.size() > kMaxFontNameBytes)
-        nameField.fail("is " + std::to_string(name.size()) + " bytes long; a font name holds at most " +
-                       std::to_string(kMaxFontNameBytes));
-    std::memcpy(spec.name, name.data(), name.size());
+    // Without a name the target picks the font by family and pitch.
+    if (const std::optional<Field> nameField = field.find("name")) {
+        const std::string name = latin1(*nameField);
+        if (name.size() > kMaxFontNameBytes)
+            nameField->fail("is " + std::to_string(name.size()) + " bytes long; a font name holds at most " +
+                            std::to_string(kMaxFontNameBytes));
+        std::memcpy(spec.name, name.data(), name.size());
+    }
     spec.attrs[kFamily] = spec.attrs[kPitch] = spec.attrs[kCharSet] = 1;
     if (auto bold = field.find("bold")) spec.attrs[kBold] = attributeByte(*bold);
     if (auto italic = field.find("italic")) spec.attrs[kItalic] = attributeByte(*italic);

@@ -110,6 +110,7 @@ public:
     std::string source;  // the file name, for messages
     PictureSettings picture;
     std::vector<SceneObject> objects;
+    std::vector<std::string> inputFiles;  // the files the scene names (images, font map)
 
     // Storage the records point into; each returns a pointer that lives as
     // long as the scene.
@@ -131,8 +132,13 @@ private:
     std::deque<ImageRows> images_;
 };
 
-// Reads a scene file. Relative file names inside it (images, font map) are
-// taken from the scene file's folder. Throws SceneError.
+// The path that stands for standard input, and its name in messages.
+inline constexpr const char* kStandardInput = "-";
+inline constexpr const char* kStandardInputName = "standard input";
+
+// Reads a scene file, or standard input for "-". Relative file names inside
+// it (images, font map) are taken from the scene file's folder, or from the
+// current folder for standard input. Throws SceneError.
 std::unique_ptr<Scene> loadScene(const std::string& path, const ReadOptions& options);
 
 // Reads scene text; source names it in messages and baseDir is the folder for

@@ -143,6 +143,7 @@ void SceneReader::readObjects(const Field& objects) {
 void SceneReader::readObject(const Field& entry) {
     if (!entry.json().is_object())
         entry.fail("expected an object such as {\"polyline\": {...}}, found " + describe(entry.json()));
+    entry.expectStringComment();
     std::vector<std::string> keys;
     for (const auto& item : entry.json().items())
         if (item.key() != "comment") keys.push_back(item.key());
@@ -176,7 +177,9 @@ int32_t SceneReader::sixteenBit(int64_t value, const Field& where) const {
 
 CgmPoint SceneReader::point(const Field& field) const {
     const Json& value = field.json();
-    if (!value.is_array() || value.size() != 2 || !field.element(0).isInteger() || !field.element(1).isInteger())
+    // A coordinate that is a string or a fraction is named where it stands;
+    // nested arrays are a point of the wrong shape.
+    if (!value.is_array() || value.size() != 2 || value[0].is_structured() || value[1].is_structured())
         field.fail("expected two integers, found " + describe(value));
     return {sixteenBit(field.element(0)), sixteenBit(field.element(1))};
 }
@@ -213,12 +216,11 @@ ColourSpec SceneReader::colour(const Field& field) const {
 std::array<uint8_t, 3> SceneReader::rgb(const Field& field) const {
     const Json& value = field.json();
     if (value.is_string()) {
-        const std::string& text = value.get_ref<const std::string&>();
-        const bool hexDigits = text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
-        if (text.size() != 7 || text[0] != '#' || !hexDigits)
-            field.fail("expected a colour \"#rrggbb\", found " + describe(value));
-        const unsigned long packed = std::stoul(text.substr(1), nullptr, 16);
-        return {static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed)};
+        const std::optional<std::array<uint8_t, 3>> named = colourFromText(value.get_ref<const std::string&>());
+        if (!named)
+            field.fail("expected a colour \"#rrggbb\", \"#rgb\" or a name (" + colourNames() + "), found " +
+                       describe(value));
+        return *named;
     }
     if (value.is_array() && value.size() == 3) {
         std::array<uint8_t, 3> bytes{};
@@ -228,7 +230,8 @@ std::array<uint8_t, 3> SceneReader::rgb(const Field& field) const {
     const char* hint = colourMode_ == kGreySlotMode && field.isInteger()
                            ? " (the picture is in grey-slot RGB colour mode, where colours are not indexes)"
                            : "";
-    field.fail("expected a colour \"#rrggbb\" or [r, g, b], found " + describe(value) + hint);
+    field.fail("expected a colour \"#rrggbb\", \"#rgb\", a name such as \"red\" or [r, g, b], found " +
+               describe(value) + hint);
 }
 
 std::vector<uint8_t> SceneReader::rgbList(const Field& field, size_t most) const {
@@ -279,26 +282,29 @@ std::string SceneReader::filePath(const Field& field) const {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) field.fail(readableError(path.string()));
     std::fclose(file);
-    return path.lexically_normal().string();
+    scene_.inputFiles.push_back(path.lexically_normal().string());
+    return scene_.inputFiles.back();
 }
 
 namespace {
 
 std::string readWholeFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const bool standardInput = path == kStandardInput;
+    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
     if (file == nullptr) throw SceneError(readableError(path));
     std::string text;
     char chunk[65536];
     size_t got = 0;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
     const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) throw SceneError(readableError(path));
+    if (!standardInput) std::fclose(file);
+    if (failed) throw SceneError(readableError(standardInput ? kStandardInputName : path));
     return text;
 }
 
 // The file's stem as ISO 8859-1, the default name of metafile and picture.
 std::string defaultNameOf(const std::string& source) {
+    if (source == kStandardInputName) return "picture";
     const Latin1Text stem = utf8ToLatin1(std::filesystem::path(source).stem().string());
     if (!stem.ok || stem.bytes.empty() || stem.bytes.size() > kMaxNameBytes) return "picture";
     return stem.bytes;
@@ -326,8 +332,11 @@ std::unique_ptr<Scene> parseScene(const std::string& text, const std::string& so
 
 std::unique_ptr<Scene> loadScene(const std::string& path, const ReadOptions& options) {
     std::string text = readWholeFile(path);
-    const Json root = parseSceneDocument(text, path);
+    const bool standardInput = path == kStandardInput;
+    const std::string source = standardInput ? kStandardInputName : path;
+    const Json root = parseSceneDocument(text, source);
     text = std::string();  // the document holds everything from here on
+    if (standardInput) return readScene(root, source, "", options);
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     return readScene(root, path, folder.string(), options);
 }

@@ -83,6 +83,7 @@ private:
         int32_t radius;
     };
     ArcPoints arcPoints(const Field& body) const;
+    CgmPoint arcEnd(const Field& field, CgmPoint centre) const;
     int32_t closure(const Field& body) const;
     const char* textString(const Field& body);
 

@@ -17,7 +17,7 @@ mkdir -p "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 
-for file in include/cgmtarget.h bin/cgmtarget; do
+for file in include/cgmtarget.h bin/cgmtarget share/doc/cgmtarget/scene-format.md share/doc/cgmtarget/rendering.md; do
     [ -e "$prefix/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done
 pc_file=$(find "$prefix" -name cgmtarget.pc)

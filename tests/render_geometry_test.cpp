@@ -457,15 +457,32 @@ INSTANTIATE_TEST_SUITE_P(FiveMarkers, RenderMarker,
                                            MarkerCase{"Cross", 2057, true, false, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every marker type, dots included (host code 16 keeps its size), is as
+// wide as its size.
 TEST(RenderMarker, SizeScalesTheShape) {
-    for (const int32_t size : {10, 40}) {
-        PluginPicture picture;
-        withPalette(picture).marker(2056, size, index(1));
-        picture.polymarker({{100, 50}});
-        const Box ink = boundsOf(renderRaster(picture.finish(), kWidth), notColour(kWhite, 100));
-        EXPECT_NEAR(ink.width(), size, 2);
-        EXPECT_NEAR(ink.height(), size, 2);
+    for (const int32_t hostCode : {2056, 2058, 16}) {
+        for (const int32_t size : {10, 40}) {
+            PluginPicture picture;
+            withPalette(picture).marker(hostCode, size, index(1));
+            picture.polymarker({{100, 50}});
+            const Box ink = boundsOf(renderRaster(picture.finish(), kWidth), notColour(kWhite, 100));
+            EXPECT_NEAR(ink.width(), size, 2) << hostCode;
+            EXPECT_NEAR(ink.height(), size, 2) << hostCode;
+        }
     }
+}
+
+// A connected polymarker's line runs under its markers, whatever the order
+// of the two elements in the metafile.
+TEST(RenderMarker, MarkersLieOverTheLineThatConnectsThem) {
+    PluginPicture picture;
+    withPalette(picture).line(1, 6, index(kRedIndex));
+    picture.marker(16, 20, index(kBlueIndex));
+    picture.polymarker({{40, 50}, {160, 50}}, 1);
+    const cgmrender::Raster raster = renderRaster(picture.finish(), kWidth);
+    EXPECT_TRUE(near(at(raster, 40.5, 50.5), kBlue)) << at(raster, 40.5, 50.5);
+    EXPECT_TRUE(near(at(raster, 160.5, 50.5), kBlue)) << at(raster, 160.5, 50.5);
+    EXPECT_TRUE(near(at(raster, 100.5, 50.5), kRed)) << at(raster, 100.5, 50.5);
 }
 
 TEST(RenderClip, ClipRectangleLimitsDrawing) {

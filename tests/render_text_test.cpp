@@ -3,6 +3,7 @@
 // the text before it, and the fonts of the FONT LIST. Pictures of 400 by
 // 200 VDC drawn 400 pixels wide: VDC (x, y) is pixel (x, 200 - y). The
 // checks allow a few pixels for the fonts' own side bearings.
+#include "render/fonts.h"
 #include "tests/support/render_testing.h"
 
 namespace cgmtest {
@@ -262,6 +263,31 @@ TEST(RenderText, CharactersBeyondThePicturesBudgetAreNotDrawn) {
                   .find("TEXT: the picture's budget of 14 laid-out characters is spent; 6 characters are not drawn"),
               std::string::npos)
         << joined(cut.report.warnings);
+}
+
+// Bytes of a Symbol font stand for the characters of its encoding, which
+// the renderer draws from whatever face has them.
+TEST(SymbolEncoding, BytesStandForTheirCharacters) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"apG", {"\u03B1", "\u03C0", "\u0393"}},
+        {"\x22\x24\x2D\x40", {"\u2200", "\u2203", "\u2212", "\u2245"}},
+        {"\xA5\xB9\xB3\xD6\xE5\xF2", {"\u221E", "\u2260", "\u2265", "\u221A", "\u2211", "\u222B"}},
+        {"1+\xF0\xFF", {"1", "+"}},
+    };
+    for (const auto& [bytes, characters] : cases)
+        EXPECT_EQ(cgmrender::textCharacters(bytes, true), characters) << bytes;
+    EXPECT_EQ(cgmrender::textCharacters("\xA5", false), std::vector<std::string>{"\u00A5"});
+}
+
+TEST(SymbolEncoding, TheFaceChosenHasTheCharacters) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cairo = cairo_create(surface);
+    const cgmrender::SymbolFace face = cgmrender::symbolFace(cairo, cgmrender::chooseFont("Symbol"), "abg\xA5\xB9\xD6");
+    EXPECT_NE(face.face, nullptr);
+    EXPECT_EQ(face.missing, 0);
+    cairo_font_face_destroy(face.face);
+    cairo_destroy(cairo);
+    cairo_surface_destroy(surface);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/driver/scene_driver.h"
+#include "host/reference_host.h"
 #include "scene/png_image.h"
 #include "scene/scene.h"
 
@@ -191,6 +193,37 @@ TEST(BrokenPng, SaysWhy) {
     EXPECT_NE(decodeError(file).find("decoding the PNG: "), std::string::npos) << decodeError(file);
 }
 
+// A PNG of a header alone, for the limits that the header decides.
+Bytes headerOnlyPng(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType) {
+    const auto crc = [](const Bytes& bytes, size_t from) {
+        uint32_t value = 0xFFFFFFFFu;
+        for (size_t i = from; i < bytes.size(); ++i) {
+            value ^= bytes[i];
+            for (int bit = 0; bit < 8; ++bit) value = (value >> 1) ^ (0xEDB88320u & (0u - (value & 1u)));
+        }
+        return ~value;
+    };
+    const auto putWord = [](Bytes& bytes, uint32_t word) {
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
+    };
+    Bytes file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    putWord(file, 13);
+    const size_t chunk = file.size();
+    file.insert(file.end(), {'I', 'H', 'D', 'R'});
+    putWord(file, width);
+    putWord(file, height);
+    file.insert(file.end(), {bitDepth, colourType, 0, 0, 0});
+    putWord(file, crc(file, chunk));
+    return file;
+}
+
+TEST(BrokenPng, TooLargeDecodedSaysHowLarge) {
+    // 32767 x 2049 RGB pixels decode to 32767 * 2049 * 4 bytes, a little more
+    // than 256 MiB.
+    EXPECT_EQ(decodeError(headerOnlyPng(32767, 2049, 8, SPNG_COLOR_TYPE_TRUECOLOR)),
+              "the image needs 257 MiB decoded, more than the 256 MiB this tool holds for one image");
+}
+
 TEST(BrokenPng, TooWideForACellArray) {
     const Bytes file = encode({40000, 1, 1, SPNG_COLOR_TYPE_GRAYSCALE, Bytes(5000, 0)});
     EXPECT_EQ(decodeError(file), "the image is 40000 x 1 pixels; a cell array holds at most 32767 in each direction");
@@ -266,10 +299,23 @@ TEST(ImageObject, Base64RowsOf24Bits) {
     EXPECT_EQ(fetchAll(record), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
+// The plug-in takes rows of exactly their cells: the padding is dropped.
 TEST(ImageObject, RowBytesMayPadARow) {
     const auto scene = sceneWithImage(
         R"({"columns": 3, "bitsPerPixel": 1, "rowBytes": 2, "palette": ["#000000", "#ffffff"], "hex": ["a0 ff"]})");
-    EXPECT_EQ(fetchAll(scene->objects[0].record), (Bytes{0xA0, 0xFF}));
+    EXPECT_EQ(scene->objects[0].record.params.image.rowBytes, 1);
+    EXPECT_EQ(fetchAll(scene->objects[0].record), (Bytes{0xA0}));
+}
+
+TEST(ImageObject, PaddedRowsAreWrittenByThePlugin) {
+    const auto scene = sceneWithImage(R"({"columns": 2, "bitsPerPixel": 8, "rowBytes": 4, "palette": ["#000000"],
+        "hex": ["0102 aaaa", "0304 bbbb", "0506 cccc"]})");
+    cgmhost::ReferenceHost host;
+    cgmhost::MemorySink sink;
+    const cgmscene::ConversionResult result =
+        cgmscene::convertScene(*scene, {startTrgCGM, putCGMobject, shutDownCGMtrg}, host, &sink.sink);
+    EXPECT_TRUE(result.done) << result.failure;
+    EXPECT_EQ(fetchAll(scene->objects[0].record), (Bytes{1, 2, 3, 4, 5, 6}));
 }
 
 TEST(ImageObject, BrokenPngNamesTheFile) {

@@ -68,7 +68,8 @@ TEST_P(ScenePayload, FillsThePayloadWords) {
     EXPECT_EQ(payloadWords(record, c.words.size()), c.words);
 }
 
-// Colours in index mode are the index byte and three zero bytes.
+// Colours in index mode are the index byte and three zero bytes. Arc ends
+// reach the payload as vectors from the centre, as the metafile holds them.
 const PayloadCase kPayloadCases[] = {
     {"Rectangle", R"({"rectangle": {"corners": [[1, 2], [30, -40]]}})", OBJ_RECTANGLE, {1, 2, 30, -40}},
     {"Circle", R"({"circle": {"centre": [50, 60], "radius": 25}})", OBJ_CIRCLE, {50, 60, 25}},
@@ -76,7 +77,7 @@ const PayloadCase kPayloadCases[] = {
     {"ArcCentreForm",
      R"({"arc": {"centre": [100, 100], "start": [150, 100], "end": [100, 150], "radius": 50}})",
      OBJ_ARC,
-     {1, 100, 100, 150, 100, 100, 150, 50}},
+     {1, 100, 100, 50, 0, 0, 50, 50}},
     {"ArcThreePoints",
      R"({"arc": {"start": [0, 0], "middle": [5, 5], "end": [10, 0]}})",
      OBJ_ARC,
@@ -88,7 +89,7 @@ const PayloadCase kPayloadCases[] = {
     {"ClosedArcChord",
      R"({"closed-arc": {"centre": [1, 2], "start": [3, 4], "end": [5, 6], "radius": 7, "closure": "chord"}})",
      OBJ_CLOSED_ARC,
-     {1, 1, 1, 2, 3, 4, 5, 6, 7}},
+     {1, 1, 1, 2, 2, 2, 4, 4, 7}},
     {"ClosedArcPieByDefault",
      R"({"closed-arc": {"start": [1, 2], "middle": [3, 4], "end": [5, 6]}})",
      OBJ_CLOSED_ARC,
@@ -96,12 +97,12 @@ const PayloadCase kPayloadCases[] = {
     {"EllipticalArc",
      R"({"elliptical-arc": {"centre": [1, 2], "cd1": [3, 4], "cd2": [5, 6], "start": [7, 8], "end": [9, 10]}})",
      OBJ_ELLIPTICAL_ARC,
-     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+     {1, 2, 3, 4, 5, 6, 6, 6, 8, 8}},
     {"ClosedEllipticalArc",
      R"({"closed-elliptical-arc": {"centre": [1, 2], "cd1": [3, 4], "cd2": [5, 6], "start": [7, 8], "end": [9, 10],
          "closure": 7}})",
      OBJ_CLOSED_ELLIPTICAL_ARC,
-     {7, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+     {7, 1, 2, 3, 4, 5, 6, 6, 6, 8, 8}},
     {"LineStyle",
      R"({"line-style": {"type": "dash-dot", "width": 3, "colour": 5, "auxA": 11, "auxB": -12}})",
      OBJ_LINE_ATTR,
@@ -128,6 +129,17 @@ const PayloadCase kPayloadCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Objects, ScenePayload, testing::ValuesIn(kPayloadCases),
                          [](const testing::TestParamInfo<PayloadCase>& info) { return info.param.name; });
+
+// A host that asks for relative arcs gets the ends as points, for the target
+// to subtract the centre.
+TEST(SceneObjects, ArcEndsStayPointsForATargetThatMakesThemRelative) {
+    const auto scene = parse(sceneWith(R"({"arc": {"centre": [100, 100], "start": [150, 100], "end": [100, 150],
+        "radius": 50}}, {"closed-elliptical-arc": {"centre": [1, 2], "cd1": [3, 4], "cd2": [5, 6], "start": [7, 8],
+        "end": [9, 10]}})",
+                                       R"("frame": [0, 0, 100, 100], "relativeArcs": true)"));
+    EXPECT_EQ(payloadWords(scene->objects[0].record, 8), (std::vector<int32_t>{1, 100, 100, 150, 100, 100, 150, 50}));
+    EXPECT_EQ(payloadWords(scene->objects[1].record, 11), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
 
 TEST(SceneObjects, PointListsKeepTheirPointsAndFlags) {
     const auto scene = parse(sceneWith(R"({"polyline": {"points": [[0, 0], [10, -20], [30, 40]], "disjoint": true}},
@@ -166,6 +178,24 @@ TEST(SceneObjects, PaletteEntriesAreRgbInEitherMode) {
     ASSERT_EQ(palette.colours->count, 2);
     const std::vector<uint8_t> entries(palette.colours->entries, palette.colours->entries + 6);
     EXPECT_EQ(entries, (std::vector<uint8_t>{0x10, 0x20, 0x30, 255, 0, 1}));
+}
+
+TEST(SceneObjects, ColoursMayBeNamedOrShort) {
+    const auto scene = parse(sceneWith(R"({"palette": {"colours": ["red", "navy", "grey", "#f80", "#0A0b0C"]}})"));
+    const PaletteParams& palette = only(*scene).params.palette;
+    ASSERT_EQ(palette.colours->count, 5);
+    const std::vector<uint8_t> entries(palette.colours->entries, palette.colours->entries + 15);
+    EXPECT_EQ(entries, (std::vector<uint8_t>{255, 0, 0, 0, 0, 128, 128, 128, 128, 255, 0x88, 0, 10, 11, 12}));
+}
+
+TEST(SceneObjects, AFontWithoutANameIsChosenByFamilyAndPitch) {
+    const auto scene =
+        parse(sceneWith(R"({"text-style": {"font": {"family": "sans-serif", "pitch": "proportional"}}})"));
+    const FontSpec* font = only(*scene).params.text.font;
+    ASSERT_NE(font, nullptr);
+    EXPECT_STREQ(font->name, "");
+    EXPECT_EQ(font->attrs[6], 2);
+    EXPECT_EQ(font->attrs[7], 2);
 }
 
 TEST(SceneObjects, FontDescriptionFillsEveryByte) {
@@ -340,12 +370,19 @@ const MistakeCase kMistakes[] = {
      "picture is in index colour mode; \"#rrggbb\" and [r, g, b] need \"colourMode\": \"rgb\")"},
     {"IndexInGreySlotMode",
      sceneWith(R"({"line-style": {"colour": 3}})", R"("frame": [0, 0, 1, 1], "colourMode": "rgb")"),
-     "test.json: objects[0].line-style.colour: expected a colour \"#rrggbb\" or [r, g, b], found the number 3 (the "
+     "test.json: objects[0].line-style.colour: expected a colour \"#rrggbb\", \"#rgb\", a name such as \"red\" or "
+     "[r, g, b], found the number 3 (the "
      "picture is in grey-slot RGB colour mode, where colours are not indexes)"},
     {"ColourIndexTooLarge", sceneWith(R"({"marker-style": {"colour": 256}})"),
      "test.json: objects[0].marker-style.colour: 256 is outside 0..255"},
     {"BadHexColour", sceneWith(R"({"palette": {"colours": ["#12345"]}})"),
-     "test.json: objects[0].palette.colours[0]: expected a colour \"#rrggbb\", found the string \"#12345\""},
+     "test.json: objects[0].palette.colours[0]: expected a colour \"#rrggbb\", \"#rgb\" or a name (black, silver, "
+     "gray, grey, white, maroon, red, purple, fuchsia, magenta, green, lime, olive, yellow, navy, blue, teal, aqua, "
+     "cyan), found the string \"#12345\""},
+    {"CommentNotAString", sceneWith(R"({"circle": {"centre": [0, 0], "radius": 1, "comment": 5}})"),
+     "test.json: objects[0].circle.comment: a comment is a string, found the number 5"},
+    {"EntryCommentNotAString", sceneWith(R"({"comment": ["a"], "circle": {"centre": [0, 0], "radius": 1}})"),
+     "test.json: objects[0].comment: a comment is a string, found an array of 1"},
     {"PaletteTooLong", sceneWith(R"({"palette": {"start": 255, "colours": ["#000000", "#ffffff"]}})"),
      "test.json: objects[0].palette.colours: 2 colours from index 255 reach past the 256 entries of the colour table"},
     {"EndNotLast", sceneWith(R"({"end": {}}, {"circle": {"centre": [0, 0], "radius": 1}})"),

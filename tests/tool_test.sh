@@ -223,7 +223,7 @@ case_problems() {
     } >many.cgm
     run check many.cgm
     expect_status 1 "check with many problems"
-    [ "$(grep -c '^many.cgm:[0-9]*: ' stdout.bin)" -eq 1000 ] || fail "check did not list exactly 1000 problems"
+    [ "$(grep -c '^many.cgm: offset [0-9]*: ' stdout.bin)" -eq 1000 ] || fail "check did not list exactly 1000 problems"
     tail -n 1 stdout.bin | grep -Eq '^many\.cgm: and [0-9]+ more$' || fail "check: no count of the rest: $(tail -n 1 stdout.bin)"
     run dump many.cgm
     expect_status 0 "dump with many problems"
@@ -252,14 +252,14 @@ case_profiles() {
     expect_status 0 "check of an exact file"
     run check --strict exact.cgm
     expect_status 1 "check --strict of an exact file"
-    grep -qE "^exact.cgm:[0-9]+: APPLICATION DATA laid out as a private record of kind 3" stdout.bin ||
+    grep -qE "^exact.cgm: offset [0-9]+: APPLICATION DATA laid out as a private record of kind 3" stdout.bin ||
         fail "check --strict does not report the private record: $(cat stdout.bin)"
-    grep -qE "^exact.cgm:[0-9]+: TEXT: byte 0xE9" stdout.bin || fail "check --strict does not report Latin-1"
+    grep -qE "^exact.cgm: offset [0-9]+: TEXT: byte 0xE9" stdout.bin || fail "check --strict does not report Latin-1"
     scene short.json '{"polyline": {"points": [[0, 0]]}}'
     run draw short.json -o short.cgm
     run check short.cgm
     expect_status 0 "check with a semantic problem"
-    grep -qE "^short.cgm:[0-9]+: warning: POLYLINE of fewer than 2 points" stdout.bin ||
+    grep -qE "^short.cgm: offset [0-9]+: warning: POLYLINE of fewer than 2 points" stdout.bin ||
         fail "check does not warn about a short polyline: $(cat stdout.bin)"
     run draw text.json -o bad.cgm --profile lossless
     expect_status 2 "--profile lossless"
@@ -281,6 +281,162 @@ case_usage() {
     run --version
     expect_status 0 "--version"
     grep -q "^cgmtarget [0-9]" stdout.bin || fail "--version: $(cat stdout.bin)"
+}
+
+# "-" reads standard input in every command; special files work too.
+case_standard_input() {
+    good_scene good.json
+    run draw good.json -o file.cgm
+    "$tool" draw - -o piped.cgm <good.json 2>stderr.txt
+    status=$?
+    errors=$(cat stderr.txt)
+    expect_status 0 "draw -"
+    [ "$(head -c 10 piped.cgm | tail -c 7)" = "picture" ] || fail "draw -: the metafile is not named picture"
+    "$tool" draw /dev/stdin -o special.cgm <good.json 2>stderr.txt
+    status=$?
+    errors=$(cat stderr.txt)
+    expect_status 0 "draw /dev/stdin"
+    expect_errors "" "draw /dev/stdin"
+    expect_metafile special.cgm
+    # Relative image paths of a scene on standard input are taken from the
+    # current folder.
+    mkdir -p sub
+    printf '\x89PNG\r\n\x1a\n' >sub/image.png
+    scene sub/image.json '{"image": {"file": "sub/image.png"}}'
+    "$tool" draw - -o image.cgm <sub/image.json 2>stderr.txt
+    errors=$(cat stderr.txt)
+    case "$errors" in
+    'cgmtarget draw: standard input: objects[0].image.file: "sub/image.png": '*) ;;
+    *) fail "draw - with an image: $errors" ;;
+    esac
+    run draw - <good.json
+    expect_status 2 "draw - without -o"
+    expect_errors "cgmtarget draw: a scene from standard input (-) needs -o FILE, or -o - for standard output" \
+        "draw - without -o"
+    "$tool" check - <file.cgm >stdout.bin 2>stderr.txt
+    status=$?
+    expect_status 0 "check -"
+    [ "$(cat stdout.bin)" = "standard input: well formed" ] || fail "check -: $(cat stdout.bin)"
+    "$tool" dump - <file.cgm >stdout.bin 2>stderr.txt
+    status=$?
+    expect_status 0 "dump -"
+    "$tool" dump file.cgm >listing.txt
+    cmp -s stdout.bin listing.txt || fail "dump - differs from dump FILE"
+    "$tool" render - -o piped.png <file.cgm 2>stderr.txt
+    status=$?
+    expect_status 0 "render -"
+    "$tool" render file.cgm -o file.png
+    cmp -s piped.png file.png || fail "render - differs from render FILE"
+}
+
+# render writes through a temporary file, never over one of its inputs, and
+# to standard output for -o -.
+case_render_output() {
+    good_scene good.json
+    run draw good.json -o good.cgm
+    cp good.cgm before.cgm
+    run render good.cgm -o good.cgm --format png
+    expect_status 2 "render onto its input"
+    expect_errors "cgmtarget render: the output good.cgm is the metafile being drawn; name another" \
+        "render onto its input"
+    cmp -s good.cgm before.cgm || fail "render changed its input"
+    ln -s good.cgm link.cgm
+    run render link.cgm -o good.cgm --format png
+    expect_status 2 "render onto its input through a link"
+    run render good.cgm -o good.png
+    expect_status 0 "render"
+    cp good.png before.png
+    echo "not a metafile" >broken.cgm
+    run render broken.cgm -o good.png
+    expect_status 1 "render of no metafile"
+    cmp -s good.png before.png || fail "a failed render changed the earlier good.png"
+    run render good.cgm -o no-such-folder/good.png
+    expect_status 3 "render into a missing folder"
+    ls -a | grep -q 'tmp-' && fail "temporary files left behind: $(ls -a | grep 'tmp-')"
+    run render good.cgm -o - --format png
+    expect_status 0 "render -o -"
+    cmp -s stdout.bin good.png || fail "render -o - differs from the file"
+    [ ! -e ./- ] || fail "render -o - created a file named -"
+    run render good.cgm -o -
+    expect_status 2 "render -o - without --format"
+    expect_errors "cgmtarget render: -o - writes to standard output; name its format with --format png, svg or pdf" \
+        "render -o - without --format"
+    # --preview never replaces a file the scene reads.
+    printf '\x89PNG\r\n\x1a\n' >photo.png
+    cp photo.png photo-before.png
+    scene photo.json '{"image": {"file": "photo.png", "position": [0, 0], "size": [10, 10]}}'
+    run draw photo.json --preview
+    cmp -s photo.png photo-before.png || fail "--preview replaced the scene's image"
+}
+
+# Messages of the command line: one line with the command's prefix.
+case_messages() {
+    good_scene a.json
+    local -a cases=(
+        "drw a.json|2|cgmtarget: unknown command \"drw\"; did you mean draw?"
+        "-V|2|cgmtarget: unknown option \"-V\"; a command comes first: draw, dump, check, render or convert (--help describes them, --version prints the version)"
+        "draw a.json -j 0|2|cgmtarget draw: --jobs: expected a number of at least 1, found \"0\""
+        "render a.cgm -o a.png --dpi 0|2|cgmtarget render: --dpi: expected a number of at least 1, found \"0\""
+        "draw|2|cgmtarget draw: no scene given: cgmtarget draw SCENE.json [-o OUT.cgm] (- reads standard input)"
+        "draw a.json --bogus|2|cgmtarget draw: The following argument was not expected: --bogus"
+        "draw a.json -o a.json|2|cgmtarget draw: \"a.json\" would be overwritten by its own metafile \"a.json\"; name another metafile with -o"
+    )
+    local entry arguments code message
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r arguments code message <<<"$entry"
+        read -r -a words <<<"$arguments"
+        run "${words[@]}"
+        expect_status "$code" "$arguments"
+        [ "$(head -n 1 stderr.txt)" = "$message" ] || fail "$arguments: stderr was
+  $errors
+expected first
+  $message"
+    done
+    run draw --version
+    expect_status 0 "draw --version"
+    grep -q "^cgmtarget [0-9]" stdout.bin || fail "draw --version: $(cat stdout.bin)"
+    scene point.json '{"circle": {"centre": [1, "2"], "radius": 2}}'
+    run draw point.json -o point.cgm
+    expect_errors 'cgmtarget draw: point.json: objects[0].circle.centre[1]: expected an integer, found the string "2"' \
+        "a string in a point"
+    # A refused batch creates no folder.
+    run draw a.json a.json --out-dir never
+    expect_status 2 "the same scene twice"
+    [ ! -e never ] || fail "a refused batch created its folder"
+    # A reader that stops early ends the output quietly. The metafile (about
+    # 200 kB) and its listing are larger than a pipe holds.
+    local points
+    points=$(seq -s '], [0, ' 8000)
+    scene many.json "$(for i in 1 2 3 4 5 6; do printf '{"polyline": {"points": [[0, %s]]}},' "$points"; done)"'{"end": {}}'
+    "$tool" draw many.json -o - 2>stderr.txt | head -c 1 >/dev/null
+    status=${PIPESTATUS[0]}
+    errors=$(cat stderr.txt)
+    expect_status 0 "draw into a closed pipe"
+    expect_errors "" "draw into a closed pipe"
+    run draw many.json -o many.cgm
+    "$tool" dump many.cgm --full 2>stderr.txt | head -n 1 >/dev/null
+    status=${PIPESTATUS[0]}
+    errors=$(cat stderr.txt)
+    expect_status 0 "dump into a closed pipe"
+    expect_errors "" "dump into a closed pipe"
+}
+
+# dump and check on what is no metafile say so once; check gives offsets.
+case_not_a_metafile() {
+    good_scene a.json
+    run check a.json
+    expect_status 1 "check of a scene"
+    expect_errors "cgmtarget check: a.json: not a CGM file (it does not start with BEGIN METAFILE)" "check of a scene"
+    [ ! -s stdout.bin ] || fail "check of a scene listed problems: $(cat stdout.bin)"
+    run dump a.json
+    expect_status 1 "dump of a scene"
+    expect_errors "cgmtarget dump: a.json: not a CGM file (it does not start with BEGIN METAFILE)" "dump of a scene"
+    [ ! -s stdout.bin ] || fail "dump of a scene listed elements: $(cat stdout.bin)"
+    run draw a.json -o a.cgm
+    head -c -4 a.cgm >cut.cgm
+    run check cut.cgm
+    expect_status 1 "check of a cut metafile"
+    grep -q '^cut.cgm: offset [0-9]*: ' stdout.bin || fail "check does not say offset: $(cat stdout.bin)"
 }
 
 "case_$case_name"

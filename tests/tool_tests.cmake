@@ -9,11 +9,18 @@ target_compile_definitions(cgmtarget_tool_tests PRIVATE ${CGMTARGET_TEST_DEFINIT
   CGMTARGET_TOOL="$<TARGET_FILE:cgmtarget_tool>")
 # The tool's own tests run the built tool.
 add_dependencies(cgmtarget_tool_tests cgmtarget_tool)
-gtest_discover_tests(cgmtarget_tool_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+# Text is drawn with the fonts of the project's own font configuration, not
+# with whatever the machine has installed.
+set(CGMTARGET_TEST_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "Folder of the DejaVu fonts the tests draw text with")
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/fonts.conf.in ${CMAKE_CURRENT_BINARY_DIR}/fonts.conf @ONLY)
+set(CGMTARGET_TEST_FONTS FONTCONFIG_FILE=${CMAKE_CURRENT_BINARY_DIR}/fonts.conf)
+gtest_discover_tests(cgmtarget_tool_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+  PROPERTIES ENVIRONMENT ${CGMTARGET_TEST_FONTS})
 
 # Rewrites tests/data/render-goldens from the current renderer.
 add_custom_target(update-render-goldens
-  COMMAND ${CMAKE_COMMAND} -E env CGMTARGET_UPDATE_GOLDENS=1 $<TARGET_FILE:cgmtarget_tool_tests> --gtest_filter=*RenderGolden*
+  COMMAND ${CMAKE_COMMAND} -E env CGMTARGET_UPDATE_GOLDENS=1 ${CGMTARGET_TEST_FONTS}
+    $<TARGET_FILE:cgmtarget_tool_tests> --gtest_filter=*RenderGolden*
   DEPENDS cgmtarget_tool_tests
   COMMENT "Regenerating the render goldens")
 
@@ -21,10 +28,12 @@ add_custom_target(update-render-goldens
 add_library(cgmtarget_fake_plugin SHARED fake_plugin.c)
 target_include_directories(cgmtarget_fake_plugin PRIVATE ${PROJECT_SOURCE_DIR}/include)
 
-foreach(case examples errors nothing_written batch plugin standard_output usage preview profiles problems)
+foreach(case examples errors nothing_written batch plugin standard_output usage preview profiles standard_input
+    render_output messages not_a_metafile problems)
   add_test(NAME tool_${case}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tool_test.sh ${case} $<TARGET_FILE:cgmtarget_tool>
       ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/tool_${case} $<TARGET_FILE:cgmtarget_fake_plugin>)
+  set_tests_properties(tool_${case} PROPERTIES ENVIRONMENT ${CGMTARGET_TEST_FONTS})
 endforeach()
 
 # cmake --install into a fresh prefix, then a host built against it.
@@ -44,8 +53,10 @@ if(CGMTARGET_CONVERT_BUILT)
   target_link_libraries(cgmtarget_convert_tests PRIVATE cgmtarget_convert_pages cgmtarget_static cgmtarget_host_driver
     cgmtarget_render cgmtarget_reader cgmtarget_test_support GTest::gtest_main Threads::Threads)
   target_compile_definitions(cgmtarget_convert_tests PRIVATE ${CGMTARGET_TEST_DEFINITIONS})
-  gtest_discover_tests(cgmtarget_convert_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+  gtest_discover_tests(cgmtarget_convert_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    PROPERTIES ENVIRONMENT ${CGMTARGET_TEST_FONTS})
   add_test(NAME tool_convert
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/convert_test.sh $<TARGET_FILE:cgmtarget_tool>
       ${CMAKE_CURRENT_SOURCE_DIR}/data/convert ${CMAKE_CURRENT_BINARY_DIR}/tool_convert)
+  set_tests_properties(tool_convert PROPERTIES ENVIRONMENT ${CGMTARGET_TEST_FONTS})
 endif()

@@ -28,7 +28,7 @@ void append(std::vector<cgmread::Problem>& to, const std::vector<cgmread::Proble
 
 void print(const std::string& path, const std::vector<cgmread::Problem>& problems, const char* prefix) {
     for (size_t i = 0; i < problems.size() && i < kListedProblems; ++i)
-        std::cout << path << ":" << problems[i].offset << ": " << prefix << problems[i].message << "\n";
+        std::cout << path << ": offset " << problems[i].offset << ": " << prefix << problems[i].message << "\n";
     if (problems.size() > kListedProblems)
         std::cout << path << ": and " << problems.size() - kListedProblems << " more\n";
 }
@@ -41,6 +41,11 @@ int runCheck(const CheckArguments& arguments) {
         std::cerr << "cgmtarget check: " << error << "\n";
         return kBadInput;
     }
+    const std::string name = cgmread::inputName(path);
+    if (!cgmread::startsWithBeginMetafile(bytes)) {
+        std::cerr << "cgmtarget check: " << name << ": " << (bytes.empty() ? "empty" : cgmread::kNotAMetafile) << "\n";
+        return kBadInput;
+    }
     std::vector<cgmread::Problem> problems = cgmread::validate(bytes);
     const cgmread::StrictReport strict = cgmread::checkStrictly(bytes);
     if (arguments.strict) {
@@ -49,13 +54,13 @@ int runCheck(const CheckArguments& arguments) {
         std::stable_sort(problems.begin(), problems.end(),
                          [](const cgmread::Problem& a, const cgmread::Problem& b) { return a.offset < b.offset; });
     }
-    print(path, problems, "");
-    if (!arguments.strict) print(path, strict.semantic, "warning: ");
+    print(name, problems, "");
+    if (!arguments.strict) print(name, strict.semantic, "warning: ");
     if (!problems.empty()) {
-        std::cerr << path << ": " << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
+        std::cerr << name << ": " << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
         return kBadInput;
     }
-    std::cout << path << (arguments.strict ? ": well formed, and read alike by strict readers\n" : ": well formed\n");
+    std::cout << name << (arguments.strict ? ": well formed, and read alike by strict readers\n" : ": well formed\n");
     return kDone;
 }
 
@@ -64,11 +69,12 @@ int runCheck(const CheckArguments& arguments) {
 void addCheckCommand(CLI::App& app, int& exitCode) {
     auto arguments = std::make_shared<CheckArguments>();
     CLI::App* command = app.add_subcommand("check", "Check that a metafile is well formed");
-    command->add_option("FILE", arguments->path, "binary CGM metafile")->required();
+    command->add_option("FILE", arguments->path, "binary CGM metafile; - reads it from standard input")->required();
     command->add_flag("--strict", arguments->strict,
                       "Also report what a strict reader rejects or misreads (private application data, picture "
                       "descriptor elements in a body, undeclared Latin-1, text layout without stroke precision, "
                       "continued strings) and elements that draw nothing");
+    command->footer(kDocumentationFooter);
     command->callback([arguments, &exitCode] { exitCode = runCheck(*arguments); });
 }
 

@@ -32,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kStandardOutput = "-";
+constexpr const char* kStandardOutput = kStandardStream;
 
 struct DrawOptions {
     std::vector<std::string> scenes;
@@ -58,34 +58,55 @@ struct Job {
 
 std::string outputBeside(const std::string& scene) { return fs::path(scene).replace_extension(".cgm").string(); }
 
+// The key under which two outputs count as one file.
+std::string outputKey(const std::string& output) {
+    std::error_code error;
+    const fs::path canonical = fs::weakly_canonical(output, error);
+    return error ? fs::absolute(output, error).lexically_normal().string() : canonical.string();
+}
+
+std::string outputOf(const DrawOptions& options, const std::string& scene) {
+    if (!options.output.empty()) return options.output;
+    if (scene == cgmscene::kStandardInput)
+        throw Failure{kBadUsage, "a scene from standard input (-) needs -o FILE, or -o - for standard output"};
+    if (!options.outDir.empty())
+        return (fs::path(options.outDir) / fs::path(scene).filename().replace_extension(".cgm")).string();
+    return outputBeside(scene);
+}
+
+void refuseOverwritingScene(const DrawOptions& options, const std::string& scene, const std::string& output) {
+    if (output == kStandardOutput || !sameFile(output, scene)) return;
+    const char* remedy = !options.output.empty()   ? "name another metafile with -o"
+                         : !options.outDir.empty() ? "choose another --out-dir"
+                                                   : "name the metafile with -o FILE";
+    throw Failure{kBadUsage,
+                  "\"" + scene + "\" would be overwritten by its own metafile \"" + output + "\"; " + remedy};
+}
+
 std::vector<Job> planJobs(const DrawOptions& options) {
     const size_t count = options.scenes.size();
     if (!options.output.empty() && count > 1)
         throw Failure{kBadUsage, "-o names one metafile, but " + std::to_string(count) +
                                      " scenes were given; use --out-dir DIR to convert many"};
-    if (options.output == kStandardOutput && isatty(STDOUT_FILENO))
-        throw Failure{kBadUsage, "refusing to write a binary metafile to the terminal; redirect it or use -o FILE"};
+    if (options.output == kStandardOutput) refuseTerminal("a binary metafile");
+    std::vector<Job> jobs;
+    std::map<std::string, std::string> sceneOf;
+    for (const std::string& scene : options.scenes) {
+        std::string output = outputOf(options, scene);
+        refuseOverwritingScene(options, scene, output);
+        const std::string key = outputKey(output);
+        if (output != kStandardOutput && !sceneOf.emplace(key, scene).second)
+            throw Failure{kBadUsage,
+                          "\"" + sceneOf[key] + "\" and \"" + scene + "\" would both write \"" + output + "\""};
+        jobs.push_back({scene, std::move(output)});
+    }
+    // Created only once the batch is known to be sound, so that a refused
+    // command leaves nothing behind.
     if (!options.outDir.empty()) {
         std::error_code error;
         fs::create_directories(options.outDir, error);
         if (error)
             throw Failure{kOutputFailed, "cannot create the folder \"" + options.outDir + "\": " + error.message()};
-    }
-    std::vector<Job> jobs;
-    std::map<std::string, std::string> sceneOf;
-    for (const std::string& scene : options.scenes) {
-        std::string output =
-            !options.output.empty() ? options.output
-            : !options.outDir.empty()
-                ? (fs::path(options.outDir) / fs::path(scene).filename().replace_extension(".cgm")).string()
-                : outputBeside(scene);
-        const std::string key = fs::weakly_canonical(output).string();
-        if (output != kStandardOutput && key == fs::weakly_canonical(scene).string())
-            throw Failure{kBadUsage, "\"" + scene + "\" would be overwritten by its own metafile; use -o FILE"};
-        if (output != kStandardOutput && !sceneOf.emplace(key, scene).second)
-            throw Failure{kBadUsage,
-                          "\"" + sceneOf[key] + "\" and \"" + scene + "\" would both write \"" + output + "\""};
-        jobs.push_back({scene, std::move(output)});
     }
     return jobs;
 }
@@ -117,9 +138,7 @@ void convertToStandardOutput(const cgmscene::Scene& scene, const Context& contex
     cgmhost::MemorySink memory;
     const cgmscene::ConversionResult result = run(scene, context, host, &memory.sink);
     if (!result.done) failConversion(result, nullptr, kStandardOutput);
-    if (std::fwrite(memory.bytes.data(), 1, memory.bytes.size(), stdout) != memory.bytes.size() ||
-        std::fflush(stdout) != 0)
-        throw Failure{kOutputFailed, std::string("cannot write to standard output: ") + std::strerror(errno)};
+    writeStandardOutput(memory.bytes);
 }
 
 void convertToFile(const cgmscene::Scene& scene, const Job& job, const Context& context, cgmhost::ReferenceHost& host) {
@@ -129,36 +148,51 @@ void convertToFile(const cgmscene::Scene& scene, const Job& job, const Context& 
     file.commit();
 }
 
+// The PNG path of a preview, refused when it would replace the scene or a
+// file the scene reads (an image beside it of the same name).
+std::string previewPath(const Job& job, const cgmscene::Scene& scene) {
+    const std::string png = fs::path(job.output).replace_extension(".png").string();
+    for (const std::string& input : scene.inputFiles)
+        if (sameFile(png, input))
+            throw Failure{kBadUsage, "the preview " + png + " would replace \"" + input +
+                                         "\", which the scene reads; name the metafile otherwise with -o"};
+    if (sameFile(png, job.scene)) throw Failure{kBadUsage, "the preview " + png + " would replace the scene itself"};
+    return png;
+}
+
 // The picture of a metafile just written, drawn into a PNG beside it.
-void writePreview(const Job& job, const Context& context) {
+void writePreview(const Job& job, const std::string& png, const Context& context) {
     std::ifstream in(job.output, std::ios::binary);
     const std::vector<uint8_t> metafile{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::string png = fs::path(job.output).replace_extension(".png").string();
-    std::vector<std::string> warnings;
+    std::vector<uint8_t> document;
+    cgmrender::RenderReport report;
     cgmrender::RenderOptions options;
     options.fitDefaultSide = true;
-    const bool drawn = cgmrender::renderToPng(metafile, png, options, warnings);
-    for (const std::string& warning : warnings) context.meter.message("cgmtarget draw: " + png + ": " + warning);
-    if (!drawn) throw Failure{kOutputFailed, "cannot write the preview " + png};
+    const bool drawn = cgmrender::renderToBytes(metafile, cgmrender::OutputFormat::Png, options, document, report);
+    for (const std::string& warning : report.warnings) context.meter.message("cgmtarget draw: " + png + ": " + warning);
+    if (!drawn) throw Failure{kOutputFailed, "cannot draw the preview " + png + ": " + report.error};
+    writeWholeFile(png, document, context.fileMode);
 }
 
 // Converts one scene; reports a failure and returns its exit code.
 int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& host) {
     try {
         const std::unique_ptr<cgmscene::Scene> scene = cgmscene::loadScene(job.scene, {context.options.wrap});
+        const bool preview = context.options.preview && job.output != kStandardOutput;
+        const std::string png = preview ? previewPath(job, *scene) : "";
         context.meter.addWork(scene->progressUnits());
         host.profile = kProfiles.at(context.options.profile);
         if (job.output == kStandardOutput)
             convertToStandardOutput(*scene, context, host);
         else
             convertToFile(*scene, job, context, host);
-        if (context.options.preview && job.output != kStandardOutput) writePreview(job, context);
+        if (preview) writePreview(job, png, context);
         return kDone;
     } catch (const cgmscene::SceneError& error) {
         context.meter.message(std::string("cgmtarget draw: ") + error.what());
         return kBadInput;
     } catch (const Failure& failure) {
-        context.meter.message("cgmtarget draw: " + job.scene + ": " + failure.message);
+        if (!failure.message.empty()) context.meter.message("cgmtarget draw: " + job.scene + ": " + failure.message);
         return failure.exitCode;
     } catch (const std::exception& error) {
         context.meter.message("cgmtarget draw: " + job.scene + ": " + error.what());
@@ -184,6 +218,8 @@ int runDraw(const DrawOptions& options) {
     ProgressMeter meter(!options.quiet && isatty(STDERR_FILENO),
                         [](const std::string& text) { std::fputs(text.c_str(), stderr); });
     try {
+        if (options.scenes.empty())
+            throw Failure{kBadUsage, "no scene given: cgmtarget draw SCENE.json [-o OUT.cgm] (- reads standard input)"};
         const std::vector<Job> jobs = planJobs(options);
         const Plugin plugin(findPlugin(options.plugin));
         meter.setSceneCount(static_cast<int>(jobs.size()));
@@ -192,7 +228,7 @@ int runDraw(const DrawOptions& options) {
         meter.finish();
         return exitCode;
     } catch (const Failure& failure) {
-        meter.message("cgmtarget draw: " + failure.message);
+        if (!failure.message.empty()) meter.message("cgmtarget draw: " + failure.message);
         return failure.exitCode;
     } catch (const std::exception& error) {
         meter.message(std::string("cgmtarget draw: ") + error.what());
@@ -209,7 +245,8 @@ Examples:
 
 Exit codes: 0 done, 1 a scene could not be read or converted,
 2 bad usage (or no plug-in), 3 a metafile could not be written.
-The scene format is described in docs/scene-format.md.
+A scene file of - is read from standard input (with -o); relative image
+paths in it are then taken from the current folder.
 )";
 
 }  // namespace
@@ -218,7 +255,7 @@ void addDrawCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<DrawOptions>();
     CLI::App* command =
         app.add_subcommand("draw", "Convert JSON scene files to binary CGM metafiles through the plug-in");
-    command->add_option("scenes", options->scenes, "Scene files to convert")->required();
+    command->add_option("scenes", options->scenes, "Scene files to convert; - reads one from standard input");
     CLI::Option* output =
         command->add_option("-o,--output", options->output,
                             "The metafile of a single scene; - for standard output (default: beside the scene, .cgm)");
@@ -228,7 +265,7 @@ void addDrawCommand(CLI::App& app, int& exitCode) {
     command->add_option("--plugin", options->plugin,
                         "The plug-in library to load (default: libcgmtarget.so beside the tool or installed)");
     command->add_option("-j,--jobs", options->jobs, "Scenes converted at once (default: one per processor)")
-        ->check(CLI::PositiveNumber);
+        ->check(atLeastOne());
     command->add_flag("-q,--quiet", options->quiet, "Show no progress bar");
     command->add_flag("--preview", options->preview, "Also draw each metafile into a PNG beside it (OUT.png)");
     command
@@ -238,7 +275,7 @@ void addDrawCommand(CLI::App& app, int& exitCode) {
         ->check(CLI::IsMember({"interchange", "exact"}));
     command->add_flag("--wrap", options->wrap,
                       "Pass values outside -32768..32767 on as their low 16 bits instead of refusing them");
-    command->footer(kFooter);
+    command->footer(std::string(kFooter) + kDocumentationFooter);
     command->callback([options, &exitCode] { exitCode = runDraw(*options); });
 }
 

@@ -32,6 +32,33 @@ void failWriting(const std::string& path, int error) {
     throw Failure{kOutputFailed, "cannot write \"" + path + "\": " + std::strerror(error)};
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+void refuseTerminal(const char* what) {
+    if (isatty(STDOUT_FILENO))
+        throw Failure{kBadUsage,
+                      std::string("refusing to write ") + what + " to the terminal; redirect it or use -o FILE"};
+}
+
+void writeStandardOutput(const std::vector<uint8_t>& bytes) {
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0) return;
+    if (errno == EPIPE) throw Failure{kDone, ""};
+    throw Failure{kOutputFailed, std::string("cannot write to standard output: ") + std::strerror(errno)};
+}
+
+void writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, mode_t mode) {
+    PendingFile file(path, mode);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.output().file) != bytes.size())
+        failWriting(file.temporaryName(), errno != 0 ? errno : EIO);
+    file.commit();
+}
+
 PendingFile::PendingFile(const std::string& path, mode_t mode)
     : path_(path), temporary_(path + ".tmp-XXXXXX"), output_{{nullptr, writeToFile, nullptr}, nullptr} {
     const int descriptor = mkstemp(temporary_.data());

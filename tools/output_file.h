@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cgmtarget.h"
 
@@ -25,6 +26,24 @@ mode_t newFileMode();
 
 // Throws the Failure of a file that could not be written.
 [[noreturn]] void failWriting(const std::string& path, int error);
+
+// The name that stands for standard input or output on the command line.
+inline constexpr const char* kStandardStream = "-";
+
+// Whether the two paths name one existing file (through links, too).
+bool sameFile(const std::string& a, const std::string& b);
+
+// Throws a usage Failure when standard output is a terminal, which binary
+// output would garble.
+void refuseTerminal(const char* what);
+
+// Writes the bytes to standard output. A reader that closed the pipe early
+// wanted no more: that throws a quiet Failure (empty message, exit code 0).
+void writeStandardOutput(const std::vector<uint8_t>& bytes);
+
+// Writes a whole file through a PendingFile; throws the Failure of a write
+// that did not succeed, leaving any earlier file in place.
+void writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, mode_t mode);
 
 // The file under its temporary name; renamed into place by commit, and
 // removed unless committed.

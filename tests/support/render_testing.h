@@ -153,10 +153,11 @@ public:
         put(object.get());
     }
 
-    void polymarker(const std::vector<CgmPoint>& points) {
+    // connect: also a POLYLINE through the points.
+    void polymarker(const std::vector<CgmPoint>& points, int32_t connect = 0) {
         const cgmhost::OwnedPointList list(points);
         cgmhost::HostObject<PolymarkerParams> object(OBJ_POLYMARKER);
-        object.params = {0, list.get()};
+        object.params = {connect, list.get()};
         put(object.get());
     }
 
