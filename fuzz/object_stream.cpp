@@ -262,10 +262,6 @@ void makeObject(InputBytes& in, Arena& arena, std::vector<DrawObject*>& objects)
     }
 }
 
-size_t written(const cgmtest::TestHost& host, const CgmTarget* target) {
-    return host.output.size() + static_cast<size_t>(target->bufferUsed);
-}
-
 }  // namespace
 
 StreamOutcome runObjectStream(const uint8_t* data, size_t size) {
@@ -286,17 +282,18 @@ StreamOutcome runObjectStream(const uint8_t* data, size_t size) {
     CgmTarget* target = startTrgCGM(host.outputSink(), &picture, nullptr);
     if (target != nullptr) {
         outcome.opened = true;
-        for (size_t i = 0; i < objects.size(); ++i) {
-            const size_t before = written(host, target);
-            const int result = putCGMobject(target, objects[i]);
-            // A refusal that wrote nothing leaves the metafile as sound as before.
-            if (result == 0 && written(host, target) != before) outcome.everyObjectSucceeded = false;
-            if (i + 1 == objects.size() && result != 2) outcome.everyObjectSucceeded = false;
+        int endResult = 0;
+        for (DrawObject* object : objects) endResult = putCGMobject(target, object);
+        // A target that is not broken has a sound metafile behind every
+        // failure, and the end object completes it.
+        outcome.broken = target->failure != CGM_FAILURE_NONE && target->failure != CGM_FAILURE_AFTER_END;
+        if (!outcome.broken && endResult != 2) {
+            outcome.outputProblem = "the end object returned " + std::to_string(endResult) + " on a sound target";
         }
         shutDownCGMtrg(target);
     }
     outcome.balanced = host.balanced();
-    if (outcome.opened && outcome.everyObjectSucceeded) {
+    if (outcome.opened && !outcome.broken && outcome.outputProblem.empty()) {
         const auto problems = cgmread::validate(host.output);
         if (!problems.empty()) {
             outcome.outputProblem =

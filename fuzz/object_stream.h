@@ -12,9 +12,9 @@ namespace cgmfuzz {
 
 struct StreamOutcome {
     bool opened = false;
-    bool everyObjectSucceeded = true;  // no object failed after writing part of its elements
-    bool balanced = true;              // every block and palette returned
-    std::string outputProblem;         // the first problem a reader finds in the output, if it must be clean
+    bool broken = false;        // the target reported itself broken; its output need not be sound
+    bool balanced = true;       // every block and palette returned
+    std::string outputProblem;  // the first problem a reader finds in the output, if it must be clean
 };
 
 StreamOutcome runObjectStream(const uint8_t* data, size_t size);

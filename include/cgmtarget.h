@@ -19,7 +19,8 @@
  *  - Palettes passed in objects stay the host's and are only read.
  *
  * Results: 0 is failure everywhere. putCGMobject returns 1 for an object
- * handled or ignored and 2 once the end of the picture reached the sink.
+ * handled or ignored and 2 once the end of the picture reached the sink;
+ * after a 0, CgmTarget.lastFailure and CgmTarget.failure tell why.
  *
  * Threads: the calls for one target must not overlap; distinct targets are
  * independent.
@@ -438,7 +439,51 @@ struct CgmTarget {
     double charExpansion;
     int32_t profile;        /* CGM_PROFILE_..., set by the host in prepareTarget */
     int32_t coloursWritten; /* interchange: one bit per colour element written */
+
+    /* After a failure (CGM_FAILURE_...). failure is the state of the whole
+     * target: 0 while it takes objects, otherwise the reason why it takes no
+     * more. lastFailure is the reason of the latest putCGMobject that returned
+     * 0, and 0 again after every object that succeeded. Named fields: a host
+     * reads them by name, never by offset. */
+    int32_t failure;
+    int32_t lastFailure;
+    /* 1 while END PICTURE and END METAFILE wait in the buffer for a sink that
+     * refused them: the end object sent again only hands them over. */
+    int32_t epilogueBuffered;
 };
+
+/* Reasons of a failure, in CgmTarget.failure and CgmTarget.lastFailure.
+ *
+ * A failure that leaves the metafile well formed costs its object alone:
+ * nothing of the object's unwritten elements is in the stream, every cache
+ * holds what was last written, and the same object sent again writes what
+ * the failed call did not. Such a failure shows in lastFailure only. */
+#define CGM_FAILURE_NONE 0
+/* The sink refused a hand-over before the next element was begun; the
+ * refused bytes stay pending and are offered again by the next write. */
+#define CGM_FAILURE_REFUSED_HAND_OVER 1
+/* The host refused memory the object needed. */
+#define CGM_FAILURE_NO_MEMORY 2
+/* The progress callback asked an image to stop: the band in progress was
+ * completed, no further band written, the colours put back. */
+#define CGM_FAILURE_CANCELLED 3
+/* The image's fetchRow reported a failure; nothing was written. */
+#define CGM_FAILURE_ROW_FETCH 4
+/* The object cannot be written as it stands (an image depth, a palette past
+ * index 255, a value out of range...); nothing was written. */
+#define CGM_FAILURE_UNWRITABLE_OBJECT 5
+/* A failure that breaks the metafile leaves the target broken: failure keeps
+ * the reason, every later object (the end object included) returns 0 without
+ * the sink being called, and shutDownCGMtrg still releases everything. The
+ * bytes already handed over do not form a metafile. */
+/* The sink refused a hand-over inside an element, which stays cut short. */
+#define CGM_FAILURE_BROKEN_ELEMENT 16
+/* A failed image or palette changed the colour table or the colour selection
+ * mode, and the element that puts it back could not be written. */
+#define CGM_FAILURE_COLOURS_NOT_RESTORED 17
+/* Not a fault: the end object completed the metafile (result 2), so nothing
+ * more can be written; every later object returns 0. */
+#define CGM_FAILURE_AFTER_END 18
 
 /* ---- entry points -------------------------------------------------------- */
 

@@ -4,6 +4,7 @@
 
 #include "plugin/dispatch.h"
 #include "plugin/encoder/buffer.h"
+#include "plugin/encoder/failure.h"
 #include "plugin/framing.h"
 #include "plugin/handlers/font_cache.h"
 #include "format/start_state.h"
@@ -151,9 +152,32 @@ CgmTarget* openTarget(OutputSink* sink, PictureInfo* picture, ProgressFn progres
     return target;
 }
 
+namespace {
+
+constexpr int kPictureEnded = 2;
+
+// A target that takes no more objects refuses each one without a word to
+// the sink, whatever its type.
+int translateObject(CgmTarget* target, DrawObject* object) {
+    if (isBroken(target)) {
+        target->lastFailure = target->failure;
+        return 0;
+    }
+    target->lastFailure = CGM_FAILURE_NONE;
+    const int result = handlerFor(object->type)(target, object);
+    if (result == kPictureEnded) target->failure = CGM_FAILURE_AFTER_END;
+    if (result != 0) {
+        target->lastFailure = CGM_FAILURE_NONE;  // a failure the handler tolerated
+        return result;
+    }
+    return noteFailure(target, CGM_FAILURE_UNWRITABLE_OBJECT);
+}
+
+}  // namespace
+
 int dispatchObject(CgmTarget* target, DrawObject* object) noexcept {
     ++target->objectCount;
-    const int result = handlerFor(object->type)(target, object);
+    const int result = translateObject(target, object);
     HostServices* services = target->services;
     services->releaseObject(services, object);
     return result;

@@ -92,12 +92,27 @@ TEST_F(ColourTest, EmptyPaletteWithinTheTableWritesNothing) {
     EXPECT_TRUE(putPalette(8, 0).empty());
 }
 
-TEST_F(ColourTest, FailedTableAllocationKeepsTheWrittenElement) {
+TEST_F(ColourTest, FailedTableAllocationWritesNothing) {
     open();
     host.failPaletteAllocation = host.paletteAllocations + 1;
-    EXPECT_FALSE(putPalette(0, 4, 0, 0).empty());
+    EXPECT_TRUE(putPalette(0, 4, 0, 0).empty()) << "the table is obtained before the element is written";
     EXPECT_EQ(target->palette, nullptr);
-    EXPECT_FALSE(putPalette(0, 4).empty()) << "written again, since the table never took it";
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_NO_MEMORY);
+    EXPECT_EQ(target->failure, CGM_FAILURE_NONE);
+    EXPECT_FALSE(putPalette(0, 4).empty()) << "the same palette again is written";
+}
+
+TEST_F(ColourTest, RefusedTableWriteKeepsTheOldTable) {
+    open();
+    putPalette(0, 4);
+    Palette* before = target->palette;
+    target->bufferUsed = 20480;
+    host.failWrite = host.writes + 1;
+    EXPECT_TRUE(putPalette(0, 8, 9, 0).empty());
+    EXPECT_EQ(target->palette, before) << "the grown table was given back";
+    EXPECT_EQ(target->palette->count, 4);
+    EXPECT_EQ(target->palette->entries[0], 0);
+    EXPECT_TRUE(host.balanced() || host.livePalettes.size() == 1);
 }
 
 TEST_F(ColourTest, FailedWriteLeavesTheTableUnchanged) {
@@ -179,13 +194,16 @@ TEST_F(GreySlotTest, AnotherClassTakesTheSlotBack) {
     EXPECT_TRUE(select(&target->lineColour, {{255, 0, 0, 0}}).empty()) << "the line cache still holds red";
 }
 
-TEST_F(GreySlotTest, FailedWriteKeepsTheNewColourCached) {
+TEST_F(GreySlotTest, FailedWriteKeepsTheColourLastWritten) {
     target->bufferUsed = 20480;
     host.failWrite = 1;
     ColourSpec red{{255, 0, 0, 0}};
     EXPECT_EQ(cgm::selectColour(target, &target->lineColour, &red, cgmformat::element::kLineColour), 0);
-    EXPECT_EQ(target->lineColour.bytes[0], 255);
-    EXPECT_EQ(target->palette->entries[3 * 76], 255);
+    EXPECT_EQ(target->lineColour.bytes[0], 0);
+    EXPECT_EQ(target->palette->entries[3 * 76], 76) << "the slot's COLOUR TABLE never went out";
+    const size_t from = mark();
+    EXPECT_EQ(cgm::selectColour(target, &target->lineColour, &red, cgmformat::element::kLineColour), 1);
+    EXPECT_EQ(toHex(since(from)), "54 44 4C FF 00 00 50 81 4C") << "the same colour again is written whole";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The prologue and epilogue of the metafile, byte for byte.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,16 +53,30 @@ TEST_F(FramingTest, EndObjectHandsEverythingOverInOneWrite) {
     EXPECT_EQ(target->bufferUsed, 0);
 }
 
-TEST_F(FramingTest, FailingFinalWriteKeepsBytesAndSecondEndRetries) {
+TEST_F(FramingTest, FailingFinalWriteKeepsBytesAndSecondEndHandsThemOver) {
     open();
     host.failWrite = 1;
     Object<int32_t> end(OBJ_END_ALT);
     EXPECT_EQ(put(end.get()), 0);
     EXPECT_EQ(target->bufferUsed, 174);
     EXPECT_TRUE(host.output.empty());
+    EXPECT_EQ(target->failure, CGM_FAILURE_NONE);
     EXPECT_EQ(put(end.get()), 2);
-    EXPECT_EQ(host.writeSizes, std::vector<size_t>{178});
-    EXPECT_EQ(toHex(Bytes(host.output.end() - 8, host.output.end())), "00 A0 00 40 00 A0 00 40");
+    EXPECT_EQ(host.writeSizes, std::vector<size_t>{174});
+    EXPECT_EQ(toHex(Bytes(host.output.end() - 6, host.output.end())), "00 00 00 A0 00 40") << "the epilogue once";
+}
+
+TEST_F(FramingTest, EpilogueThatWouldStraddleAHandOverGoesOutWhole) {
+    open();
+    std::memset(target->buffer + target->bufferUsed, 0, static_cast<size_t>(20476 - target->bufferUsed));
+    target->bufferUsed = 20476;  // END PICTURE fits, END METAFILE would not
+    host.failWrite = 1;
+    Object<int32_t> end(OBJ_END);
+    EXPECT_EQ(put(end.get()), 0);
+    EXPECT_EQ(target->bufferUsed, 20476) << "neither element went in";
+    EXPECT_EQ(put(end.get()), 2);
+    EXPECT_EQ(host.writeSizes, (std::vector<size_t>{20476, 4}));
+    EXPECT_EQ(toHex(Bytes(host.output.end() - 4, host.output.end())), "00 A0 00 40");
 }
 
 TEST_F(FramingTest, KindOneHasFontListAndNoSizeSuffix) {

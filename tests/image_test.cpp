@@ -593,22 +593,25 @@ TEST_F(ImageTest, ProgressStopDuringTheFetchWritesNothing) {
     EXPECT_EQ(image.source().fetches, 3);
 }
 
-TEST_F(ImageTest, ProgressStopBeforeTheSecondBandLeavesTheFirstComplete) {
+TEST_F(ImageTest, ProgressStopInTheSecondBandCompletesItAndWritesNoFurtherBand) {
     open(scriptedProgress);
     progressScript.stopAt = 7 + 2 + 1;  // seven fetches, the first band's two rows
     TestImage image(7, 3000);
     image.params().rX = 3000;
     image.params().pY = image.params().rY = 700;
     const Bytes bytes = written(image.get(), 0);
-    ASSERT_GT(bytes.size(), 24u);
-    EXPECT_EQ(toHex(Bytes(bytes.end() - 24, bytes.end())),
-              "41 3F 17 84 00 00 01 F4 0B B8 01 2C 0B B8 01 F4 0B B8 00 02 00 08 00 01")
-        << "the second band's header and parameters";
-    const auto complete = walkElements(Bytes(bytes.begin(), bytes.end() - 24));
-    ASSERT_TRUE(complete.has_value());
-    ASSERT_EQ(complete->size(), 3u);
-    EXPECT_TRUE(isCellArray(complete->back()));
-    EXPECT_EQ(complete->back().data.size(), 6020u);
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_CANCELLED);
+    EXPECT_EQ(target->failure, CGM_FAILURE_NONE);
+    EXPECT_EQ(progressScript.calls, 7 + 2 + 1) << "not asked again once it said stop";
+    const auto elements = walkElements(bytes);
+    ASSERT_TRUE(elements.has_value());
+    ASSERT_EQ(elements->size(), 4u) << "palette, kind 4 record, two bands";
+    EXPECT_TRUE(isCellArray((*elements)[2]));
+    ASSERT_TRUE(isCellArray((*elements)[3]));
+    EXPECT_EQ((*elements)[3].data.size(), 6020u);
+    EXPECT_EQ(toHex(Bytes((*elements)[3].data.begin(), (*elements)[3].data.begin() + 20)),
+              "00 00 01 F4 0B B8 01 2C 0B B8 01 F4 0B B8 00 02 00 08 00 01")
+        << "the second band, whole";
 }
 
 // ---- the colour table around an image -------------------------------------------------------------

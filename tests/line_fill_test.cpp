@@ -1,5 +1,6 @@
 // Line, fill and edge attributes: the mapping tables, the difference rules
 // against the caches, the in-place changes and the private records.
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -246,25 +247,37 @@ TEST_F(AttributeTest, EdgeWidthKeepsLow16Bits) {
 
 // The cache takes the new value before its element is written; the first
 // failure ends the handler.
-TEST_F(AttributeTest, FailedLineWriteKeepsNewValueAndStops) {
+TEST_F(AttributeTest, FailedLineWriteKeepsTheValueLastWritten) {
     fillBuffer();
     failNextWrite();
     line.params.type = 2;
     line.params.width = 5;
     EXPECT_EQ(put(line.get()), 0);
-    EXPECT_EQ(target->lineType, 2);
+    EXPECT_EQ(target->lineType, 1);
     EXPECT_EQ(target->lineWidth, -1);
-    EXPECT_EQ(toHex(written(line.get())), "50 62 00 05") << "the retry finds the type cached";
+    EXPECT_EQ(toHex(written(line.get())), "50 42 00 02 50 62 00 05") << "the retry writes the type too";
 }
 
-TEST_F(AttributeTest, FailedFillWriteKeepsNewValueAndStops) {
+TEST_F(AttributeTest, FailedFillWriteKeepsTheValueLastWritten) {
     fillBuffer();
     failNextWrite();
     fill.params.style = 7;
     fill.params.edgeWidth = 5;
     EXPECT_EQ(put(fill.get()), 0);
-    EXPECT_EQ(target->fillStyle, 7);
+    EXPECT_EQ(target->fillStyle, 2);
     EXPECT_EQ(target->edgeWidth, -1);
+}
+
+// INTERIOR STYLE, HATCH INDEX and the kind-0 record share one cache: they go
+// in together, so a refusal between them cannot leave the hatch unwritten.
+TEST_F(AttributeTest, FillStyleElementsReachTheBufferTogether) {
+    std::memset(target->buffer + target->bufferUsed, 0, static_cast<size_t>(20474 - target->bufferUsed));
+    target->bufferUsed = 20474;  // INTERIOR STYLE would fit, HATCH INDEX would not
+    failNextWrite();
+    fill.params.style = 7;
+    EXPECT_EQ(put(fill.get()), 0);
+    EXPECT_EQ(target->bufferUsed, 20474);
+    EXPECT_EQ(toHex(written(fill.get())), "52 C2 00 03 53 02 00 01 70 45 00 00 07 00 00");
 }
 
 TEST_F(AttributeTest, FailedColourWriteEndsTheFillHandler) {

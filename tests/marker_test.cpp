@@ -111,15 +111,18 @@ INSTANTIATE_TEST_SUITE_P(Styles, MarkerColourTest,
                                            MarkerColourCase{6, "51 01 02"}, MarkerColourCase{7, "51 01 02"},
                                            MarkerColourCase{-1, "51 01 02"}));
 
-TEST_F(MarkerTest, FailedWriteKeepsNewValueAndStops) {
+TEST_F(MarkerTest, FailedWriteKeepsTheValueLastWritten) {
     fillBuffer();
     failNextWrite();
     marker.params.type = 0;
     marker.params.size = 5;
     EXPECT_EQ(put(marker.get()), 0);
-    EXPECT_EQ(target->markerType, 0);
-    EXPECT_EQ(marker.params.size, 0) << "the size rule ran before the write";
+    EXPECT_EQ(target->markerType, 2058);
+    EXPECT_EQ(marker.params.size, 5) << "the size rule runs once the type goes out";
     EXPECT_EQ(target->markerSize, -1);
+    EXPECT_EQ(put(marker.get()), 1);
+    EXPECT_EQ(target->markerType, 0);
+    EXPECT_EQ(marker.params.size, 0);
 }
 
 }  // namespace

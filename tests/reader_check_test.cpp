@@ -200,9 +200,13 @@ TEST_F(PluginOutputCheckTest, ObjectsAfterTheEndAreReported) {
     open();
     Object<int32_t> end(OBJ_END);
     EXPECT_EQ(put(end.get()), 2);
-    const size_t firstEnd = host.output.size();
-    EXPECT_EQ(put(end.get()), 2);
-    EXPECT_EQ(describe(cgmread::validate(host.output)),
+    Bytes output = host.output;
+    const size_t firstEnd = output.size();
+    EXPECT_EQ(put(end.get()), 0) << "the target writes nothing after the end";
+    EXPECT_EQ(host.output, output);
+    const Bytes closing = {0x00, 0xA0, 0x00, 0x40};
+    output.insert(output.end(), closing.begin(), closing.end());
+    EXPECT_EQ(describe(cgmread::validate(output)),
               std::to_string(firstEnd) + ": END METAFILE is not the last element: END PICTURE follows it\n");
 }
 

@@ -1,61 +1,145 @@
 // The host's guarantees across the whole library: every allocation and every
 // write may fail, and each failure costs exactly the object it hit; refused
-// bytes are offered again unchanged; targets on many threads never disturb
-// each other.
+// bytes are offered again unchanged; a host that sends the failed object
+// again gets the picture of a run without failures; a host that goes on
+// gets a sound metafile with every attribute it sent in force, or a target
+// that says it is broken and takes nothing more; targets on many threads
+// never disturb each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
-#include "plugin/handlers/font_cache.h"
+#include "format/elements.h"
 #include "format/start_state.h"
+#include "plugin/handlers/font_cache.h"
+#include "reader/decoder.h"
 #include "reader/validator.h"
+#include "tests/support/draw_objects.h"
 #include "tests/support/reference_picture.h"
 #include "tests/support/test_host.h"
 
 namespace cgmtest {
 namespace {
 
+namespace element = cgmformat::element;
+
 struct Variant {
     int32_t colourMode;
     int32_t relativeArcs;
+    int32_t profile = CGM_PROFILE_EXACT;
 };
 
 std::string variantName(const ::testing::TestParamInfo<Variant>& info) {
     return std::string(info.param.colourMode == cgm::start::kGreySlotMode ? "GreySlot" : "Index") +
-           (info.param.relativeArcs ? "RelativeArcs" : "AbsoluteArcs");
+           (info.param.relativeArcs ? "RelativeArcs" : "AbsoluteArcs") +
+           (info.param.profile == CGM_PROFILE_INTERCHANGE ? "Interchange" : "");
+}
+
+// What the host does after an object returned 0.
+enum class AfterFailure { GoOn, SendAgainOnce };
+
+struct RunOptions {
+    AfterFailure after = AfterFailure::GoOn;
+    int cancelAtPoll = 0;           // the progress poll (from 1) that says stop; 0: never
+    std::optional<size_t> leftOut;  // an object the host never sends
+    size_t objectsSent = SIZE_MAX;  // only the first objects, then an end object
+};
+
+RunOptions cancelling(int poll, AfterFailure after = AfterFailure::GoOn) {
+    RunOptions options;
+    options.cancelAtPoll = poll;
+    options.after = after;
+    return options;
+}
+
+RunOptions withoutObject(size_t object) {
+    RunOptions options;
+    options.leftOut = object;
+    return options;
+}
+
+RunOptions sendingOnly(size_t objects) {
+    RunOptions options;
+    options.objectsSent = objects;
+    return options;
+}
+
+// The progress callback's count, reached through the picture's host data.
+struct PollScript {
+    int polls = 0;
+    int stopAt = 0;
+};
+
+int scriptedProgress(CgmTarget* target) {
+    auto* script = static_cast<PollScript*>(target->hostData);
+    return ++script->polls != script->stopAt;
 }
 
 struct PictureRun {
     bool opened = false;
     int startAllocations = 0;
-    std::vector<int> results;
+    std::vector<int> results;            // the first call for each object
+    std::vector<int32_t> failureAfter;   // the target's state after each object
     std::vector<int> allocationsBefore;  // attempts before each object, and after the last
     std::vector<int> writesBefore;       // write calls before each object, and after the last
+    std::vector<int> pollsBefore;        // progress polls before each object, and after the last
+    std::optional<size_t> sentAgain;     // the object sent a second time
+    int secondResult = -1;
+    int32_t lastFailure = CGM_FAILURE_NONE;  // the reason of the first object that returned 0
 };
 
-PictureRun runReferencePicture(TestHost& host, const Variant& variant) {
+bool breaks(int32_t failure) { return failure != CGM_FAILURE_NONE && failure != CGM_FAILURE_AFTER_END; }
+
+PictureRun runReferencePicture(TestHost& host, const Variant& variant, const RunOptions& options = {}) {
     ReferencePicture picture({variant.colourMode});
     host.relativeArcs = variant.relativeArcs;
+    host.profile = variant.profile;
     for (const auto& [from, to] : ReferencePicture::fontReplacements()) host.fontReplacements[from] = to;
     std::vector<char> fontMapSource = {'x', 'x', 'x', 'x', 'f', 'o', 'n', 't', 's', '\0'};
     PictureInfo info = host.picture("reference", "every object", {0, 0, 640, 480});
     info.colourMode = variant.colourMode;
     info.fontMapSource = fontMapSource.data();
+    PollScript script{0, options.cancelAtPoll};
+    info.hostData = &script;
     PictureRun run;
-    CgmTarget* target = startTrgCGM(host.outputSink(), &info, nullptr);
+    CgmTarget* target = startTrgCGM(host.outputSink(), &info, options.cancelAtPoll > 0 ? scriptedProgress : nullptr);
     run.startAllocations = host.allocationAttempts();
     if (target == nullptr) return run;
     run.opened = true;
-    for (DrawObject* object : picture.objects()) {
+    std::vector<DrawObject*> objects = picture.objects();
+    Object<int32_t> end(OBJ_END);
+    if (options.objectsSent < objects.size()) {
+        objects.resize(options.objectsSent);
+        objects.push_back(end.get());
+    }
+    for (size_t i = 0; i < objects.size(); ++i) {
         run.allocationsBefore.push_back(host.allocationAttempts());
         run.writesBefore.push_back(host.writes);
-        run.results.push_back(putCGMobject(target, object));
+        run.pollsBefore.push_back(script.polls);
+        const bool sent = !options.leftOut || *options.leftOut != i;
+        run.results.push_back(sent ? putCGMobject(target, objects[i]) : 1);
+        if (run.results.back() == 0 && !run.sentAgain) {
+            run.lastFailure = target->lastFailure;
+            if (options.after == AfterFailure::SendAgainOnce) {
+                run.sentAgain = i;
+                ReferencePicture::rewindRows(objects[i]);
+                run.secondResult = putCGMobject(target, objects[i]);
+            }
+        }
+        run.failureAfter.push_back(target->failure);
     }
     run.allocationsBefore.push_back(host.allocationAttempts());
     run.writesBefore.push_back(host.writes);
+    run.pollsBefore.push_back(script.polls);
     shutDownCGMtrg(target);
     return run;
 }
@@ -66,6 +150,276 @@ size_t objectOfCall(const std::vector<int>& callsBefore, int k) {
         if (callsBefore[i] < k && k <= callsBefore[i + 1]) return i;
     }
     return callsBefore.size();
+}
+
+// ---- the decoded stream --------------------------------------------------
+
+using ElementKey = std::tuple<int, int, Bytes>;  // class, id, data with every partition joined
+
+constexpr std::array<cgmformat::ElementCode, 5> kColourElements = {
+    element::kLineColour, element::kMarkerColour, element::kTextColour, element::kFillColour, element::kEdgeColour};
+constexpr int kImageRecordKind = 4;
+const std::pair<int, int> kTableKey = {-1, 0};
+
+bool isColourElement(int elementClass, int id) {
+    return std::any_of(kColourElements.begin(), kColourElements.end(),
+                       [&](const auto& code) { return code.elementClass == elementClass && code.id == id; });
+}
+
+// A primitive and everything in force where it stands: each attribute
+// element last written, colour indexes looked up in the colour table as it
+// then stood, and for cell arrays the whole table.
+struct PrimitiveInForce {
+    ElementKey primitive;
+    std::map<std::pair<int, int>, Bytes> inForce;
+    bool operator==(const PrimitiveInForce&) const = default;
+};
+
+struct DecodedPicture {
+    std::vector<ElementKey> elements;
+    std::vector<PrimitiveInForce> primitives;
+};
+
+class StateTracker {
+public:
+    void take(const ElementKey& key) {
+        const auto& [elementClass, id, data] = key;
+        const cgmformat::ElementCode code{elementClass, id};
+        if (code == element::kColourTable) return takeTable(data);
+        if (elementClass == cgmformat::kPrimitiveClass) return takePrimitive(key);
+        if (code == element::kApplicationData && !data.empty()) {
+            if (data[0] != kImageRecordKind) attributes_[{elementClass, 1000 + data[0]}] = data;
+            return;
+        }
+        if (elementClass == cgmformat::kAttributeClass || code == element::kColourSelectionMode) {
+            attributes_[{elementClass, id}] = data;
+        }
+    }
+    std::vector<PrimitiveInForce> primitives;
+
+private:
+    void takeTable(const Bytes& data) {
+        if (data.empty()) return;
+        for (size_t i = 0; 1 + 3 * i + 2 < data.size() && data[0] + i < 256; ++i) {
+            Bytes& slot = table_[data[0] + i];
+            slot.assign(data.begin() + 1 + 3 * static_cast<ptrdiff_t>(i),
+                        data.begin() + 4 + 3 * static_cast<ptrdiff_t>(i));
+        }
+    }
+    void takePrimitive(const ElementKey& key) {
+        PrimitiveInForce entry{key, {}};
+        for (const auto& [attribute, data] : attributes_) {
+            const bool colour = isColourElement(attribute.first, attribute.second) && data.size() == 1;
+            entry.inForce[attribute] = colour ? lookUp(data[0]) : data;
+        }
+        if (std::get<0>(key) == element::kCellArray.elementClass && std::get<1>(key) == element::kCellArray.id) {
+            Bytes whole;
+            for (const Bytes& slot : table_) {
+                whole.push_back(slot.empty() ? 0 : 1);
+                whole.insert(whole.end(), slot.begin(), slot.end());
+            }
+            entry.inForce[kTableKey] = whole;
+        }
+        primitives.push_back(entry);
+    }
+    Bytes lookUp(uint8_t index) const {
+        const Bytes& slot = table_[index];
+        return slot.empty() ? Bytes{0xEE, index} : slot;  // an index the table never set
+    }
+
+    std::map<std::pair<int, int>, Bytes> attributes_;
+    std::array<Bytes, 256> table_;
+};
+
+DecodedPicture decode(const Bytes& output) {
+    std::vector<cgmread::Problem> problems;
+    const std::vector<cgmread::Element> elements = cgmread::decodeAll(output, &problems);
+    EXPECT_TRUE(problems.empty()) << problems.front().message;
+    DecodedPicture picture;
+    StateTracker state;
+    for (const cgmread::Element& decoded : elements) {
+        ElementKey key{decoded.elementClass(), decoded.id(), decoded.raw.data};
+        state.take(key);
+        picture.elements.push_back(std::move(key));
+    }
+    picture.primitives = std::move(state.primitives);
+    return picture;
+}
+
+std::string describe(const std::vector<cgmread::Problem>& problems) {
+    return problems.empty() ? "" : problems.front().message + " at " + std::to_string(problems.front().offset);
+}
+
+// The stream of a host that sent the failed object again: the picture of a
+// run without failures. A failed image may already have handed some of its
+// elements (and the elements that put its colours back) to the sink; they
+// stay in front of the retried image, and nowhere else may anything differ.
+void expectRepaired(const DecodedPicture& run, const DecodedPicture& clean, bool failedImage,
+                    const std::string& where) {
+    if (run.elements == clean.elements) return;
+    ASSERT_TRUE(failedImage) << where << ": the elements differ from a run without failures";
+    const auto& a = run.elements;
+    const auto& b = clean.elements;
+    ASSERT_GT(a.size(), b.size()) << where;
+    size_t prefix = 0;
+    while (prefix < b.size() && a[prefix] == b[prefix]) ++prefix;
+    size_t suffix = 0;
+    while (suffix < b.size() && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) ++suffix;
+    ASSERT_GE(prefix + suffix, b.size()) << where << ": more than the failed image's own elements differ";
+    // The retried image repeats the attempt's first elements, so the block
+    // may be placed anywhere the prefix and the suffix overlap.
+    const size_t start = b.size() - suffix;
+    for (size_t i = start; i < start + a.size() - b.size(); ++i) {
+        const cgmformat::ElementCode code{std::get<0>(a[i]), std::get<1>(a[i])};
+        EXPECT_TRUE(code == element::kColourTable || code == element::kApplicationData || code == element::kCellArray ||
+                    code == element::kColourSelectionMode)
+            << where << ": element " << i << " is not one of an image's";
+    }
+}
+
+// The stream of a host that went on after object `failed`: up to it, the
+// run without failures; then the failed object's own primitives as far as
+// they got; after it, the primitives of a run that never sent it, each with
+// every attribute in force either as in that run or as in the run without
+// failures (the failed object may have set some of its attributes before it
+// failed, and those count as its own).
+void expectConfined(const DecodedPicture& run, const DecodedPicture& leftOut, const DecodedPicture& clean,
+                    size_t before, const std::string& where) {
+    const auto& t = run.primitives;
+    ASSERT_GE(t.size(), leftOut.primitives.size()) << where;
+    ASSERT_GE(clean.primitives.size(), t.size()) << where;
+    const size_t own = t.size() - leftOut.primitives.size();
+    const size_t cleanOwn = clean.primitives.size() - leftOut.primitives.size();
+    for (size_t i = 0; i < before + own; ++i) {
+        EXPECT_TRUE(t[i] == clean.primitives[i]) << where << ": primitive " << i << " before the failure";
+    }
+    for (size_t i = before + own; i < t.size(); ++i) {
+        const PrimitiveInForce& without = leftOut.primitives[i - own];
+        const PrimitiveInForce& with = clean.primitives[i - own + cleanOwn];
+        EXPECT_TRUE(t[i].primitive == without.primitive) << where << ": primitive " << i;
+        std::map<std::pair<int, int>, Bytes> keys = t[i].inForce;
+        keys.insert(without.inForce.begin(), without.inForce.end());
+        keys.insert(with.inForce.begin(), with.inForce.end());
+        for (const auto& [key, unused] : keys) {
+            const auto valueIn = [&](const PrimitiveInForce& p) {
+                const auto found = p.inForce.find(key);
+                return found == p.inForce.end() ? std::optional<Bytes>{} : std::optional<Bytes>{found->second};
+            };
+            const auto value = valueIn(t[i]);
+            EXPECT_TRUE(value == valueIn(without) || value == valueIn(with))
+                << where << ": primitive " << i << ", attribute " << key.first << "/" << key.second
+                << " is neither the host's before nor after the failed object";
+        }
+    }
+}
+
+// Runs of the same variant without failures, kept per object left out.
+class CleanRuns {
+public:
+    explicit CleanRuns(const Variant& variant) : variant_(variant) {
+        TestHost host;
+        const PictureRun run = runReferencePicture(host, variant);
+        results = run.results;
+        writes = host.writes;
+        picture = decode(host.output);
+    }
+    const DecodedPicture& leavingOut(size_t object) {
+        auto [entry, added] = leftOut_.try_emplace(object);
+        if (added) {
+            TestHost host;
+            runReferencePicture(host, variant_, withoutObject(object));
+            entry->second = decode(host.output);
+        }
+        return entry->second;
+    }
+    // The number of primitives written before the object.
+    size_t primitivesBefore(size_t object) {
+        auto [entry, added] = before_.try_emplace(object);
+        if (added) {
+            TestHost host;
+            runReferencePicture(host, variant_, sendingOnly(object));
+            entry->second = decode(host.output).primitives.size();
+        }
+        return entry->second;
+    }
+
+    std::vector<int> results;
+    int writes = 0;
+    DecodedPicture picture;
+
+private:
+    Variant variant_;
+    std::map<size_t, DecodedPicture> leftOut_;
+    std::map<size_t, size_t> before_;
+};
+
+// A broken target takes nothing more: every later object and the end object
+// return 0, and the sink hears nothing after the object that broke it.
+void expectStopped(const PictureRun& run, const TestHost& host, size_t failing, const std::string& where) {
+    for (size_t i = failing + 1; i < run.results.size(); ++i) EXPECT_EQ(run.results[i], 0) << where << ", object " << i;
+    EXPECT_EQ(host.writes, run.writesBefore[failing + 1]) << where << ": the sink was called after the break";
+    EXPECT_TRUE(breaks(run.failureAfter.back())) << where;
+}
+
+bool isImage(const ReferencePicture& picture, size_t object) {
+    return object < picture.objects().size() && picture.objects()[object]->type == OBJ_IMAGE;
+}
+
+// One failure point, seen by both kinds of host.
+struct FailurePoint {
+    std::string name;
+    void (*arm)(TestHost& host, int k);
+    int k;
+    int cancelAtPoll;
+};
+
+void checkFailurePoint(CleanRuns& clean, const Variant& variant, const FailurePoint& point, size_t& failing,
+                       int& broken) {
+    const ReferencePicture shape({variant.colourMode});
+    {
+        TestHost host;
+        point.arm(host, point.k);
+        const PictureRun run = runReferencePicture(host, variant, cancelling(point.cancelAtPoll));
+        EXPECT_TRUE(host.balanced()) << point.name;
+        const auto first = std::find(run.results.begin(), run.results.end(), 0);
+        if (first == run.results.end()) {  // a failure the target tolerates
+            EXPECT_TRUE(decode(host.output).elements == clean.picture.elements) << point.name;
+            return;
+        }
+        failing = static_cast<size_t>(first - run.results.begin());
+        const std::string where = point.name + ", object " + std::to_string(failing);
+        if (breaks(run.failureAfter[failing])) {
+            ++broken;
+            expectStopped(run, host, failing, where);
+        } else if (failing + 1 == run.results.size()) {
+            EXPECT_EQ(run.lastFailure, CGM_FAILURE_REFUSED_HAND_OVER) << where << ": the end did not reach the sink";
+        } else {
+            for (size_t i = failing + 1; i < run.results.size(); ++i) {
+                EXPECT_EQ(run.results[i], clean.results[i]) << where << ", object " << i;
+            }
+            EXPECT_EQ(describe(cgmread::validate(host.output)), "") << where;
+            expectConfined(decode(host.output), clean.leavingOut(failing), clean.picture,
+                           clean.primitivesBefore(failing), where);
+        }
+    }
+    TestHost host;
+    point.arm(host, point.k);
+    const PictureRun run =
+        runReferencePicture(host, variant, cancelling(point.cancelAtPoll, AfterFailure::SendAgainOnce));
+    EXPECT_TRUE(host.balanced()) << point.name;
+    const std::string where = point.name + " sent again, object " + std::to_string(failing);
+    ASSERT_TRUE(run.sentAgain.has_value()) << where;
+    if (breaks(run.failureAfter[*run.sentAgain])) {
+        EXPECT_EQ(run.secondResult, 0) << where;
+        expectStopped(run, host, *run.sentAgain, where);
+        return;
+    }
+    EXPECT_EQ(run.secondResult, clean.results[*run.sentAgain]) << where;
+    for (size_t i = *run.sentAgain + 1; i < run.results.size(); ++i) {
+        EXPECT_EQ(run.results[i], clean.results[i]) << where << ", object " << i;
+    }
+    EXPECT_EQ(describe(cgmread::validate(host.output)), "") << where;
+    expectRepaired(decode(host.output), clean.picture, isImage(shape, *run.sentAgain), where);
 }
 
 class ReliabilityTest : public ::testing::TestWithParam<Variant> {};
@@ -119,8 +473,10 @@ TEST_P(ReliabilityTest, RefusedWriteIsOfferedAgainUnchanged) {
         EXPECT_TRUE(host.balanced());
         ASSERT_EQ(host.refusedSizes.size(), 1u);
         const size_t failing = objectOfCall(run.writesBefore, k);
+        const bool broken = breaks(run.failureAfter[failing]);
         for (size_t i = 0; i < run.results.size(); ++i) {
-            EXPECT_EQ(run.results[i], i == failing ? 0 : baseline.results[i]) << "write " << k << ", object " << i;
+            const int expected = i == failing || (broken && i > failing) ? 0 : baseline.results[i];
+            EXPECT_EQ(run.results[i], expected) << "write " << k << ", object " << i;
         }
         if (k < host.writes) {
             const Bytes& refused = host.writeCalls[static_cast<size_t>(k - 1)];
@@ -128,19 +484,27 @@ TEST_P(ReliabilityTest, RefusedWriteIsOfferedAgainUnchanged) {
             ASSERT_GE(next.size(), refused.size()) << "write " << k;
             EXPECT_TRUE(std::equal(refused.begin(), refused.end(), next.begin())) << "write " << k;
         }
-        // A hand-over inside a long element comes with a full buffer, and the
-        // element it cut short leaves the rest of the stream unreadable. Any
-        // other refused hand-over was asked for by an element header, so that
-        // element was never begun: once the refused bytes went out again (a
-        // refused last write never does) the metafile must be well formed.
-        if (host.refusedSizes[0] != 20480 && k < host.writes) {
-            const auto problems = cgmread::validate(host.output);
-            EXPECT_TRUE(problems.empty())
-                << "write " << k << ": " << problems.front().message << " at " << problems.front().offset;
+        // A hand-over inside a long element cuts that element short: the
+        // target says it is broken and its end object fails. Any other
+        // refused hand-over was asked for before an element was begun, and
+        // the end object that succeeds stands for a well-formed metafile.
+        // An image whose colours could not be put back breaks it too.
+        if (broken) {
+            const bool midElement = run.failureAfter[failing] == CGM_FAILURE_BROKEN_ELEMENT;
+            EXPECT_TRUE(midElement || run.failureAfter[failing] == CGM_FAILURE_COLOURS_NOT_RESTORED) << "write " << k;
+            if (midElement) {
+                EXPECT_EQ(host.refusedSizes[0], 20480u) << "write " << k << ": only a full buffer goes mid-element";
+            }
+            EXPECT_EQ(run.results.back(), 0) << "write " << k;
+        } else {
+            EXPECT_EQ(run.lastFailure, CGM_FAILURE_REFUSED_HAND_OVER) << "write " << k;
+            if (run.results.back() == 2) {
+                EXPECT_EQ(describe(cgmread::validate(host.output)), "") << "write " << k;
+            }
             ++headerFailures;
         }
     }
-    std::cout << "write failure points swept: " << writes << ", " << headerFailures << " of them at a header\n";
+    std::cout << "write failure points swept: " << writes << ", " << headerFailures << " of them before an element\n";
 }
 
 TEST_P(ReliabilityTest, SinkThatFailsForGood) {
@@ -154,9 +518,92 @@ TEST_P(ReliabilityTest, SinkThatFailsForGood) {
         for (size_t i = 0; i < run.results.size(); ++i) {
             const bool handedOver = run.writesBefore[i + 1] > run.writesBefore[i];
             const bool refused = handedOver && run.writesBefore[i + 1] >= from;
-            EXPECT_EQ(run.results[i], refused ? 0 : baseline.results[i]) << "from write " << from << ", object " << i;
+            const bool brokenBefore = i > 0 && breaks(run.failureAfter[i - 1]);
+            EXPECT_EQ(run.results[i], refused || brokenBefore ? 0 : baseline.results[i])
+                << "from write " << from << ", object " << i;
+            if (brokenBefore) {
+                EXPECT_FALSE(handedOver) << "from write " << from << ", object " << i;
+            }
         }
+        EXPECT_EQ(run.results.back(), 0) << "from write " << from << ": the end never reached the sink";
     }
+}
+
+void failAllocation(TestHost& host, int k) { host.failAllocation = k; }
+void failWrite(TestHost& host, int k) { host.failWrite = k; }
+void failNothing(TestHost&, int) {}
+
+TEST_P(ReliabilityTest, EveryAllocationFailureIsRepairedBySendingAgainAndConfinedOtherwise) {
+    CleanRuns clean(GetParam());
+    TestHost counting;
+    const PictureRun baseline = runReferencePicture(counting, GetParam());
+    const int last = baseline.allocationsBefore.back();
+    int broken = 0;
+    for (int k = baseline.startAllocations + 1; k <= last; ++k) {
+        size_t failing = 0;
+        checkFailurePoint(clean, GetParam(), {"allocation " + std::to_string(k), failAllocation, k, 0}, failing,
+                          broken);
+    }
+    EXPECT_EQ(broken, 0) << "a refused allocation never breaks the stream";
+    std::cout << "allocation failure points swept with both hosts: " << last - baseline.startAllocations << "\n";
+}
+
+TEST_P(ReliabilityTest, EveryRefusedHandOverIsRepairedBySendingAgainAndConfinedOtherwise) {
+    CleanRuns clean(GetParam());
+    int broken = 0;
+    for (int k = 1; k <= clean.writes; ++k) {
+        size_t failing = 0;
+        checkFailurePoint(clean, GetParam(), {"write " + std::to_string(k), failWrite, k, 0}, failing, broken);
+    }
+    std::cout << "hand-over failure points swept with both hosts: " << clean.writes << ", " << broken
+              << " of them leave the target broken\n";
+}
+
+TEST_P(ReliabilityTest, EveryProgressCancelLeavesASoundMetafileAndAUsableTarget) {
+    CleanRuns clean(GetParam());
+    TestHost counting;
+    const PictureRun polled = runReferencePicture(counting, GetParam(), cancelling(INT32_MAX));
+    const int polls = polled.pollsBefore.back();
+    ASSERT_GT(polls, 0);
+    int broken = 0;
+    for (int k = 1; k <= polls; ++k) {
+        size_t failing = 0;
+        checkFailurePoint(clean, GetParam(), {"poll " + std::to_string(k), failNothing, 0, k}, failing, broken);
+        TestHost host;
+        const PictureRun run = runReferencePicture(host, GetParam(), cancelling(k));
+        EXPECT_EQ(run.lastFailure, CGM_FAILURE_CANCELLED) << "poll " << k;
+        EXPECT_EQ(run.results.back(), 2) << "poll " << k;
+    }
+    EXPECT_EQ(broken, 0);
+    std::cout << "progress cancel points swept with both hosts: " << polls << "\n";
+}
+
+TEST_P(ReliabilityTest, NothingIsWrittenAfterTheEnd) {
+    TestHost host;
+    host.profile = GetParam().profile;
+    ReferencePicture picture({GetParam().colourMode});
+    PictureInfo info = host.picture();
+    info.colourMode = GetParam().colourMode;
+    CgmTarget* target = startTrgCGM(host.outputSink(), &info, nullptr);
+    ASSERT_NE(target, nullptr);
+    Object<int32_t> end(OBJ_END);
+    EXPECT_EQ(putCGMobject(target, end.get()), 2);
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_NONE);
+    const Bytes complete = host.output;
+    const int writes = host.writes;
+    Object<int32_t> ignored(7);
+    std::vector<DrawObject*> later = picture.objects();
+    later.push_back(ignored.get());
+    later.push_back(end.get());
+    for (DrawObject* object : later) {
+        EXPECT_EQ(putCGMobject(target, object), 0) << "type " << object->type;
+        EXPECT_EQ(target->lastFailure, CGM_FAILURE_AFTER_END);
+    }
+    EXPECT_EQ(host.writes, writes);
+    EXPECT_EQ(host.output, complete);
+    EXPECT_EQ(describe(cgmread::validate(host.output)), "");
+    shutDownCGMtrg(target);
+    EXPECT_TRUE(host.balanced());
 }
 
 TEST_P(ReliabilityTest, TargetsOnManyThreadsWriteWhatOneThreadWrites) {
@@ -181,8 +628,223 @@ TEST_P(ReliabilityTest, TargetsOnManyThreadsWriteWhatOneThreadWrites) {
     }
 }
 
+// ---- long elements and what a failed object leaves behind ----------------
+
+// One row of the host's image: every byte its own index.
+int32_t countingRow(ImageParams* image, uint8_t* row) {
+    for (int32_t i = 0; i < image->rowBytes; ++i) row[i] = static_cast<uint8_t>(i);
+    return 0;
+}
+
+struct ImageObject {
+    DrawObject header{};
+    ImageParams params{};
+};
+
+ImageObject image(int32_t rows, int32_t columns, int32_t bitsPerPixel, const Palette* colours) {
+    ImageObject object;
+    object.header.type = OBJ_IMAGE;
+    object.params = {};
+    object.params.pX = 0;
+    object.params.rX = 100;
+    object.params.rY = 100;
+    object.params.columns = columns;
+    object.params.rows = rows;
+    object.params.bitsPerPixel = bitsPerPixel;
+    object.params.rowBytes = bitsPerPixel == 24 ? 3 * columns : columns;
+    object.params.rowOrder = 1;
+    object.params.colours = colours;
+    object.params.fetchRow = countingRow;
+    return object;
+}
+
+// An element longer than the buffer: the first hand-over comes before its
+// header, the second inside it.
+struct LongElement {
+    const char* name;
+    int32_t type;
+    cgmformat::ElementCode code;
+};
+
+constexpr LongElement kLongElements[] = {
+    {"AppendTextOf40000Bytes", OBJ_APPEND_TEXT, element::kAppendText},
+    {"PartitionedPointList", OBJ_POLYLINE, element::kPolyline},
+    {"BandAcrossHandOvers", OBJ_IMAGE, element::kCellArray},
+};
+
+class LongElementTest : public ObjectTest, public ::testing::WithParamInterface<LongElement> {
+protected:
+    LongElementTest() : text(40000, 'a'), points(distinctPoints(10000)) {
+        appendText.params = {1, text.c_str()};
+        polyline.params = {0, points.get()};
+    }
+    DrawObject* object() {
+        switch (GetParam().type) {
+            case OBJ_APPEND_TEXT: return appendText.get();
+            case OBJ_POLYLINE: return polyline.get();
+            default: return &band.header;
+        }
+    }
+    size_t count(const Bytes& output) const {
+        const auto elements = decode(output).elements;
+        return static_cast<size_t>(std::count_if(elements.begin(), elements.end(), [&](const ElementKey& key) {
+            return cgmformat::ElementCode{std::get<0>(key), std::get<1>(key)} == GetParam().code;
+        }));
+    }
+
+    std::string text;
+    cgmhost::OwnedPointList points;
+    Object<AppendTextParams> appendText{OBJ_APPEND_TEXT};
+    Object<PolylineParams> polyline{OBJ_POLYLINE};
+    ImageObject band = image(1, 10000, 24, nullptr);  // one row of 30000 bytes
+    Object<int32_t> end{OBJ_END};
+};
+
+TEST_P(LongElementTest, RefusalInsideTheElementBreaksTheTargetForGood) {
+    open();
+    host.failWrite = host.writes + 2;
+    EXPECT_EQ(put(object()), 0);
+    EXPECT_EQ(target->failure, CGM_FAILURE_BROKEN_ELEMENT);
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_BROKEN_ELEMENT);
+    const int writes = host.writes;
+    Object<PolylineParams> later(OBJ_POLYLINE);
+    later.params = {0, points.get()};
+    EXPECT_EQ(put(later.get()), 0);
+    EXPECT_EQ(put(object()), 0);
+    EXPECT_EQ(put(end.get()), 0) << "a metafile with a cut-short element is never reported complete";
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_BROKEN_ELEMENT);
+    EXPECT_EQ(host.writes, writes) << "the sink hears nothing more";
+}
+
+TEST_P(LongElementTest, RefusalBeforeTheElementCostsNothingOnceSentAgain) {
+    open();
+    host.failWrite = host.writes + 1;
+    EXPECT_EQ(put(object()), 0);
+    EXPECT_EQ(target->failure, CGM_FAILURE_NONE);
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_REFUSED_HAND_OVER);
+    EXPECT_EQ(put(object()), 1);
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_NONE);
+    EXPECT_EQ(put(end.get()), 2);
+    EXPECT_EQ(describe(cgmread::validate(host.output)), "");
+    EXPECT_EQ(count(host.output), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, LongElementTest, ::testing::ValuesIn(kLongElements),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ConfinedFailureTest : public ObjectTest {
+protected:
+    // The picture decoded up to its end; the target stays open.
+    DecodedPicture finish() {
+        Object<int32_t> end(OBJ_END);
+        EXPECT_EQ(put(end.get()), 2);
+        EXPECT_EQ(describe(cgmread::validate(host.output)), "");
+        return decode(host.output);
+    }
+    int putPolyline() {
+        Object<PolylineParams> polyline(OBJ_POLYLINE);
+        polyline.params = {0, points.get()};
+        return put(polyline.get());
+    }
+    cgmhost::OwnedPointList points{distinctPoints(3)};
+};
+
+TEST_F(ConfinedFailureTest, FailedImageLeavesTheHostsColourTableInForce) {
+    open();
+    TestPalette hostColours(16);
+    for (int32_t i = 0; i < 16; ++i) hostColours.set(i, 10, static_cast<uint8_t>(i), 20);
+    Object<PaletteParams> palette(OBJ_PALETTE);
+    palette.params = {0, hostColours.get()};
+    ASSERT_EQ(put(palette.get()), 1);
+    Object<LineAttributes> line(OBJ_LINE_ATTR);
+    line.params.colour = colourIndex(2);
+    ASSERT_EQ(put(line.get()), 1);
+    TestPalette imageColours(32);
+    for (int32_t i = 0; i < 32; ++i) imageColours.set(i, 200, 0, static_cast<uint8_t>(i));
+    ImageObject bands = image(3, 10240, 8, imageColours.get());  // one row a band: the second needs a hand-over
+    failNextWrite();
+    EXPECT_EQ(put(&bands.header), 0);
+    EXPECT_EQ(target->failure, CGM_FAILURE_NONE);
+    EXPECT_EQ(target->palette->entries[3 * 2], 10) << "the host's table is the target's again";
+    ASSERT_EQ(putPolyline(), 1);
+    const DecodedPicture picture = finish();
+    ASSERT_FALSE(picture.primitives.empty());
+    const PrimitiveInForce& last = picture.primitives.back();
+    EXPECT_EQ(cgmformat::ElementCode(std::get<0>(last.primitive), std::get<1>(last.primitive)), element::kPolyline);
+    EXPECT_EQ(last.inForce.at({element::kLineColour.elementClass, element::kLineColour.id}), (Bytes{10, 2, 20}))
+        << "the polyline is drawn in the host's colour 2, not the image's";
+}
+
+// In the interchange profile a palette that changes the entry behind a
+// colour in force writes the colour element again; refused, it leaves the
+// table as it was, and sent again it writes that element.
+TEST_F(ConfinedFailureTest, RefusedInterchangePaletteIsRepairedBySendingAgain) {
+    host.profile = CGM_PROFILE_INTERCHANGE;
+    open();
+    Object<LineAttributes> line(OBJ_LINE_ATTR);
+    line.params.colour = colourIndex(2);
+    ASSERT_EQ(put(line.get()), 1);
+    TestPalette hostColours(4);
+    for (int32_t i = 0; i < 4; ++i) hostColours.set(i, 10, static_cast<uint8_t>(i), 20);
+    Object<PaletteParams> palette(OBJ_PALETTE);
+    palette.params = {0, hostColours.get()};
+    fillBuffer();
+    const Palette* table = target->palette;
+    failNextWrite();
+    EXPECT_EQ(put(palette.get()), 0);
+    EXPECT_EQ(target->failure, CGM_FAILURE_NONE);
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_REFUSED_HAND_OVER);
+    EXPECT_EQ(target->palette, table) << "the table is the one before the palette";
+    EXPECT_EQ(put(palette.get()), 1);
+    ASSERT_EQ(putPolyline(), 1);
+    const DecodedPicture picture = finish();
+    const PrimitiveInForce& last = picture.primitives.back();
+    EXPECT_EQ(last.inForce.at({element::kLineColour.elementClass, element::kLineColour.id}), (Bytes{10, 2, 20}));
+}
+
+// A retried attribute after a refused hand-over is written, not lost.
+struct RetriedAttribute {
+    const char* name;
+    void (*set)(LineAttributes& line);
+    cgmformat::ElementCode code;
+    Bytes inForce;
+};
+
+const RetriedAttribute kRetriedAttributes[] = {
+    {"LineType", [](LineAttributes& line) { line.type = 2; }, element::kLineType, {0x00, 0x02}},
+    {"LineColour", [](LineAttributes& line) { line.colour = colourIndex(3); }, element::kLineColour, {0xEE, 3}},
+};
+
+class RetriedAttributeTest : public ConfinedFailureTest, public ::testing::WithParamInterface<RetriedAttribute> {};
+
+TEST_P(RetriedAttributeTest, IsInForceAfterTheRetry) {
+    open();
+    fillBuffer();
+    Object<LineAttributes> line(OBJ_LINE_ATTR);
+    line.params.type = 1;
+    line.params.width = -1;
+    line.params.colour = kUnwrittenColour;
+    GetParam().set(line.params);
+    failNextWrite();
+    EXPECT_EQ(put(line.get()), 0);
+    EXPECT_EQ(target->failure, CGM_FAILURE_NONE);
+    EXPECT_EQ(put(line.get()), 1);
+    ASSERT_EQ(putPolyline(), 1);
+    const DecodedPicture picture = finish();
+    const PrimitiveInForce& last = picture.primitives.back();
+    const auto found = last.inForce.find({GetParam().code.elementClass, GetParam().code.id});
+    ASSERT_NE(found, last.inForce.end()) << "the element was lost";
+    EXPECT_EQ(found->second, GetParam().inForce);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, RetriedAttributeTest, ::testing::ValuesIn(kRetriedAttributes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Pictures, ReliabilityTest,
-                         ::testing::Values(Variant{0, 0}, Variant{0, 1}, Variant{4, 0}, Variant{4, 1}), variantName);
+                         ::testing::Values(Variant{0, 0}, Variant{0, 1}, Variant{4, 0}, Variant{4, 1},
+                                           Variant{0, 0, CGM_PROFILE_INTERCHANGE},
+                                           Variant{4, 1, CGM_PROFILE_INTERCHANGE}),
+                         variantName);
 
 }  // namespace
 }  // namespace cgmtest

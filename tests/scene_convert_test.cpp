@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <set>
 
-#include "host/reference_host.h"
 #include "host/driver/scene_driver.h"
+#include "host/reference_host.h"
 #include "scene/scene.h"
 #include "tests/support/element_walker.h"
 
@@ -98,6 +98,7 @@ struct Recorder {
     std::vector<int32_t> types;
     std::vector<std::vector<uint8_t>> imageRows;  // in index order, as the plug-in places them
     int failOnObject = -1;                        // the object whose put returns 0
+    int32_t failReason = CGM_FAILURE_NONE;        // what the target then says
     bool failStart = false;
     int shutDowns = 0;
     CgmTarget target{};
@@ -132,7 +133,10 @@ int recordPut(CgmTarget*, DrawObject* object) {
     if (object->type == OBJ_IMAGE) placeRows(record->params.image);
     // Like the target, change a word of the object it was given.
     if (object->type == OBJ_CIRCLE) record->params.circle.radius = -1;
-    if (index == recorder.failOnObject) return 0;
+    if (index == recorder.failOnObject) {
+        recorder.target.lastFailure = recorder.failReason;
+        return 0;
+    }
     return object->type == OBJ_END || object->type == OBJ_END_ALT ? 2 : 1;
 }
 
@@ -202,6 +206,15 @@ TEST_F(Conversion, StopsAtTheObjectThePluginFailsOn) {
     EXPECT_EQ(result.failure, "objects[1] (polyline): the plug-in could not write this object");
     EXPECT_EQ(recorder.types.size(), 2u);
     EXPECT_EQ(recorder.shutDowns, 1);
+}
+
+TEST_F(Conversion, FailureMessageCarriesTheTargetsReason) {
+    recorder.failOnObject = 0;
+    recorder.failReason = CGM_FAILURE_BROKEN_ELEMENT;
+    const cgmscene::ConversionResult result = run(R"({"polyline": {"points": [[0, 0], [1, 1]]}})");
+    EXPECT_EQ(result.failure,
+              "objects[0] (polyline): the plug-in could not write this object (the output refused bytes inside an "
+              "element, so the metafile is cut short)");
 }
 
 TEST_F(Conversion, ReportsATargetThatDoesNotOpen) {

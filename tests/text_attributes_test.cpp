@@ -242,7 +242,7 @@ TEST_F(TextAttributesTest, EveryAttributeInElementOrder) {
                         nameField("Times") + "01 00 00 00 00 00 00 02 00")));
 }
 
-TEST_F(TextAttributesTest, FailedWriteEndsTheObjectWithCachesAlreadyUpdated) {
+TEST_F(TextAttributesTest, FailedWriteEndsTheObjectWithTheCachesLastWritten) {
     openPrimed();
     std::memset(target->buffer + target->bufferUsed, 0, static_cast<size_t>(20480 - target->bufferUsed));
     target->bufferUsed = 20480;  // the next element needs a hand-over
@@ -253,11 +253,12 @@ TEST_F(TextAttributesTest, FailedWriteEndsTheObjectWithCachesAlreadyUpdated) {
     object.params.angle = 4500;
     EXPECT_EQ(put(object.get()), 0);
     EXPECT_EQ(object.params.angle, 900);
-    EXPECT_EQ(target->textAngle, 900) << "stored before its element";
+    EXPECT_EQ(target->textAngle, 0) << "stored once its element is in";
     EXPECT_EQ(target->charHeight, -1) << "attributes after the failure are not examined";
     EXPECT_EQ(target->bufferUsed, 20480);
     host.failWritesFrom = 0;
     EXPECT_EQ(put(object.get()), 1);
+    EXPECT_EQ(target->textAngle, 900);
     EXPECT_EQ(target->charHeight, 12);
 }
 

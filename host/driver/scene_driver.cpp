@@ -1,5 +1,6 @@
 #include "host/driver/scene_driver.h"
 
+#include <string>
 #include <vector>
 
 namespace cgmscene {
@@ -20,6 +21,29 @@ PictureInfo describePicture(const PictureSettings& settings, cgmhost::ReferenceH
     return picture;
 }
 
+// What the target says about the object it could not write, as a clause
+// for the failure message; empty when it gives no reason.
+std::string failureReason(int32_t reason) {
+    struct Reason {
+        int32_t code;
+        const char* text;
+    };
+    static constexpr Reason kReasons[] = {
+        {CGM_FAILURE_REFUSED_HAND_OVER, "the output refused the bytes handed to it"},
+        {CGM_FAILURE_NO_MEMORY, "the host had no memory to give"},
+        {CGM_FAILURE_CANCELLED, "the image was cancelled"},
+        {CGM_FAILURE_ROW_FETCH, "the image rows could not be read"},
+        {CGM_FAILURE_UNWRITABLE_OBJECT, "the object cannot be written as it stands"},
+        {CGM_FAILURE_BROKEN_ELEMENT, "the output refused bytes inside an element, so the metafile is cut short"},
+        {CGM_FAILURE_COLOURS_NOT_RESTORED, "the colours that a failed image changed could not be put back"},
+        {CGM_FAILURE_AFTER_END, "the metafile had already ended"},
+    };
+    for (const Reason& known : kReasons) {
+        if (known.code == reason) return std::string(" (") + known.text + ")";
+    }
+    return reason == CGM_FAILURE_NONE ? std::string() : " (failure " + std::to_string(reason) + ")";
+}
+
 }  // namespace
 
 ConversionResult convertScene(const Scene& scene, const EntryPoints& entry, cgmhost::ReferenceHost& host,
@@ -38,7 +62,8 @@ ConversionResult convertScene(const Scene& scene, const EntryPoints& entry, cgmh
         const int status = entry.put(target, &copy.header);
         if (objectDone) objectDone();
         if (status == 0) {
-            result = {false, object.label + ": the plug-in could not write this object"};
+            result = {false,
+                      object.label + ": the plug-in could not write this object" + failureReason(target->lastFailure)};
             break;
         }
     }

@@ -3,14 +3,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "plugin/encoder/failure.h"
+
 namespace cgm {
 
 namespace {
 
-// Makes room for n more bytes, handing the pending bytes over when needed.
+// Makes room for n more bytes of an element already begun, handing the
+// pending bytes over when needed. A refusal here leaves that element cut
+// short in the stream.
 int reserve(CgmTarget* target, uint32_t n) {
-    if (static_cast<uint64_t>(target->bufferUsed) + n > kFillLimit) return flushBuffer(target);
-    return 1;
+    if (static_cast<uint64_t>(target->bufferUsed) + n <= kFillLimit || flushBuffer(target)) return 1;
+    return breakTarget(target, CGM_FAILURE_BROKEN_ELEMENT);
 }
 
 }  // namespace
@@ -20,7 +24,9 @@ int flushBuffer(CgmTarget* target) {
     // only give a sink the chance to report a failure for nothing.
     if (target->bufferUsed == 0) return 1;
     OutputSink* sink = target->sink;
-    if (sink->writeOutput(sink, target->buffer, static_cast<size_t>(target->bufferUsed)) == 0) return 0;
+    if (sink->writeOutput(sink, target->buffer, static_cast<size_t>(target->bufferUsed)) == 0) {
+        return noteFailure(target, CGM_FAILURE_REFUSED_HAND_OVER);
+    }
     target->bufferUsed = 0;
     return 1;
 }
@@ -41,7 +47,8 @@ int putWord(CgmTarget* target, int32_t value) {
 }
 
 int putFixed(CgmTarget* target, double value) {
-    if (std::fabs(value) > 32767.0 || std::isnan(value)) return 0;
+    // Its element's header is already out.
+    if (std::fabs(value) > 32767.0 || std::isnan(value)) return breakTarget(target, CGM_FAILURE_BROKEN_ELEMENT);
     if (!reserve(target, 4)) return 0;
     const double whole = std::floor(value);
     const auto wholeBits = static_cast<int32_t>(whole);
@@ -55,12 +62,17 @@ int putFixed(CgmTarget* target, double value) {
     return 1;
 }
 
-int putElementHeader(CgmTarget* target, ElementCode code, uint32_t length) {
+int reserveElements(CgmTarget* target, uint32_t span) {
     // The pad byte of the previous odd-length element: an odd bufferUsed is
     // at most 20479, so it always fits.
     if (target->bufferUsed & 1) target->buffer[target->bufferUsed++] = 0;
+    if (static_cast<uint64_t>(target->bufferUsed) + span > kFillLimit) return flushBuffer(target);
+    return 1;
+}
+
+int putElementHeader(CgmTarget* target, ElementCode code, uint32_t length) {
     // Room for the longest header and all of the data.
-    if (static_cast<uint64_t>(target->bufferUsed) + length + 4 > kFillLimit && !flushBuffer(target)) return 0;
+    if (!reserveElements(target, length + 4)) return 0;
     uint8_t* out = bufferTail(target);
     const bool shortForm = length <= cgmformat::kMaxShortFormLength;
     storeWord(out, cgmformat::packHeaderWord(code, shortForm ? length : cgmformat::kLongFormLength));

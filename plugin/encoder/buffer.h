@@ -30,6 +30,24 @@ int putByte(CgmTarget* target, int32_t value);
 int putWord(CgmTarget* target, int32_t value);
 int putFixed(CgmTarget* target, double value);
 
+// Writes the pad byte of the previous odd-length element and makes room for
+// span bytes, handing the pending bytes over first when they would pass the
+// fill limit. A group of short elements that one cache stands for reserves
+// the span that the last header's own test asks for (elementRunSpan), so
+// that the group reaches the buffer whole or not at all.
+int reserveElements(CgmTarget* target, uint32_t span);
+
+// The span to reserve for short elements of these data lengths, written one
+// after the other: everything up to the last header, then its data and the 4
+// bytes that putElementHeader tests for.
+template <size_t N>
+constexpr uint32_t elementRunSpan(const uint32_t (&lengths)[N]) {
+    uint32_t offset = 0;
+    for (size_t i = 0; i + 1 < N; ++i)
+        offset += (lengths[i] <= cgmformat::kMaxShortFormLength ? 2 : 4) + lengths[i] + (lengths[i] & 1);
+    return offset + lengths[N - 1] + 4;
+}
+
 // Writes the pad byte of the previous odd-length element, makes room for the
 // whole element and appends its header. For a length of at most 32767. An
 // element of any length goes through ElementWriter instead.

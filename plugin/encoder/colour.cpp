@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "plugin/encoder/buffer.h"
+#include "plugin/encoder/failure.h"
 #include "plugin/encoder/profile.h"
 #include "plugin/interchange/direct_colour.h"
 
@@ -37,37 +38,66 @@ Palette* tableReaching(CgmTarget* target, int32_t end) {
     HostServices* services = target->services;
     Palette* grown = services->allocatePalette(services, end);
     if (grown == nullptr) return nullptr;
-    if (old != nullptr) {
-        std::memcpy(grown->entries, old->entries, 3 * static_cast<size_t>(old->count));
-        services->freePalette(services, old);
-    }
+    if (old != nullptr) std::memcpy(grown->entries, old->entries, 3 * static_cast<size_t>(old->count));
     return grown;
 }
 
+// Each cache takes its new value only once the element is in the buffer, so
+// that a failed call leaves the value last written and the same object sent
+// again writes the element.
 int selectIndexColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, ElementCode code) {
     if (std::memcmp(cache->bytes, colour->bytes, 4) == 0) return 1;
+    if (!putElementHeader(target, code, 1) || !putByte(target, colour->bytes[0])) return 0;
     std::memcpy(cache->bytes, colour->bytes, 4);
-    return putElementHeader(target, code, 1) && putByte(target, colour->bytes[0]);
+    return 1;
 }
 
-// Rewrites the table entry at slot when it does not hold rgb yet.
+bool slotHolds(const Palette* table, int32_t slot, const uint8_t* rgb) {
+    return table != nullptr && slot < table->count && std::memcmp(entry(table, slot), rgb, 3) == 0;
+}
+
+// Rewrites the table entry at slot when it does not hold rgb yet. The slot's
+// COLOUR TABLE and the colour element go in together, so that the slot never
+// holds the new colour while the cache holds the old one.
 int claimGreySlot(CgmTarget* target, int32_t slot, const uint8_t* rgb) {
     Palette* table = target->palette;
-    const bool known = table != nullptr && slot < table->count;
-    if (known && std::memcmp(entry(table, slot), rgb, 3) == 0) return 1;
-    if (known) std::memcpy(entry(table, slot), rgb, 3);
-    return writeColourTable(target, slot, rgb, 1);
+    if (slotHolds(table, slot, rgb)) return 1;
+    constexpr uint32_t kSlotLength = 4;
+    constexpr uint32_t kColourLength = 1;
+    if (!reserveElements(target, elementRunSpan({kSlotLength, kColourLength}))) return 0;
+    writeColourTable(target, slot, rgb, 1);  // room reserved
+    if (table != nullptr && slot < table->count) std::memcpy(entry(table, slot), rgb, 3);
+    return 1;
 }
 
 int selectGreySlotColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, ElementCode code) {
     if (std::memcmp(cache->bytes, colour->bytes, 3) == 0) return 1;
-    std::memcpy(cache->bytes, colour->bytes, 3);
-    const int32_t slot = greyLevel(cache);
-    if (!claimGreySlot(target, slot, cache->bytes)) return 0;
-    return putElementHeader(target, code, 1) && putByte(target, slot);
+    ColourSpec wanted = *cache;  // byte 3 stays as it was
+    std::memcpy(wanted.bytes, colour->bytes, 3);
+    const int32_t slot = greyLevel(&wanted);
+    if (!claimGreySlot(target, slot, wanted.bytes)) return 0;
+    if (!putElementHeader(target, code, 1) || !putByte(target, slot)) return 0;
+    *cache = wanted;
+    return 1;
 }
 
 }  // namespace
+
+TableUpdate::TableUpdate(CgmTarget* target, int32_t end) : target_(target), table_(tableReaching(target, end)) {}
+
+TableUpdate::~TableUpdate() {
+    if (table_ == nullptr || table_ == target_->palette) return;
+    HostServices* services = target_->services;
+    services->freePalette(services, table_);
+}
+
+void TableUpdate::keep(int32_t start, const uint8_t* rgb, int32_t count) {
+    if (count > 0) std::memcpy(entry(table_, start), rgb, 3 * static_cast<size_t>(count));
+    if (table_ == target_->palette) return;
+    HostServices* services = target_->services;
+    if (target_->palette != nullptr) services->freePalette(services, target_->palette);
+    target_->palette = table_;
+}
 
 bool fitsColourTable(int32_t start, const Palette* colours) {
     const int32_t count = colours->count;
@@ -78,20 +108,15 @@ bool colourTableHolds(const CgmTarget* target, int32_t start, const Palette* col
     return tableHolds(target->palette, start, colours);
 }
 
-int keepColourEntries(CgmTarget* target, int32_t start, const Palette* colours) {
-    Palette* table = tableReaching(target, start + colours->count);
-    if (table == nullptr) return 0;
-    std::memcpy(entry(table, start), colours->entries, 3 * static_cast<size_t>(colours->count));
-    target->palette = table;
-    return 1;
-}
-
 int putColourTable(CgmTarget* target, int32_t start, const Palette* colours) {
     if (isInterchange(target)) return keepDirectColourTable(target, start, colours);
     if (!fitsColourTable(start, colours)) return 0;
     if (colourTableHolds(target, start, colours)) return 1;
+    TableUpdate update(target, start + colours->count);
+    if (!update.ready()) return noteFailure(target, CGM_FAILURE_NO_MEMORY);
     if (!writeColourTable(target, start, colours->entries, colours->count)) return 0;
-    return keepColourEntries(target, start, colours);
+    update.keep(start, colours->entries, colours->count);
+    return 1;
 }
 
 int32_t greyLevel(const ColourSpec* colour) {

@@ -22,12 +22,30 @@ inline constexpr cgmformat::ElementCode kColourElements[] = {
 // target's table already holds them, and keeps them in the target's table.
 int putColourTable(CgmTarget* target, int32_t start, const Palette* colours);
 
-// The parts of putColourTable: whether the palette fits the 256 entries,
-// whether the target's table holds it already, and the update of the
-// target's table (1, or 0 when the host has no larger table to give).
+// The parts of putColourTable: whether the palette fits the 256 entries
+// and whether the target's table holds it already.
 bool fitsColourTable(int32_t start, const Palette* colours);
 bool colourTableHolds(const CgmTarget* target, int32_t start, const Palette* colours);
-int keepColourEntries(CgmTarget* target, int32_t start, const Palette* colours);
+
+// A change of the target's table whose memory is obtained before anything is
+// written: the table that reaches end, the target's own or a larger copy of
+// it. keep() puts the entries in once their elements are in the buffer, and
+// makes the copy the target's; a change never kept leaves the table as it
+// was and returns the copy.
+class TableUpdate {
+public:
+    TableUpdate(CgmTarget* target, int32_t end);
+    TableUpdate(const TableUpdate&) = delete;
+    TableUpdate& operator=(const TableUpdate&) = delete;
+    ~TableUpdate();
+    bool ready() const { return table_ != nullptr; }  // false: the host had no palette to give
+    const Palette* table() const { return table_; }
+    void keep(int32_t start, const uint8_t* rgb, int32_t count);
+
+private:
+    CgmTarget* target_;
+    Palette* table_;
+};
 
 // Writes one colour attribute element when the colour differs from cache.
 int selectColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, cgmformat::ElementCode code);

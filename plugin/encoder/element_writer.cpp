@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "plugin/encoder/buffer.h"
+#include "plugin/encoder/failure.h"
 #include "plugin/encoder/word_packing.h"
 
 namespace cgm {
@@ -31,9 +32,11 @@ int ElementWriter::begin(ElementCode code, uint32_t length) {
     return 1;
 }
 
+// Every hand-over after the header lies inside the element: refused, it
+// leaves the element cut short.
 int ElementWriter::ensureRoom() {
-    if (target_->bufferUsed >= kFillLimit) return flushBuffer(target_);
-    return 1;
+    if (target_->bufferUsed < kFillLimit || flushBuffer(target_)) return 1;
+    return breakTarget(target_, CGM_FAILURE_BROKEN_ELEMENT);
 }
 
 int ElementWriter::copyRaw(const uint8_t* data, size_t count) {

@@ -44,11 +44,33 @@ void makeRelative(CgmPoint& point, const CgmPoint& centre) {
     point.y = static_cast<int32_t>(static_cast<uint32_t>(point.y) - static_cast<uint32_t>(centre.y));
 }
 
-// The host's relative-arc choice, written back into the object.
-void convertArcEnds(const CgmTarget* target, const CgmPoint& centre, CgmPoint& start, CgmPoint& end) {
-    if (target->relativeArcs == 0) return;
-    makeRelative(start, centre);
-    makeRelative(end, centre);
+// An arc's start and end as the host's relative-arc choice has them.
+struct ArcEnds {
+    CgmPoint start;
+    CgmPoint end;
+};
+
+ArcEnds convertArcEnds(const CgmTarget* target, const CgmPoint& centre, const CgmPoint& start, const CgmPoint& end) {
+    ArcEnds ends{start, end};
+    if (target->relativeArcs == 0) return ends;
+    makeRelative(ends.start, centre);
+    makeRelative(ends.end, centre);
+    return ends;
+}
+
+// The vectors go back into the object once the arc is written: the same
+// object sent again after a failure is converted once, not twice.
+int keepArcEnds(int written, const ArcEnds& ends, CgmPoint& start, CgmPoint& end) {
+    if (written == 0) return 0;
+    start = ends.start;
+    end = ends.end;
+    return 1;
+}
+
+// A connected polymarker of this many points goes to the buffer whole, its
+// two elements together, when they fit there at all.
+bool fitsWhole(const PointList* points) {
+    return 2 * (4 + static_cast<uint64_t>(kBytesPerPoint) * points->count) <= kMaxDirectLength;
 }
 
 }  // namespace
@@ -74,8 +96,13 @@ int handlePolymarker(CgmTarget* target, DrawObject* object) {
     const auto* params = payload<PolymarkerParams>(object);
     const PointList* points = params->points;
     if (!writable(points)) return 0;
+    const bool connected = params->connect != 0 && points->count >= 2;
+    if (connected && fitsWhole(points)) {
+        const uint32_t length = kBytesPerPoint * points->count;
+        if (!reserveElements(target, elementRunSpan({length, length}))) return 0;
+    }
     if (!writePointList(target, element::kPolymarker, points)) return 0;
-    if (params->connect == 0 || points->count < 2) return 1;
+    if (!connected) return 1;
     return writePointList(target, element::kPolyline, points);
 }
 
@@ -106,9 +133,10 @@ int handleArc(CgmTarget* target, DrawObject* object) {
         return putWordElement(target, element::kCircularArc3Point,
                               {a->p1.x, a->p1.y, a->p2.x, a->p2.y, a->p3.x, a->p3.y});
     }
-    convertArcEnds(target, a->p1, a->p2, a->p3);
-    return putWordElement(target, element::kCircularArcCentre,
-                          {a->p1.x, a->p1.y, a->p2.x, a->p2.y, a->p3.x, a->p3.y, a->radius});
+    const ArcEnds v = convertArcEnds(target, a->p1, a->p2, a->p3);
+    return keepArcEnds(putWordElement(target, element::kCircularArcCentre,
+                                      {a->p1.x, a->p1.y, v.start.x, v.start.y, v.end.x, v.end.y, a->radius}),
+                       v, a->p2, a->p3);
 }
 
 // CIRCULAR ARC 3 POINT CLOSE (4, 14), or CIRCULAR ARC CENTRE CLOSE (4, 16)
@@ -120,27 +148,30 @@ int handleClosedArc(CgmTarget* target, DrawObject* object) {
         return putWordElement(target, element::kCircularArc3PointClose,
                               {a->p1.x, a->p1.y, a->p2.x, a->p2.y, a->p3.x, a->p3.y, close});
     }
-    convertArcEnds(target, a->p1, a->p2, a->p3);
-    return putWordElement(target, element::kCircularArcCentreClose,
-                          {a->p1.x, a->p1.y, a->p2.x, a->p2.y, a->p3.x, a->p3.y, a->radius, close});
+    const ArcEnds v = convertArcEnds(target, a->p1, a->p2, a->p3);
+    return keepArcEnds(putWordElement(target, element::kCircularArcCentreClose,
+                                      {a->p1.x, a->p1.y, v.start.x, v.start.y, v.end.x, v.end.y, a->radius, close}),
+                       v, a->p2, a->p3);
 }
 
 // ELLIPTICAL ARC: class 4, id 18
 int handleEllipticalArc(CgmTarget* target, DrawObject* object) {
     auto* e = payload<EllipticalArcParams>(object);
-    convertArcEnds(target, e->centre, e->start, e->end);
-    return putWordElement(
-        target, element::kEllipticalArc,
-        {e->centre.x, e->centre.y, e->cd1.x, e->cd1.y, e->cd2.x, e->cd2.y, e->start.x, e->start.y, e->end.x, e->end.y});
+    const ArcEnds v = convertArcEnds(target, e->centre, e->start, e->end);
+    return keepArcEnds(putWordElement(target, element::kEllipticalArc,
+                                      {e->centre.x, e->centre.y, e->cd1.x, e->cd1.y, e->cd2.x, e->cd2.y, v.start.x,
+                                       v.start.y, v.end.x, v.end.y}),
+                       v, e->start, e->end);
 }
 
 // ELLIPTICAL ARC CLOSE: class 4, id 19
 int handleClosedEllipticalArc(CgmTarget* target, DrawObject* object) {
     auto* e = payload<ClosedEllipticalArcParams>(object);
-    convertArcEnds(target, e->centre, e->start, e->end);
-    return putWordElement(target, element::kEllipticalArcClose,
-                          {e->centre.x, e->centre.y, e->cd1.x, e->cd1.y, e->cd2.x, e->cd2.y, e->start.x, e->start.y,
-                           e->end.x, e->end.y, closeType(e->chord)});
+    const ArcEnds v = convertArcEnds(target, e->centre, e->start, e->end);
+    return keepArcEnds(putWordElement(target, element::kEllipticalArcClose,
+                                      {e->centre.x, e->centre.y, e->cd1.x, e->cd1.y, e->cd2.x, e->cd2.y, v.start.x,
+                                       v.start.y, v.end.x, v.end.y, closeType(e->chord)}),
+                       v, e->start, e->end);
 }
 
 }  // namespace cgm

@@ -8,6 +8,11 @@
 //   [COLOUR SELECTION MODE indexed]          (24-bit images)
 //   [COLOUR TABLE of the table saved before the image]
 //
+// A failure once the colours are set up still puts them back, so that it
+// costs the image alone; when they cannot be put back the target is broken.
+// A host that asks to stop while the bands are written gets the band in
+// progress completed from the rows in memory, and no further band.
+//
 // A band holds at most 10240 bytes of row data, so that it fits the output
 // buffer behind the pending bytes and goes to the sink in one piece. A single
 // row that the buffer cannot take in one piece is written across hand-overs,
@@ -23,6 +28,7 @@
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/colour.h"
 #include "plugin/encoder/element_writer.h"
+#include "plugin/encoder/failure.h"
 #include "plugin/encoder/host_resources.h"
 #include "plugin/encoder/profile.h"
 #include "plugin/encoder/word_elements.h"
@@ -129,8 +135,8 @@ Palette* copyOfColourTable(CgmTarget* target) {
 int pollProgress(CgmTarget* target) { return target->progress == nullptr || target->progress(target) != 0; }
 
 int fetchInto(CgmTarget* target, ImageParams* image, uint8_t* row) {
-    if (image->fetchRow(image, row) == kFetchFailed) return 0;
-    return pollProgress(target);
+    if (image->fetchRow(image, row) == kFetchFailed) return noteFailure(target, CGM_FAILURE_ROW_FETCH);
+    return pollProgress(target) ? 1 : noteFailure(target, CGM_FAILURE_CANCELLED);
 }
 
 int fetchPass(CgmTarget* target, ImageParams* image, const RowStore& rows, Pass pass) {
@@ -160,6 +166,13 @@ int fetchRows(CgmTarget* target, ImageParams* image, const RowStore& rows) {
 // COLOUR SELECTION MODE: class 2, id 2
 int writeColourSelectionMode(CgmTarget* target, int32_t mode) {
     return putElementHeader(target, element::kColourSelectionMode, 2) && putWord(target, mode);
+}
+
+// Back to indexed colour and to the table saved before the image, after the
+// image and after a failure alike.
+int restoreColours(CgmTarget* target, const ImageDepth& depth, const Palette* saved) {
+    if (depth.direct && !writeColourSelectionMode(target, kIndexedColour)) return 0;
+    return saved == nullptr || putColourTable(target, 0, saved);
 }
 
 int setUpColours(CgmTarget* target, const ImageParams& image, const ImageDepth& depth) {
@@ -210,9 +223,10 @@ struct BandEdges {
 };
 
 // CELL ARRAY: class 4, id 9. A band that fits the buffer goes to the sink in
-// one piece; a longer single row is handed over as the buffer fills.
+// one piece; a longer single row is handed over as the buffer fills. Once
+// the host asks to stop (stop), the band is completed without asking again.
 int writeBand(CgmTarget* target, const ImageParams& image, const CellRows& rows, int32_t first, int32_t count,
-              const BandEdges& edges, int32_t precision) {
+              const BandEdges& edges, int32_t precision, bool& stop) {
     ElementWriter cellArray(target);
     if (!cellArray.begin(element::kCellArray, cellArrayLength(count, image.rowBytes))) return 0;
     const int32_t parameters[] = {image.pX,      static_cast<int32_t>(edges.pY),
@@ -224,7 +238,7 @@ int writeBand(CgmTarget* target, const ImageParams& image, const CellRows& rows,
     const auto rowBytes = static_cast<size_t>(image.rowBytes);
     const bool odd = (image.rowBytes & 1) != 0;
     for (int32_t i = first; i < first + count; ++i) {
-        if (!pollProgress(target)) return 0;
+        if (!stop && !pollProgress(target)) stop = true;
         if (!cellArray.putBytes(rows.cells(i), rowBytes)) return 0;
         if (odd && !cellArray.putByte(0)) return 0;
     }
@@ -241,12 +255,14 @@ int writeBands(CgmTarget* target, const ImageParams& image, const CellRows& rows
     const double span = static_cast<double>(static_cast<int64_t>(image.rY) - image.qY);
     const auto step = static_cast<int64_t>(span * n / image.rows);
     BandEdges edges{image.pY, image.rY - step, image.rY};
+    bool stop = false;
     for (int32_t done = 0; done < image.rows; done += n) {
         if (done + n > image.rows) {
             n = image.rows - done;
             edges.qY = image.qY;
         }
-        if (!writeBand(target, image, rows, done, n, edges, precision)) return 0;
+        if (!writeBand(target, image, rows, done, n, edges, precision, stop)) return 0;
+        if (stop) return noteFailure(target, CGM_FAILURE_CANCELLED);
         edges.pY -= step;
         edges.qY -= step;
         edges.rY -= step;
@@ -280,16 +296,17 @@ int handleImage(CgmTarget* target, DrawObject* object) {
     HostServices* services = target->services;
     RowStore rows(services);
     const HostPalette saved(services, copyOfColourTable(target));
-    if (target->palette != nullptr && saved.get() == nullptr) return 0;
+    if (target->palette != nullptr && saved.get() == nullptr) return noteFailure(target, CGM_FAILURE_NO_MEMORY);
     const ImageDepth* depth = depthOf(image->bitsPerPixel);
     if (depth == nullptr) return 0;
-    if (!rows.allocate(image->rows, image->rowBytes) || !fetchRows(target, image, rows)) return 0;
+    if (!rows.allocate(image->rows, image->rowBytes)) return noteFailure(target, CGM_FAILURE_NO_MEMORY);
+    if (!fetchRows(target, image, rows)) return 0;
     if (isInterchange(target)) return putDirectImage(target, *image, *depth, rows, saved.get());
-    if (!setUpColours(target, *image, *depth) || !writeImageRecord(target, *image)) return 0;
-    if (!writeBands(target, *image, rows, depth->precision)) return 0;
-    if (depth->direct && !writeColourSelectionMode(target, kIndexedColour)) return 0;
-    if (saved.get() != nullptr && !putColourTable(target, 0, saved.get())) return 0;
-    return 1;
+    if (!setUpColours(target, *image, *depth)) return 0;  // nothing changed yet
+    const int drawn = writeImageRecord(target, *image) && writeBands(target, *image, rows, depth->precision);
+    if (isBroken(target)) return 0;
+    if (!restoreColours(target, *depth, saved.get())) return breakTarget(target, CGM_FAILURE_COLOURS_NOT_RESTORED);
+    return drawn;
 }
 
 }  // namespace cgm

@@ -1,14 +1,16 @@
 // Line, fill and edge attributes (class 5), written by difference: each
 // cache of the target holds the host value for which its element was last
-// written, is updated before the element goes out, and an unchanged value
-// writes nothing. Host values that the attributes cannot carry go out in the
-// private records of kind 1 (line) and kind 0 (fill).
+// written, and an unchanged value writes nothing. Host values that the
+// attributes cannot carry go out in the private records of kind 1 (line) and
+// kind 0 (fill). A cache takes its new value once its element is in the
+// buffer, so that after a failure it still holds the value last written.
 #include <array>
 #include <cstdint>
 
 #include "format/enumerations.h"
 #include "format/private_records.h"
 #include "plugin/encoder/colour.h"
+#include "plugin/encoder/profile.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/handlers.h"
 #include "plugin/handlers/payload.h"
@@ -114,64 +116,82 @@ int writeAttribute(CgmTarget* target, ElementCode code, int32_t value) { return 
 // LINE TYPE: class 5, id 2
 int updateLineType(CgmTarget* target, const LineAttributes* line) {
     if (line->type == target->lineType) return 1;
+    if (!writeAttribute(target, element::kLineType, lineTypeFor(line->type))) return 0;
     target->lineType = line->type;
-    return writeAttribute(target, element::kLineType, lineTypeFor(line->type));
+    return 1;
 }
 
 // LINE WIDTH: class 5, id 3
 int updateLineWidth(CgmTarget* target, const LineAttributes* line) {
     if (line->width == target->lineWidth) return 1;
+    if (!writeAttribute(target, element::kLineWidth, line->width)) return 0;
     target->lineWidth = line->width;
-    return writeAttribute(target, element::kLineWidth, line->width);
+    return 1;
 }
 
 // The two extra line values, as a pair, in the kind-1 record.
 int updateLineExtras(CgmTarget* target, const LineAttributes* line) {
     if (line->auxA == target->lineAuxA && line->auxB == target->lineAuxB) return 1;
+    if (!putPrivateRecord<record::kLineExtra>(target, {line->auxA, line->auxB})) return 0;
     target->lineAuxA = line->auxA;
     target->lineAuxB = line->auxB;
-    return putPrivateRecord<record::kLineExtra>(target, {target->lineAuxA, target->lineAuxB});
+    return 1;
+}
+
+// The bytes to reserve for the elements of a fill style, which one cache
+// stands for and which therefore reach the buffer together.
+uint32_t fillStyleSpan(const FillStyle& style, bool withRecord) {
+    constexpr uint32_t kWordLength = 2;
+    constexpr auto kRecordLength = static_cast<uint32_t>(cgmformat::recordLength(record::kFillExtra));
+    if (style.interior == kHatch && withRecord) return elementRunSpan({kWordLength, kWordLength, kRecordLength});
+    if (style.interior == kHatch) return elementRunSpan({kWordLength, kWordLength});
+    if (withRecord) return elementRunSpan({kWordLength, kRecordLength});
+    return elementRunSpan({kWordLength});
 }
 
 // INTERIOR STYLE (5, 22), HATCH INDEX (5, 24) and the kind-0 record, for a
 // change of the host fill code or pattern.
 int updateInteriorStyle(CgmTarget* target, FillAttributes* fill) {
     if (fill->style == target->fillStyle && fill->pattern == target->fillPattern) return 1;
-    target->fillStyle = fill->style;
-    target->fillPattern = fill->pattern;
     const FillStyle& style = fillStyleFor(fill->style);
-    if (style.takesAltColour) {
-        fill->colour = fill->altColour;
-        target->fillStyle = kSolidFillCode;
-    }
-    if (!writeAttribute(target, element::kInteriorStyle, style.interior)) return 0;
-    if (style.interior == kHatch && !writeAttribute(target, element::kHatchIndex, style.hatch)) return 0;
-    if (!style.record) return 1;
-    return putPrivateRecord<record::kFillExtra>(target, {target->fillStyle, target->fillPattern});
+    const int32_t code = style.takesAltColour ? kSolidFillCode : fill->style;
+    const bool withRecord = style.record && writesPrivateRecords(target);
+    if (!reserveElements(target, fillStyleSpan(style, withRecord))) return 0;
+    if (style.takesAltColour) fill->colour = fill->altColour;
+    // room for every element reserved above
+    writeAttribute(target, element::kInteriorStyle, style.interior);
+    if (style.interior == kHatch) writeAttribute(target, element::kHatchIndex, style.hatch);
+    if (withRecord) putPrivateRecord<record::kFillExtra>(target, {code, fill->pattern});
+    target->fillStyle = code;
+    target->fillPattern = fill->pattern;
+    return 1;
 }
 
 // EDGE TYPE: class 5, id 27
 int updateEdgeType(CgmTarget* target, FillAttributes* fill) {
     if (fill->edgeType == target->edgeType) return 1;
+    if (!writeAttribute(target, element::kEdgeType, lineTypeFor(fill->edgeType))) return 0;
     target->edgeType = fill->edgeType;
     if (fill->edgeType == kNoEdgeCode) fill->edgeVisible = 0;
-    return writeAttribute(target, element::kEdgeType, lineTypeFor(fill->edgeType));
+    return 1;
 }
 
 // EDGE WIDTH: class 5, id 28
 int updateEdgeWidth(CgmTarget* target, const FillAttributes* fill) {
     if (fill->edgeWidth == target->edgeWidth) return 1;
+    if (!writeAttribute(target, element::kEdgeWidth, fill->edgeWidth)) return 0;
     target->edgeWidth = fill->edgeWidth;
-    return writeAttribute(target, element::kEdgeWidth, fill->edgeWidth);
+    return 1;
 }
 
 // EDGE VISIBILITY: class 5, id 30. The cache compares the raw host word, so
 // 1 followed by 2 writes "on" again.
 int updateEdgeVisibility(CgmTarget* target, const FillAttributes* fill) {
     if (fill->edgeVisible == target->edgeVisible) return 1;
+    const int32_t visibility = fill->edgeVisible != 0 ? cgmformat::on_off::kOn : cgmformat::on_off::kOff;
+    if (!writeAttribute(target, element::kEdgeVisibility, visibility)) return 0;
     target->edgeVisible = fill->edgeVisible;
-    return writeAttribute(target, element::kEdgeVisibility,
-                          fill->edgeVisible != 0 ? cgmformat::on_off::kOn : cgmformat::on_off::kOff);
+    return 1;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "format/enumerations.h"
 #include "format/private_records.h"
 #include "plugin/encoder/colour.h"
+#include "plugin/encoder/profile.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/handlers.h"
 #include "plugin/handlers/payload.h"
@@ -68,22 +69,32 @@ const ColourSpec* markerColour(const MarkerAttributes* marker) {
     return &(marker->*kMarkerColourWords[static_cast<size_t>(style)]);
 }
 
-// MARKER TYPE (5, 6), and the kind-2 record where the code calls for it.
+// MARKER TYPE (5, 6), and the kind-2 record where the code calls for it:
+// one cache stands for both, so they reach the buffer together. The cache
+// takes the new code once they are in, so that after a failure it still
+// holds the code last written.
 int updateMarkerType(CgmTarget* target, MarkerAttributes* marker) {
     if (marker->type == target->markerType) return 1;
-    target->markerType = marker->type;
     const MarkerStyle& style = markerStyleFor(marker->type);
+    constexpr uint32_t kTypeLength = 2;
+    constexpr auto kRecordLength = static_cast<uint32_t>(cgmformat::recordLength(cgmformat::record::kMarkerCode));
+    const bool withRecord = style.record && writesPrivateRecords(target);
+    const uint32_t span = withRecord ? elementRunSpan({kTypeLength, kRecordLength}) : elementRunSpan({kTypeLength});
+    if (!reserveElements(target, span)) return 0;
     if (style.clearsSize) marker->size = 0;
-    if (!putWordElement(target, element::kMarkerType, {style.type})) return 0;
-    if (!style.record) return 1;
-    return putPrivateRecord<cgmformat::record::kMarkerCode>(target, {target->markerType});
+    // room for both elements reserved above
+    putWordElement(target, element::kMarkerType, {style.type});
+    if (withRecord) putPrivateRecord<cgmformat::record::kMarkerCode>(target, {marker->type});
+    target->markerType = marker->type;
+    return 1;
 }
 
 // MARKER SIZE: class 5, id 7
 int updateMarkerSize(CgmTarget* target, const MarkerAttributes* marker) {
     if (marker->size == target->markerSize) return 1;
+    if (!putWordElement(target, element::kMarkerSize, {marker->size})) return 0;
     target->markerSize = marker->size;
-    return putWordElement(target, element::kMarkerSize, {marker->size});
+    return 1;
 }
 
 }  // namespace

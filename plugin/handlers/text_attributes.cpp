@@ -1,7 +1,9 @@
 // The text attribute handler: TEXT COLOUR, CHARACTER ORIENTATION, CHARACTER
 // EXPANSION FACTOR, CHARACTER HEIGHT, TEXT PATH, TEXT ALIGNMENT, TEXT FONT
 // INDEX and the font description record, each written only when the host's
-// value differs from the one it was last written for.
+// value differs from the one it was last written for. A cache takes its new
+// value once its element is in the buffer, so that after a failure the font
+// state is the one the stream holds.
 #include "plugin/handlers/text_attributes.h"
 
 #include <array>
@@ -11,6 +13,7 @@
 
 #include "format/enumerations.h"
 #include "format/private_records.h"
+#include "format/start_state.h"
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/colour.h"
 #include "plugin/encoder/profile.h"
@@ -19,7 +22,6 @@
 #include "plugin/handlers/font_list.h"
 #include "plugin/handlers/handlers.h"
 #include "plugin/handlers/payload.h"
-#include "format/start_state.h"
 
 namespace cgm {
 
@@ -139,12 +141,13 @@ int32_t thousandths(double value) { return static_cast<int32_t>(1000.0 * value +
 int updateOrientation(CgmTarget* target, TextAttributes* text) {
     text->angle %= kFullCircle;  // truncating: keeps the sign, -3599..3599
     if (text->angle == target->textAngle) return 1;
-    target->textAngle = text->angle;
     const double radians = text->angle * kRadiansPerTenth;
     const int32_t sine = thousandths(std::sin(radians));
     const int32_t cosine = thousandths(std::cos(radians));
     // character up vector (x, y), then character base vector (x, y)
-    return writeWords<4>(target, element::kCharacterOrientation, {-sine, cosine, cosine, sine});
+    if (!writeWords<4>(target, element::kCharacterOrientation, {-sine, cosine, cosine, sine})) return 0;
+    target->textAngle = text->angle;
+    return 1;
 }
 
 // CHARACTER EXPANSION FACTOR: class 5, id 12, width over height as unsigned
@@ -155,48 +158,51 @@ int updateExpansion(CgmTarget* target, const TextAttributes* text) {
     const double ratio = static_cast<double>(static_cast<uint32_t>(text->width)) /
                          static_cast<double>(static_cast<uint32_t>(text->height));
     if (ratio == target->charExpansion) return 1;
-    target->charExpansion = ratio;
     const double whole = std::trunc(ratio);
     const auto wholeBits = static_cast<int64_t>(whole);  // up to 2^32 - 1
     const auto fraction = static_cast<int32_t>((ratio - whole) * kFixedFractionScale);
-    return writeWords<2>(target, element::kCharacterExpansionFactor,
-                         {static_cast<int32_t>(wholeBits & 0xFFFF), fraction});
+    if (!writeWords<2>(target, element::kCharacterExpansionFactor,
+                       {static_cast<int32_t>(wholeBits & 0xFFFF), fraction}))
+        return 0;
+    target->charExpansion = ratio;
+    return 1;
 }
 
 // CHARACTER HEIGHT: class 5, id 15
 int updateHeight(CgmTarget* target, const TextAttributes* text) {
     if (text->height == target->charHeight) return 1;
+    if (!writeWords<1>(target, element::kCharacterHeight, {text->height})) return 0;
     target->charHeight = text->height;
-    return writeWords<1>(target, element::kCharacterHeight, {text->height});
+    return 1;
 }
 
 // TEXT PATH: class 5, id 17
 int updatePath(CgmTarget* target, const TextAttributes* text) {
     if (text->path == target->textPath) return 1;
+    if (!writeWords<1>(target, element::kTextPath, {mapped(kPathByHostCode, text->path)})) return 0;
     target->textPath = text->path;
-    return writeWords<1>(target, element::kTextPath, {mapped(kPathByHostCode, text->path)});
+    return 1;
 }
 
 // TEXT ALIGNMENT: class 5, id 18: horizontal, vertical, then the continuous
 // alignments, always 0.0.
 int updateAlignment(CgmTarget* target, const TextAttributes* text) {
     if (text->alignH == target->textAlignH && text->alignV == target->textAlignV) return 1;
-    target->textAlignH = text->alignH;
-    target->textAlignV = text->alignV;
     if (!putElementHeader(target, element::kTextAlignment, 12)) return 0;
     // room for all 12 bytes reserved by the header
     putWord(target, mapped(kHorizontalByHostCode, text->alignH));
     putWord(target, mapped(kVerticalByHostCode, text->alignV));
     putFixed(target, 0.0);
     putFixed(target, 0.0);
+    target->textAlignH = text->alignH;
+    target->textAlignV = text->alignV;
     return 1;
 }
 
-// APPLICATION DATA: class 7, id 2, private record kind 5, for the current font.
-int writeFontRecord(CgmTarget* target) {
+// APPLICATION DATA: class 7, id 2, private record kind 5, for a font.
+int writeFontRecord(CgmTarget* target, const FontSpec& font) {
     if (!writesPrivateRecords(target)) return 1;
     if (!putElementHeader(target, element::kApplicationData, kFontRecordLength)) return 0;
-    const FontSpec& font = target->currentFont;
     uint8_t* out = bufferTail(target);  // room reserved by the header
     out[0] = kFontRecordKind;
     std::memcpy(out + 1, font.name, kNameBytes);
@@ -205,17 +211,21 @@ int writeFontRecord(CgmTarget* target) {
     return 1;
 }
 
-// TEXT FONT INDEX: class 5, id 10, and the font description record.
+// TEXT FONT INDEX: class 5, id 10, and the font description record. The
+// index and the description each count as written once their element is in.
 int updateFont(CgmTarget* target, const FontSpec* font) {
     if (font == nullptr || isCurrentFont(target, font)) return 1;
-    copyFontName(target->currentFont.name, font->name);
-    std::memcpy(target->currentFont.attrs, font->attrs, sizeof font->attrs);
+    FontSpec chosen = target->currentFont;
+    copyFontName(chosen.name, font->name);
+    std::memcpy(chosen.attrs, font->attrs, sizeof font->attrs);
     const int32_t index = lookupFontIndex(target, font);
     if (index != target->fontIndex) {
-        target->fontIndex = index;
         if (!writeWords<1>(target, element::kTextFontIndex, {index})) return 0;
+        target->fontIndex = index;
     }
-    return writeFontRecord(target);
+    if (!writeFontRecord(target, chosen)) return 0;
+    target->currentFont = chosen;
+    return 1;
 }
 
 }  // namespace

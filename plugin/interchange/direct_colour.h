@@ -13,15 +13,11 @@
 // profile.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "cgmtarget.h"
 
 namespace cgm {
-
-// The red, green, blue bytes of the five colour elements in force.
-using ColoursInForce = std::array<std::array<uint8_t, 3>, 5>;
 
 // selectColour for the interchange profile: the same caching, with the
 // element in direct colour.
@@ -35,9 +31,19 @@ int keepDirectColourTable(CgmTarget* target, int32_t start, const Palette* colou
 // The colour a cell or colour element of index stands for now.
 void coloursOfIndex(const CgmTarget* target, int32_t index, uint8_t* rgb);
 
-ColoursInForce coloursInForce(const CgmTarget* target);
-// Writes each colour element whose colour differs from before.
-int refreshDirectColours(CgmTarget* target, const ColoursInForce& before);
+// New colours for the table entries [start, end), rgb holding the entry
+// start first.
+struct TableChange {
+    int32_t start;
+    int32_t end;
+    const uint8_t* rgb;
+};
+
+// Writes again each colour element whose colour the change to table (the
+// target's table or its grown copy) alters, all of them into the buffer
+// together, before the change reaches the target's table: 0 with nothing
+// written when the sink refused the room for them.
+int refreshDirectColours(CgmTarget* target, const Palette* table, const TableChange& change);
 
 // The body's first colours: each of the five elements in the colour that an
 // unwritten colour element stands for in the exact profile.

@@ -1,11 +1,13 @@
 #include "plugin/interchange/direct_image.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
 #include "plugin/encoder/colour.h"
+#include "plugin/encoder/failure.h"
 #include "plugin/encoder/host_resources.h"
 #include "plugin/interchange/direct_colour.h"
 
@@ -59,13 +61,13 @@ private:
     uint8_t* scratch_;
 };
 
-// The table as the exact profile leaves it: the image palette, then the
-// table saved before the image put back over it.
-int settleColourTable(CgmTarget* target, const Palette* colours, const Palette* saved) {
-    const ColoursInForce before = coloursInForce(target);
-    if (!keepColourEntries(target, 0, colours)) return 0;
-    if (saved != nullptr && !keepColourEntries(target, 0, saved)) return 0;
-    return refreshDirectColours(target, before);
+// The exact profile leaves the table with the image palette in it and the
+// table saved before the image put back over it: only the entries past the
+// saved ones change.
+TableChange settledEntries(const Palette* colours, const Palette* saved) {
+    const int32_t kept = saved == nullptr ? 0 : saved->count;
+    if (colours->count <= kept) return {0, 0, nullptr};
+    return {kept, colours->count, colours->entries + 3 * kept};
 }
 
 int putIndexedImage(CgmTarget* target, const ImageParams& image, const ImageDepth& depth, const CellRows& rows,
@@ -77,10 +79,18 @@ int putIndexedImage(CgmTarget* target, const ImageParams& image, const ImageDept
     direct.rowBytes = kBytesPerCell * image.columns;
     HostServices* services = target->services;
     const HostBlock scratch(services, services->allocate(services, static_cast<size_t>(direct.rowBytes) + 1));
-    if (scratch.get() == nullptr) return 0;
+    if (scratch.get() == nullptr) return noteFailure(target, CGM_FAILURE_NO_MEMORY);
+    const TableChange settled = settledEntries(image.colours, saved);
+    TableUpdate update(target, std::max(settled.end, image.colours->count));
+    if (!update.ready()) return noteFailure(target, CGM_FAILURE_NO_MEMORY);
     const CellColours colours = cellColours(target, image.colours);
     const ExpandedRows expanded(rows, colours, depth.bitsPerPixel, image.columns, static_cast<uint8_t*>(scratch.get()));
-    return writeBands(target, direct, expanded, kDirectPrecision) && settleColourTable(target, image.colours, saved);
+    // A failure up to here leaves the table as it was, and the cells written
+    // so far are the image's alone.
+    if (!writeBands(target, direct, expanded, kDirectPrecision)) return 0;
+    if (!refreshDirectColours(target, update.table(), settled)) return 0;
+    update.keep(settled.start, settled.rgb, settled.end - settled.start);
+    return 1;
 }
 
 }  // namespace

@@ -180,6 +180,10 @@ void ReferencePicture::addText() {
     }
 }
 
+void ReferencePicture::rewindRows(DrawObject* image) {
+    if (image->type == OBJ_IMAGE) reinterpret_cast<Tagged<ImageSource>*>(image)->params.nextRow = 0;
+}
+
 void ReferencePicture::addImages() {
     struct Shape {
         int32_t bits;

@@ -27,6 +27,8 @@ public:
     ReferencePicture& operator=(const ReferencePicture&) = delete;
 
     const std::vector<DrawObject*>& objects() const { return objects_; }
+    // A host that sends an image object again starts its row stream over.
+    static void rewindRows(DrawObject* image);
     // The font replacements a host's font map should give.
     static std::vector<std::pair<std::string, std::string>> fontReplacements();
 
