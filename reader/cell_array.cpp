@@ -175,7 +175,10 @@ void decodeCellArray(Element& element, const DecoderState& state, const DecoderO
             decodeRunLength(element, cells, reader.rest(), state, options);
         }
     }
-    element.params.push_back({ParameterType::CellArray, std::move(cells), state.realVdc});
+    Value& value = element.params.emplace_back();
+    value.type = ParameterType::CellArray;
+    value.realVdc = state.realVdc;
+    value.content.emplace<CellArray>(std::move(cells));
 }
 
 }  // namespace cgmread::detail

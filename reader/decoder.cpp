@@ -354,6 +354,29 @@ void decodeDrawingPrimitive(Element& element, const DecoderState& state) {
     element.decoded = true;
 }
 
+// An element of nothing but points: one PointList parameter, sized from the
+// data length up front. A point the data ends inside is left over.
+void decodePointList(Element& element, const DecoderState& state) {
+    ByteReader reader(element.raw.data);
+    std::vector<Point> points;
+    Value point;
+    if (detail::readParameter('P', reader, state, point)) {
+        const size_t pointBytes = reader.position();
+        points.reserve(1 + reader.remaining() / pointBytes);
+        points.push_back(point.point());
+        while (reader.remaining() >= pointBytes && detail::readParameter('P', reader, state, point))
+            points.push_back(point.point());
+    } else {
+        reader.rewind(0);
+    }
+    Value& list = element.params.emplace_back();
+    list.type = ParameterType::PointList;
+    list.realVdc = state.realVdc;
+    list.content.emplace<std::vector<Point>>(std::move(points));
+    if (reader.remaining() > 0) return detail::reportLeftOver(element, reader.remaining());
+    element.decoded = true;
+}
+
 void decodeGeneric(Element& element, const DecoderState& state) {
     ByteReader reader(element.raw.data);
     if (!detail::readParameters(element.info->parameters, reader, state, element.params)) {
@@ -384,6 +407,8 @@ std::vector<Point> Element::points() const {
     std::vector<Point> result;
     for (const Value& value : params) {
         if (value.type == ParameterType::Point) result.push_back(value.point());
+        if (value.type == ParameterType::PointList)
+            result.insert(result.end(), value.pointList().begin(), value.pointList().end());
     }
     return result;
 }
@@ -398,6 +423,7 @@ void decodeElement(Element& element, DecoderState& state, const DecoderOptions& 
     if (letters == "A") return detail::decodeCellArray(element, state, options);
     if (letters == "Y") return detail::decodeApplicationData(element, state);
     if (letters == "G") return decodeDrawingPrimitive(element, state);
+    if (letters == "*P") return decodePointList(element, state);
     decodeGeneric(element, state);
     if (!element.decoded) return;
     checkColourIndexes(element, state);

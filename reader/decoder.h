@@ -149,6 +149,7 @@ enum class ParameterType : uint8_t {
     Real,         // R
     Vdc,          // one VDC value
     Point,        // two VDC values
+    PointList,    // the points of an element that holds nothing else
     Colour,       // CO or CD
     ColourIndex,  // CI
     String,       // S, SF, and data records
@@ -161,13 +162,16 @@ struct Value {
     ParameterType type = ParameterType::Integer;
     // Integer, Index, Enumerated, ColourIndex, Name: int64_t. Real, Vdc:
     // double. Then the types of the same names.
-    std::variant<int64_t, double, Point, Colour, std::string, CellArray, PrivateRecord> content;
+    // PointList: std::vector<Point>, packed, so that a long polyline costs
+    // 16 bytes a point.
+    std::variant<int64_t, double, Point, Colour, std::string, CellArray, PrivateRecord, std::vector<Point>> content;
     bool realVdc = false;  // Vdc and Point: the metafile's VDC are reals
 
     int64_t integer() const { return std::get<int64_t>(content); }
     // Real or Vdc, or an integer type as a double.
     double number() const;
     const Point& point() const { return std::get<Point>(content); }
+    const std::vector<Point>& pointList() const { return std::get<std::vector<Point>>(content); }
     const Colour& colour() const { return std::get<Colour>(content); }
     const std::string& text() const { return std::get<std::string>(content); }
     const CellArray& cellArray() const { return std::get<CellArray>(content); }
@@ -189,7 +193,7 @@ struct Element {
     cgmformat::ElementCode code() const { return raw.code(); }
     bool is(cgmformat::ElementCode code) const { return raw.code() == code; }
     std::string name() const { return elementName(raw.elementClass, raw.id); }
-    // Every Point parameter, in order.
+    // Every point of the Point and PointList parameters, in order.
     std::vector<Point> points() const;
 };
 
@@ -245,6 +249,8 @@ public:
 
     // The declarations in force after the last element decoded.
     const DecoderState& state() const { return state_; }
+    // Changes the cell limit for the elements that follow.
+    void setCellLimit(size_t limit) { options_.cellLimit = limit; }
     const std::vector<Problem>& framingProblems() const { return walker_.problems(); }
     bool broken() const { return walker_.broken(); }
     size_t position() const { return walker_.position(); }

@@ -106,10 +106,22 @@ std::string formatValue(const Value& value, const char* enumNames) {
         case ParameterType::Point: return formatPoint(value.point(), value.realVdc);
         case ParameterType::Colour: return formatColour(value.colour());
         case ParameterType::String: return quote(value.text());
+        case ParameterType::PointList:
         case ParameterType::CellArray:
         case ParameterType::PrivateRecord: break;
     }
     return "";
+}
+
+// A point list shortened like any other repeated group.
+std::string formatPointList(const Value& value, const ListingOptions& options) {
+    const std::vector<Point>& points = value.pointList();
+    const bool shorten = !options.full && points.size() > kShortList;
+    const size_t shown = shorten ? kShownItems : points.size();
+    std::string text;
+    for (size_t i = 0; i < shown; ++i) text += " " + formatPoint(points[i], value.realVdc);
+    if (shorten) text += " % ... " + std::to_string(points.size() - kShownItems) + " more points %";
+    return text;
 }
 
 // Where each parameter comes from in the element's letters.
@@ -148,6 +160,8 @@ const char* groupUnit(std::string_view group) {
 }
 
 std::string formatParameters(const Element& element, const ListingOptions& options) {
+    if (element.params.size() == 1 && element.params[0].type == ParameterType::PointList)
+        return formatPointList(element.params[0], options);
     const Letters letters(element.info->parameters);
     const size_t count = element.params.size();
     size_t shown = count;
@@ -275,26 +289,51 @@ std::string offsetPrefix(const Element& element) {
 
 }  // namespace
 
-std::string listElement(const Element& element, const ListingOptions& options) {
+namespace {
+
+// The element's line with at most problemsLeft of its problems, counting
+// down problemsLeft and counting the others in dropped.
+std::string elementLine(const Element& element, const ListingOptions& options, size_t& problemsLeft, size_t& dropped) {
     std::string line = options.offsets ? offsetPrefix(element) : "";
     line += formatBody(element, options) + ";";
-    for (const Problem& problem : element.problems) line += " % problem: " + problem.message + " %";
+    for (const Problem& problem : element.problems) {
+        if (problemsLeft == 0) {
+            ++dropped;
+            continue;
+        }
+        --problemsLeft;
+        line += " % problem: " + problem.message + " %";
+    }
     return line;
+}
+
+}  // namespace
+
+std::string listElement(const Element& element, const ListingOptions& options) {
+    size_t problemsLeft = SIZE_MAX;
+    size_t dropped = 0;
+    return elementLine(element, options, problemsLeft, dropped);
 }
 
 bool writeListing(std::ostream& out, std::span<const uint8_t> input, const ListingOptions& options) {
     Decoder decoder(input);
     Element element;
-    size_t problemsShown = 0;
+    size_t problemsLeft = options.problemLimit;
+    size_t dropped = 0;
+    size_t framingSeen = 0;
     auto showFramingProblems = [&] {
         const std::vector<Problem>& problems = decoder.framingProblems();
-        for (; problemsShown < problems.size(); ++problemsShown) {
-            out << "% problem at " << problems[problemsShown].offset << ": " << problems[problemsShown].message
-                << " %\n";
+        for (; framingSeen < problems.size(); ++framingSeen) {
+            if (problemsLeft == 0) {
+                ++dropped;
+                continue;
+            }
+            --problemsLeft;
+            out << "% problem at " << problems[framingSeen].offset << ": " << problems[framingSeen].message << " %\n";
         }
     };
     while (decoder.next(element)) {
-        out << listElement(element, options);
+        out << elementLine(element, options, problemsLeft, dropped);
         if (options.raw) {
             out << " % " << hexBytes(input.subspan(element.offset(), element.raw.end - element.offset()), options.full)
                 << " %";
@@ -303,6 +342,7 @@ bool writeListing(std::ostream& out, std::span<const uint8_t> input, const Listi
         showFramingProblems();
     }
     showFramingProblems();
+    if (dropped > 0) out << "% and " << dropped << " more problems %\n";
     return !decoder.broken();
 }
 

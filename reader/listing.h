@@ -23,6 +23,7 @@
 // unless `full` is set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <span>
@@ -36,6 +37,9 @@ struct ListingOptions {
     bool offsets = false;  // prefix each line with the element's offset and class/id
     bool raw = false;      // add the element's bytes, header included (writeListing only)
     bool full = false;     // no shortening
+    // Problems shown at most (writeListing only); a last comment line counts
+    // the rest.
+    size_t problemLimit = SIZE_MAX;
 };
 
 // One element as one line, without the line end.

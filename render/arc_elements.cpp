@@ -54,7 +54,8 @@ struct ThreePointArc {
 };
 
 bool readThreePointArc(Interpreter& interpreter, const Element& element, ThreePointArc& arc) {
-    const std::vector<Point> points = pointsFrom(element, 0);
+    std::vector<Point> storage;
+    const std::span<const Point> points = pointsFrom(element, 0, storage);
     if (points.size() < 3 || !interpreter.checkPoints(element, points)) return false;
     arc.start = points[0];
     arc.middle = points[1];
@@ -128,7 +129,8 @@ struct EllipticalArc {
 };
 
 bool readEllipticalArc(Interpreter& interpreter, const Element& element, EllipticalArc& arc) {
-    const std::vector<Point> points = pointsFrom(element, 0);
+    std::vector<Point> storage;
+    const std::span<const Point> points = pointsFrom(element, 0, storage);
     double sx = 0, sy = 0, ex = 0, ey = 0;
     if (points.size() < 3 || !numberAt(element, 3, sx) || !numberAt(element, 4, sy) || !numberAt(element, 5, ex) ||
         !numberAt(element, 6, ey)) {

@@ -16,7 +16,7 @@ using cgmread::Point;
 
 constexpr double kFullTurn = 2 * std::numbers::pi;
 
-void addPolygon(cairo_t* cairo, const std::vector<Point>& points) {
+void addPolygon(cairo_t* cairo, std::span<const Point> points) {
     cairo_move_to(cairo, points[0].x, points[0].y);
     for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cairo, points[i].x, points[i].y);
     cairo_close_path(cairo);
@@ -81,7 +81,8 @@ void addSetEdges(cairo_t* cairo, const std::vector<SetVertex>& vertices) {
 
 // POLYGON: class 4, id 7.
 void drawPolygon(Interpreter& interpreter, const Element& element) {
-    const std::vector<Point> points = pointsFrom(element, 0);
+    std::vector<Point> storage;
+    const std::span<const Point> points = pointsFrom(element, 0, storage);
     if (points.size() < 3) return interpreter.warn(element, "fewer than three points; not drawn");
     if (!interpreter.checkPoints(element, points)) return;
     drawArea(interpreter, element, [&points](cairo_t* cairo) { addPolygon(cairo, points); });
@@ -132,7 +133,8 @@ void drawCircle(Interpreter& interpreter, const Element& element) {
 
 // ELLIPSE: class 4, id 17; centre and the ends of two conjugate diameters.
 void drawEllipse(Interpreter& interpreter, const Element& element) {
-    const std::vector<Point> points = pointsFrom(element, 0);
+    std::vector<Point> storage;
+    const std::span<const Point> points = pointsFrom(element, 0, storage);
     if (points.size() < 3 || !interpreter.checkPoints(element, points)) return;
     const std::optional<cairo_matrix_t> frame = ellipseFrame(points[0], points[1], points[2]);
     if (!frame) return interpreter.warn(element, "the conjugate diameters are parallel; not drawn");

@@ -250,7 +250,7 @@ void strokePath(Interpreter& interpreter, const cgmread::Element& element, const
 }
 
 void drawPolylinePoints(Interpreter& interpreter, const cgmread::Element& element,
-                        const std::vector<cgmread::Point>& points) {
+                        std::span<const cgmread::Point> points) {
     cairo_t* cairo = interpreter.cairo();
     const Page& page = interpreter.page();
     const StrokeStyle style = lineStroke(interpreter, element);

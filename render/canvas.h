@@ -44,7 +44,7 @@ void drawLine(Interpreter& interpreter, const cgmread::Element& element, const P
 // crossing segments super-linear.
 constexpr size_t kStrokePieceSegments = 8;
 void drawPolylinePoints(Interpreter& interpreter, const cgmread::Element& element,
-                        const std::vector<cgmread::Point>& points);
+                        std::span<const cgmread::Point> points);
 
 // A closed figure: its interior under the fill attributes (the even-odd
 // rule), then its edge under the edge attributes when edges are visible.

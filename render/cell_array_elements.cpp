@@ -57,22 +57,69 @@ cairo_filter_t cellFilter(const cairo_matrix_t& cellToDevice) {
     return std::min(across, down) >= 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD;
 }
 
+// The cells to draw of an image spanning deviceLength along a side of cells
+// cells: every one, or every step-th when the side holds more than twice as
+// many as cellsPerUnit allow.
+int64_t reductionStep(double deviceLength, int64_t cells, double cellsPerUnit) {
+    const double wanted = std::max(1.0, std::ceil(deviceLength * cellsPerUnit));
+    if (!std::isfinite(wanted) || static_cast<double>(cells) < 2 * wanted) return 1;
+    return static_cast<int64_t>(static_cast<double>(cells) / wanted);
+}
+
+// Each block of columnStep by rowStep pixels becomes their average.
+std::vector<uint32_t> reducedPixels(const std::vector<uint32_t>& pixels, int64_t columns, int64_t rows,
+                                    int64_t columnStep, int64_t rowStep) {
+    const int64_t reducedColumns = (columns + columnStep - 1) / columnStep;
+    const int64_t reducedRows = (rows + rowStep - 1) / rowStep;
+    std::vector<uint32_t> reduced(static_cast<size_t>(reducedColumns * reducedRows));
+    std::vector<uint64_t> sums(static_cast<size_t>(reducedColumns) * 3);
+    std::vector<uint64_t> counts(static_cast<size_t>(reducedColumns));
+    for (int64_t block = 0; block < reducedRows; ++block) {
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(counts.begin(), counts.end(), 0);
+        for (int64_t row = block * rowStep; row < std::min(rows, (block + 1) * rowStep); ++row) {
+            for (int64_t column = 0; column < columns; ++column) {
+                const uint32_t pixel = pixels[static_cast<size_t>(row * columns + column)];
+                const auto at = static_cast<size_t>(column / columnStep);
+                for (size_t channel = 0; channel < 3; ++channel)
+                    sums[at * 3 + channel] += pixel >> (16 - 8 * channel) & 0xFF;
+                ++counts[at];
+            }
+        }
+        for (size_t at = 0; at < counts.size(); ++at) {
+            uint32_t pixel = 0xFF000000u;
+            for (size_t channel = 0; channel < 3; ++channel)
+                pixel |= static_cast<uint32_t>(sums[at * 3 + channel] / counts[at]) << (16 - 8 * channel);
+            reduced[static_cast<size_t>(block * reducedColumns) + at] = pixel;
+        }
+    }
+    return reduced;
+}
+
+void warnBudgetSpent(Interpreter& interpreter, const Element& element, int64_t cells) {
+    interpreter.warn(element, "the picture's budget of " + std::to_string(interpreter.cellArrays().budget()) +
+                                  " cells is spent; its " + std::to_string(cells) + " cells are not drawn");
+}
+
 }  // namespace
 
 void drawCellArray(Interpreter& interpreter, const Element& element) {
     if (element.params.empty() || element.params[0].type != cgmread::ParameterType::CellArray) return;
     const cgmread::CellArray& cells = element.params[0].cellArray();
     if (cells.columns == 0 || cells.rows == 0) return;
+    const int64_t count = cells.columns * cells.rows;
     if (cells.cells.empty()) {
         // The decoder has said why when the data did not match.
-        if (element.decoded) interpreter.warn(element, "too many cells to draw");
-        return;
+        if (!element.decoded) return;
+        if (count > interpreter.cellArrays().cellsLeft()) return warnBudgetSpent(interpreter, element, count);
+        return interpreter.warn(element, "too many cells to draw");
     }
     const Point corners[] = {cells.p, cells.q, cells.r};
     if (!interpreter.checkPoints(element, corners)) return;
     if (cells.columns > kLargestSide || cells.rows > kLargestSide) {
         return interpreter.warn(element, "more than " + std::to_string(kLargestSide) + " cells on a side; not drawn");
     }
+    if (!interpreter.cellArrays().spend(count)) return warnBudgetSpent(interpreter, element, count);
     interpreter.cellArrays().add(element, cells);
 }
 
@@ -139,6 +186,12 @@ bool CellArrayBands::convert(const cgmread::Element& element, const cgmread::Cel
     return true;
 }
 
+bool CellArrayBands::spend(int64_t cells) {
+    if (cells > cellsLeft_) return false;
+    cellsLeft_ -= cells;
+    return true;
+}
+
 void CellArrayBands::flush() {
     if (!pending_) return;
     draw();
@@ -157,6 +210,7 @@ void CellArrayBands::draw() {
     if (!(area >= 1e-12) || !std::isfinite(area)) {
         return interpreter_.warn(element, "its corners do not span an area on the page; not drawn");
     }
+    reduceToPage(cellToDevice);
     const OwnedSurface surface = makeSurface(columns_, rows_, pixels_);
     if (!surface) return interpreter_.warn(element, "no memory for its image; not drawn");
     cairo_t* cairo = interpreter_.cairo();
@@ -171,6 +225,28 @@ void CellArrayBands::draw() {
     cairo_rectangle(cairo, 0, 0, static_cast<double>(columns_), static_cast<double>(rows_));
     cairo_fill(cairo);
     cairo_restore(cairo);
+}
+
+// PDF and SVG surfaces keep every image until the page is written: keep no
+// more cells than the page can show at kVectorCellsPerInch.
+void CellArrayBands::reduceToPage(cairo_matrix_t& cellToDevice) {
+    const Page& page = interpreter_.page();
+    if (page.raster()) return;
+    const double cellsPerUnit = kVectorCellsPerInch / 72 / page.points(1.0);
+    const int64_t columnStep = reductionStep(
+        std::hypot(cellToDevice.xx, cellToDevice.yx) * static_cast<double>(columns_), columns_, cellsPerUnit);
+    const int64_t rowStep =
+        reductionStep(std::hypot(cellToDevice.xy, cellToDevice.yy) * static_cast<double>(rows_), rows_, cellsPerUnit);
+    if (columnStep == 1 && rowStep == 1) return;
+    pixels_ = reducedPixels(pixels_, columns_, rows_, columnStep, rowStep);
+    const int64_t reducedColumns = (columns_ + columnStep - 1) / columnStep;
+    const int64_t reducedRows = (rows_ + rowStep - 1) / rowStep;
+    cairo_matrix_t widen;
+    cairo_matrix_init_scale(&widen, static_cast<double>(columns_) / static_cast<double>(reducedColumns),
+                            static_cast<double>(rows_) / static_cast<double>(reducedRows));
+    cairo_matrix_multiply(&cellToDevice, &widen, &cellToDevice);
+    columns_ = reducedColumns;
+    rows_ = reducedRows;
 }
 
 }  // namespace cgmrender

@@ -4,7 +4,14 @@
 // shows between them in any output format. Cells become colours when their
 // band arrives, so a colour table written after the bands does not change
 // them.
+//
+// What a picture's cell arrays may cost is bounded: their cells are counted
+// against a budget per picture, and in PDF and SVG, whose surfaces hold every
+// image until the page is written, an image finer than the page can show is
+// reduced before it is drawn.
 #pragma once
+
+#include <cairo.h>
 
 #include <cstdint>
 #include <vector>
@@ -15,20 +22,31 @@ namespace cgmrender {
 
 class Interpreter;
 
+// Cells per inch kept of an image in PDF and SVG output.
+constexpr double kVectorCellsPerInch = 300;
+
 class CellArrayBands {
 public:
-    explicit CellArrayBands(Interpreter& interpreter) : interpreter_(interpreter) {}
+    CellArrayBands(Interpreter& interpreter, int64_t budget)
+        : interpreter_(interpreter), budget_(budget), cellsLeft_(budget) {}
 
     // Joins the cell array to the pending image or draws the pending image
     // and starts a new one.
     void add(const cgmread::Element& element, const cgmread::CellArray& cells);
     // Draws the pending image, if any.
     void flush();
+    // Cells the picture's budget still allows.
+    int64_t cellsLeft() const { return cellsLeft_; }
+    int64_t budget() const { return budget_; }
+    // Counts cells against the budget; false, leaving it as it was, when
+    // they do not fit.
+    bool spend(int64_t cells);
 
 private:
     bool continues(const cgmread::CellArray& cells) const;
     bool convert(const cgmread::Element& element, const cgmread::CellArray& cells, std::vector<uint32_t>& pixels);
     void draw();
+    void reduceToPage(cairo_matrix_t& cellToDevice);
 
     Interpreter& interpreter_;
     bool pending_ = false;
@@ -37,6 +55,8 @@ private:
     int64_t columns_ = 0;
     int64_t rows_ = 0;
     std::vector<uint32_t> pixels_;  // opaque 0xFFRRGGBB, row 0 first
+    int64_t budget_;
+    int64_t cellsLeft_;
 };
 
 }  // namespace cgmrender

@@ -226,14 +226,18 @@ FontChoice chooseFont(std::string_view name) {
     return choice;
 }
 
+bool drawnByte(unsigned char byte, bool symbol) {
+    if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) return false;
+    return !symbol || symbolCode(byte) != 0;
+}
+
+std::string characterOf(unsigned char byte, bool symbol) { return utf8(symbol ? symbolCode(byte) : byte); }
+
 std::vector<std::string> textCharacters(std::string_view bytes, bool symbol) {
     std::vector<std::string> characters;
-    characters.reserve(bytes.size());
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) continue;
-        const char32_t code = symbol ? symbolCode(byte) : byte;
-        if (code != 0) characters.push_back(utf8(code));
+        if (drawnByte(byte, symbol)) characters.push_back(characterOf(byte, symbol));
     }
     return characters;
 }

@@ -38,7 +38,12 @@ struct SymbolFace {
 };
 SymbolFace symbolFace(cairo_t* cairo, const FontChoice& choice, std::string_view bytes);
 
-// One UTF-8 string per drawn character; control characters are dropped.
+// True for a text byte that is drawn as a character: control characters are
+// dropped, and so are the bytes the Symbol font leaves empty.
+bool drawnByte(unsigned char byte, bool symbol);
+// The UTF-8 string of the character a drawn byte stands for.
+std::string characterOf(unsigned char byte, bool symbol);
+// One UTF-8 string per drawn character.
 std::vector<std::string> textCharacters(std::string_view bytes, bool symbol);
 
 }  // namespace cgmrender

@@ -24,6 +24,14 @@ bool interruptsText(const cgmread::Element& element) {
     return isDrawingPrimitive(element) && !element.is(element::kAppendText);
 }
 
+// Cells the decoder may expand for the next cell array: none outside the
+// picture drawn, and no more than the picture's budget allows.
+size_t cellLimit(const cgmread::DecoderState& state, int64_t cellsLeft, bool drawing) {
+    if (!drawing) return 0;
+    const auto perCell = static_cast<size_t>(state.directColour ? state.colourComponents : 1);
+    return std::min(cgmread::DecoderOptions{}.cellLimit, static_cast<size_t>(cellsLeft) * perCell);
+}
+
 }  // namespace
 
 void Warnings::add(size_t offset, std::string message) {
@@ -51,20 +59,23 @@ std::vector<std::string> Warnings::lines() const {
     return lines;
 }
 
-Interpreter::Interpreter(cairo_t* cairo, const Page& page, int picture, Warnings& warnings)
+Interpreter::Interpreter(cairo_t* cairo, const Page& page, int picture, const RenderBudgets& budgets,
+                         Warnings& warnings)
     : cairo_(cairo),
       page_(page),
       picture_(picture),
       warnings_(warnings),
-      text_(std::make_unique<TextSession>(*this)),
-      cellArrays_(std::make_unique<CellArrayBands>(*this)) {}
+      text_(std::make_unique<TextSession>(*this, budgets.characters)),
+      cellArrays_(std::make_unique<CellArrayBands>(*this, budgets.cells)) {}
 
 Interpreter::~Interpreter() = default;
 
 bool Interpreter::run(std::span<const uint8_t> metafile) {
     cgmread::Decoder decoder(metafile);
     cgmread::Element element;
-    while (!finished_ && decoder.next(element)) {
+    while (!finished_) {
+        decoder.setCellLimit(cellLimit(decoder.state(), cellArrays_->cellsLeft(), drawing()));
+        if (!decoder.next(element)) break;
         decoderState_ = &decoder.state();
         structure_.check(element);
         handleInOrder(element);

@@ -22,6 +22,7 @@
 #include "render/colours.h"
 #include "render/drawing_state.h"
 #include "render/page.h"
+#include "render/renderer.h"
 
 namespace cgmrender {
 
@@ -78,7 +79,7 @@ const HandlerEntry* findHandler(int elementClass, int id);
 
 class Interpreter {
 public:
-    Interpreter(cairo_t* cairo, const Page& page, int picture, Warnings& warnings);
+    Interpreter(cairo_t* cairo, const Page& page, int picture, const RenderBudgets& budgets, Warnings& warnings);
     ~Interpreter();
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;

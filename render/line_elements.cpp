@@ -61,14 +61,14 @@ void drawDots(Interpreter& interpreter, const std::vector<Point>& positions, dou
 }
 
 // Draws the segments between points 2k and 2k + 1.
-void addSegments(cairo_t* cairo, const std::vector<Point>& points) {
+void addSegments(cairo_t* cairo, std::span<const Point> points) {
     for (size_t i = 0; i + 1 < points.size(); i += 2) {
         cairo_move_to(cairo, points[i].x, points[i].y);
         cairo_line_to(cairo, points[i + 1].x, points[i + 1].y);
     }
 }
 
-void addCurves(cairo_t* cairo, const std::vector<Point>& points, bool continuous) {
+void addCurves(cairo_t* cairo, std::span<const Point> points, bool continuous) {
     size_t i = 0;
     while (i + 3 < points.size()) {
         if (i == 0 || !continuous) cairo_move_to(cairo, points[i].x, points[i].y);
@@ -96,7 +96,8 @@ void drawMarkers(Interpreter& interpreter, const std::vector<Point>& positions, 
 
 // POLYLINE: class 4, id 1.
 void drawPolyline(Interpreter& interpreter, const Element& element) {
-    const std::vector<Point> points = pointsFrom(element, 0);
+    std::vector<Point> storage;
+    const std::span<const Point> points = pointsFrom(element, 0, storage);
     if (points.size() < 2) return interpreter.warn(element, "fewer than two points; not drawn");
     if (!interpreter.checkPoints(element, points)) return;
     drawPolylinePoints(interpreter, element, points);
@@ -104,7 +105,8 @@ void drawPolyline(Interpreter& interpreter, const Element& element) {
 
 // DISJOINT POLYLINE: class 4, id 2; a segment for each pair of points.
 void drawDisjointPolyline(Interpreter& interpreter, const Element& element) {
-    const std::vector<Point> points = pointsFrom(element, 0);
+    std::vector<Point> storage;
+    const std::span<const Point> points = pointsFrom(element, 0, storage);
     if (points.size() % 2 != 0) interpreter.warn(element, "an odd number of points; the last one is not drawn");
     if (points.size() < 2 || !interpreter.checkPoints(element, points)) return;
     drawLine(interpreter, element, [&points](cairo_t* cairo) { addSegments(cairo, points); });
@@ -115,7 +117,8 @@ void drawDisjointPolyline(Interpreter& interpreter, const Element& element) {
 void drawPolybezier(Interpreter& interpreter, const Element& element) {
     int64_t continuity = 0;
     if (!integerAt(element, 0, continuity)) return;
-    const std::vector<Point> points = pointsFrom(element, 1);
+    std::vector<Point> storage;
+    const std::span<const Point> points = pointsFrom(element, 1, storage);
     const bool continuous = continuity == 2;
     const size_t step = continuous ? 3 : 4;
     if (points.size() < 4 || (points.size() - (continuous ? 1 : 0)) % step != 0) {
@@ -129,7 +132,8 @@ void drawPolybezier(Interpreter& interpreter, const Element& element) {
 
 // POLYMARKER: class 4, id 3.
 void drawPolymarker(Interpreter& interpreter, const Element& element) {
-    const std::vector<Point> points = pointsFrom(element, 0);
+    std::vector<Point> storage;
+    const std::span<const Point> points = pointsFrom(element, 0, storage);
     if (points.empty()) return interpreter.warn(element, "no points; not drawn");
     if (!interpreter.checkPoints(element, points)) return;
     const MarkerAttributes& marker = interpreter.state().marker;

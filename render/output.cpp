@@ -83,7 +83,7 @@ bool drawOnto(cairo_surface_t* surface, std::span<const uint8_t> metafile, const
     Warnings warnings;
     warnings.addAll(layout.problems);
     OwnedContext cairo(cairo_create(surface));
-    Interpreter interpreter(cairo.get(), page, options.picture, warnings);
+    Interpreter interpreter(cairo.get(), page, options.picture, options.budgets, warnings);
     const bool drawn = interpreter.run(metafile);
     const cairo_status_t status = cairo_status(cairo.get());
     cairo.reset();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,13 +59,16 @@ inline const std::string* textAt(const cgmread::Element& element, size_t i) {
     return &element.params[i].text();
 }
 
-// Consecutive points from i on, as many as there are.
-inline std::vector<cgmread::Point> pointsFrom(const cgmread::Element& element, size_t i) {
-    std::vector<cgmread::Point> points;
+// Consecutive points from i on, as many as there are: the decoded point
+// list there, or the Point parameters copied into storage.
+inline std::span<const cgmread::Point> pointsFrom(const cgmread::Element& element, size_t i,
+                                                  std::vector<cgmread::Point>& storage) {
+    if (i < element.params.size() && element.params[i].type == cgmread::ParameterType::PointList)
+        return element.params[i].pointList();
     for (; i < element.params.size() && element.params[i].type == cgmread::ParameterType::Point; ++i) {
-        points.push_back(element.params[i].point());
+        storage.push_back(element.params[i].point());
     }
-    return points;
+    return storage;
 }
 
 }  // namespace cgmrender

@@ -39,6 +39,19 @@ std::optional<OutputFormat> formatFromName(const std::string& name);
 // The format that the path's extension names, or nullopt.
 std::optional<OutputFormat> formatFromPath(const std::string& path);
 
+// Cells of cell arrays expanded in one picture at most; cell arrays beyond
+// it are not drawn, with a warning.
+inline constexpr int64_t kPictureCellBudget = int64_t{1} << 26;
+// Characters of text laid out in one picture at most; text beyond it is not
+// drawn, with a warning.
+inline constexpr int64_t kPictureCharacterBudget = int64_t{1} << 20;
+
+// What one picture may make the renderer spend.
+struct RenderBudgets {
+    int64_t cells = kPictureCellBudget;
+    int64_t characters = kPictureCharacterBudget;
+};
+
 struct RenderOptions {
     int picture = 1;    // which picture, counted from 1
     int width = 0;      // raster width in pixels; 0: from dpi
@@ -47,6 +60,7 @@ struct RenderOptions {
     // inside kDefaultRasterSide pixels, so that a file claiming a page of
     // metres does not make a raster of gigabytes unasked.
     bool fitDefaultSide = false;
+    RenderBudgets budgets;
 };
 
 // The longest side of a raster whose size the user did not choose.

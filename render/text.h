@@ -5,8 +5,10 @@
 // and alignment are those of the TEXT element that opened the block.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reader/decoder.h"
@@ -33,7 +35,10 @@ struct TextBlock {
 
 class TextSession {
 public:
-    explicit TextSession(Interpreter& interpreter) : interpreter_(interpreter) {}
+    // budget: characters the picture may lay out; a piece counts as at least
+    // one, so that empty pieces cost nothing without bound either.
+    TextSession(Interpreter& interpreter, int64_t budget)
+        : interpreter_(interpreter), budget_(budget), charactersLeft_(budget) {}
 
     // TEXT (box empty) or RESTRICTED TEXT: opens a block, drawing an
     // unfinished one first.
@@ -48,10 +53,14 @@ public:
     bool open() const { return block_.has_value(); }
 
 private:
-    TextRun run(const cgmread::Element& element, const std::string& bytes);
+    std::optional<TextRun> run(const cgmread::Element& element, const std::string& bytes);
+    std::optional<std::string> spend(const cgmread::Element& element, const std::string& bytes);
+    void warnSpent(const cgmread::Element& element, std::string_view dropped);
     void draw();
 
     Interpreter& interpreter_;
+    int64_t budget_;
+    int64_t charactersLeft_;
     std::optional<TextBlock> block_;
 };
 

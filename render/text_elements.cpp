@@ -1,4 +1,7 @@
 // TEXT, RESTRICTED TEXT and APPEND TEXT, collected into blocks (text.h).
+#include <algorithm>
+
+#include "render/fonts.h"
 #include "render/handlers.h"
 #include "render/interpreter.h"
 #include "render/parameters.h"
@@ -6,21 +9,51 @@
 
 namespace cgmrender {
 
-TextRun TextSession::run(const cgmread::Element& element, const std::string& bytes) {
+std::optional<TextRun> TextSession::run(const cgmread::Element& element, const std::string& bytes) {
+    std::optional<std::string> kept = spend(element, bytes);
+    if (!kept) return std::nullopt;
     const TextAttributes& attributes = interpreter_.state().text;
-    return {bytes, attributes, interpreter_.resolve(attributes.colour, element)};
+    return TextRun{std::move(*kept), attributes, interpreter_.resolve(attributes.colour, element)};
+}
+
+// The bytes of a piece that the picture's budget still allows.
+std::optional<std::string> TextSession::spend(const cgmread::Element& element, const std::string& bytes) {
+    if (charactersLeft_ == 0) {
+        warnSpent(element, bytes);
+        return std::nullopt;
+    }
+    size_t kept = 0;
+    int64_t count = 0;
+    for (; kept < bytes.size(); ++kept) {
+        if (!drawnByte(static_cast<unsigned char>(bytes[kept]), false)) continue;
+        if (count == charactersLeft_) break;
+        ++count;
+    }
+    charactersLeft_ -= std::max<int64_t>(count, 1);
+    warnSpent(element, std::string_view(bytes).substr(kept));
+    return bytes.substr(0, kept);
+}
+
+void TextSession::warnSpent(const cgmread::Element& element, std::string_view dropped) {
+    const auto count = std::count_if(dropped.begin(), dropped.end(),
+                                     [](char c) { return drawnByte(static_cast<unsigned char>(c), false); });
+    if (count == 0) return;
+    interpreter_.warn(element, "the picture's budget of " + std::to_string(budget_) +
+                                   " laid-out characters is spent; " + std::to_string(count) +
+                                   (count == 1 ? " character is" : " characters are") + " not drawn");
 }
 
 void TextSession::begin(const cgmread::Element& element, const cgmread::Point& position,
                         std::optional<cgmread::Point> box, bool final, const std::string& bytes) {
     if (block_) interrupt(element);
-    block_ = TextBlock{element.offset(), position, interpreter_.state().text, box, {run(element, bytes)}};
+    block_ = TextBlock{element.offset(), position, interpreter_.state().text, box, {}};
+    if (std::optional<TextRun> first = run(element, bytes)) block_->runs.push_back(std::move(*first));
     if (final) draw();
 }
 
 void TextSession::append(const cgmread::Element& element, bool final, const std::string& bytes) {
     if (!block_) return interpreter_.warn(element, "no unfinished TEXT to continue; not drawn");
-    block_->runs.push_back(run(element, bytes));
+    if (std::optional<TextRun> piece = run(element, bytes)) block_->runs.push_back(std::move(*piece));
     if (final) draw();
 }
 

@@ -7,10 +7,16 @@
 // origin so that the alignment point of the text extent lands on the
 // text position; normal alignment is left/base for path right, right/base
 // for left, centre/base for up and centre/top for down.
+//
+// The characters are walked twice, once to find the extent and once to draw
+// them, so that a long text holds nothing per character; each run measures
+// the advance of a byte once.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <unordered_map>
 
 #include "render/fonts.h"
 #include "render/interpreter.h"
@@ -32,24 +38,26 @@ using OwnedFace = std::unique_ptr<cairo_font_face_t, FaceDeleter>;
 
 struct RunFont {
     OwnedFace face;
+    FontChoice choice;
     bool symbol = false;
     double size = 0;         // font size, VDC
     double widthFactor = 1;  // expansion times |base| / |up|
     double ascent = 0;       // VDC
     double descent = 0;
     double cap = 0;
-    double gap = 0;  // character spacing, VDC
+    double gap = 0;   // character spacing, VDC
+    size_t same = 0;  // the first run of the block with this font, size and width
 };
 
-struct Placement {
-    size_t run;
-    std::string text;
-    double x;
-    double y;
+// The fonts of a block's runs, and the advances of the bytes measured so
+// far, by their run's same and the byte.
+struct TextFonts {
+    std::vector<RunFont> runs;
+    std::unordered_map<size_t, double> advances;
+    const RunFont& operator[](size_t run) const { return runs[run]; }
 };
 
 struct Layout {
-    std::vector<Placement> placements;
     double left = 0, right = 0;                             // along x
     double top = 0, capLine = 0, baseLine = 0, bottom = 0;  // along y (down)
 };
@@ -99,6 +107,7 @@ RunFont openFont(Interpreter& interpreter, const cgmread::Element& element, cons
     } else {
         font.face.reset(cairo_toy_font_face_create(choice.family, choice.slant, choice.weight));
     }
+    font.choice = choice;
     font.symbol = choice.symbol;
     font.widthFactor = std::clamp(run.attributes.expansion * widthRatio, 0.01, 100.0);
     cairo_t* cairo = interpreter.cairo();
@@ -118,9 +127,9 @@ struct VerticalMetrics {
     double ascent = 0, descent = 0, cap = 0;
 };
 
-VerticalMetrics largest(const std::vector<RunFont>& fonts) {
+VerticalMetrics largest(const TextFonts& fonts) {
     VerticalMetrics metrics;
-    for (const RunFont& font : fonts) {
+    for (const RunFont& font : fonts.runs) {
         metrics.ascent = std::max(metrics.ascent, font.ascent);
         metrics.descent = std::max(metrics.descent, font.descent);
         metrics.cap = std::max(metrics.cap, font.cap);
@@ -128,23 +137,76 @@ VerticalMetrics largest(const std::vector<RunFont>& fonts) {
     return metrics;
 }
 
-// Characters one after another along x: to the right, or to the left.
-Layout layOutAlong(cairo_t* cairo, const TextBlock& block, const std::vector<RunFont>& fonts, bool leftward) {
-    Layout layout;
+// The advance of a byte in a run's font, measured the first time it comes.
+double advanceOf(cairo_t* cairo, TextFonts& fonts, size_t run, unsigned char byte) {
+    const RunFont& font = fonts[run];
+    const auto [entry, added] = fonts.advances.try_emplace(font.same << 8 | byte, 0.0);
+    if (added) entry->second = advance(cairo, font, characterOf(byte, font.symbol));
+    return entry->second;
+}
+
+// Where the characters go: visit(run, byte, x, y) for each drawn one, in
+// order. Along a line (path right or left) end is the x after the last
+// character; stacked (up or down), the y of the last one, and widest the
+// widest character.
+struct Walk {
+    double end = 0;
+    double widest = 0;
+};
+
+template <typename Visit>
+Walk walkAlong(cairo_t* cairo, const TextBlock& block, TextFonts& fonts, bool leftward, Visit&& visit) {
     double x = 0;
     bool first = true;
     for (size_t i = 0; i < block.runs.size(); ++i) {
-        for (const std::string& character : textCharacters(block.runs[i].bytes, fonts[i].symbol)) {
+        for (const char c : block.runs[i].bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (!drawnByte(byte, fonts[i].symbol)) continue;
             if (!first) x += leftward ? -fonts[i].gap : fonts[i].gap;
             first = false;
-            const double width = advance(cairo, fonts[i], character);
+            const double width = advanceOf(cairo, fonts, i, byte);
             if (leftward) x -= width;
-            layout.placements.push_back({i, character, x, 0});
+            visit(i, byte, x, 0.0);
             if (!leftward) x += width;
         }
     }
-    layout.left = std::min(0.0, x);
-    layout.right = std::max(0.0, x);
+    return {x, 0};
+}
+
+template <typename Visit>
+Walk walkStacked(cairo_t* cairo, const TextBlock& block, TextFonts& fonts, bool upward, Visit&& visit) {
+    Walk walk;
+    bool first = true;
+    for (size_t i = 0; i < block.runs.size(); ++i) {
+        const double pitch = fonts[i].ascent + fonts[i].descent + fonts[i].gap;
+        for (const char c : block.runs[i].bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (!drawnByte(byte, fonts[i].symbol)) continue;
+            if (!first) walk.end += upward ? -pitch : pitch;
+            first = false;
+            const double width = advanceOf(cairo, fonts, i, byte);
+            walk.widest = std::max(walk.widest, width);
+            visit(i, byte, -width / 2, walk.end);
+        }
+    }
+    return walk;
+}
+
+bool alongLine(const TextBlock& block) {
+    return block.attributes.path == TextPath::Right || block.attributes.path == TextPath::Left;
+}
+
+template <typename Visit>
+Walk walkCharacters(cairo_t* cairo, const TextBlock& block, TextFonts& fonts, Visit&& visit) {
+    if (alongLine(block)) return walkAlong(cairo, block, fonts, block.attributes.path == TextPath::Left, visit);
+    return walkStacked(cairo, block, fonts, block.attributes.path == TextPath::Up, visit);
+}
+
+// Characters one after another along x: to the right, or to the left.
+Layout layOutAlong(const Walk& walk, const TextFonts& fonts) {
+    Layout layout;
+    layout.left = std::min(0.0, walk.end);
+    layout.right = std::max(0.0, walk.end);
     const VerticalMetrics metrics = largest(fonts);
     layout.top = -metrics.ascent;
     layout.capLine = -metrics.cap;
@@ -153,26 +215,13 @@ Layout layOutAlong(cairo_t* cairo, const TextBlock& block, const std::vector<Run
 }
 
 // Characters stacked along y, each centred on the text position's line.
-Layout layOutStacked(cairo_t* cairo, const TextBlock& block, const std::vector<RunFont>& fonts, bool upward) {
+Layout layOutStacked(const Walk& walk, const TextFonts& fonts, bool upward) {
     Layout layout;
-    double y = 0;
-    double widest = 0;
-    bool first = true;
-    for (size_t i = 0; i < block.runs.size(); ++i) {
-        const double pitch = fonts[i].ascent + fonts[i].descent + fonts[i].gap;
-        for (const std::string& character : textCharacters(block.runs[i].bytes, fonts[i].symbol)) {
-            if (!first) y += upward ? -pitch : pitch;
-            first = false;
-            const double width = advance(cairo, fonts[i], character);
-            widest = std::max(widest, width);
-            layout.placements.push_back({i, character, -width / 2, y});
-        }
-    }
     const VerticalMetrics metrics = largest(fonts);
-    layout.left = -widest / 2;
-    layout.right = widest / 2;
-    const double topLine = upward ? y : 0;
-    const double lowLine = upward ? 0 : y;
+    layout.left = -walk.widest / 2;
+    layout.right = walk.widest / 2;
+    const double topLine = upward ? walk.end : 0;
+    const double lowLine = upward ? 0 : walk.end;
     layout.top = topLine - metrics.ascent;
     layout.capLine = topLine - metrics.cap;
     layout.baseLine = lowLine;
@@ -232,18 +281,21 @@ bool textFrame(const Page& page, const TextBlock& block, cairo_matrix_t& frame) 
     return true;
 }
 
-void showPlacement(cairo_t* cairo, const Placement& placement, const RunFont& font, const Rgb& colour, bool outline) {
+void setDrawingFont(cairo_t* cairo, const RunFont& font, const Rgb& colour) {
     cairo_set_font_face(cairo, font.face.get());
     cairo_matrix_t matrix;
     cairo_matrix_init_scale(&matrix, font.size * font.widthFactor, font.size);
     cairo_set_font_matrix(cairo, &matrix);
     cairo_set_source_rgb(cairo, colour.red, colour.green, colour.blue);
-    cairo_move_to(cairo, placement.x, placement.y);
+}
+
+void showCharacter(cairo_t* cairo, const std::string& character, double x, double y, bool outline) {
+    cairo_move_to(cairo, x, y);
     if (outline) {
-        cairo_text_path(cairo, placement.text.c_str());
+        cairo_text_path(cairo, character.c_str());
         cairo_fill(cairo);
     } else {
-        cairo_show_text(cairo, placement.text.c_str());
+        cairo_show_text(cairo, character.c_str());
     }
 }
 
@@ -255,10 +307,10 @@ void setLinearMetrics(cairo_t* cairo) {
     cairo_font_options_destroy(options);
 }
 
-bool sizesDrawable(Interpreter& interpreter, const cgmread::Element& element, const std::vector<RunFont>& fonts) {
+bool sizesDrawable(Interpreter& interpreter, const cgmread::Element& element, const TextFonts& fonts) {
     const Page& page = interpreter.page();
     const double limit = 4 * std::max(page.width(), page.height());
-    for (const RunFont& font : fonts) {
+    for (const RunFont& font : fonts.runs) {
         const double device = font.size * page.scale() * std::max(font.widthFactor, 1.0);
         if (!std::isfinite(device) || device > limit) {
             interpreter.warn(element, "characters far larger than the page; not drawn");
@@ -268,20 +320,31 @@ bool sizesDrawable(Interpreter& interpreter, const cgmread::Element& element, co
     return true;
 }
 
-std::vector<RunFont> openFonts(Interpreter& interpreter, const cgmread::Element& element, const TextBlock& block) {
+// Symbol faces are chosen for the characters of their run, so runs share
+// measurements only through the same face.
+bool sameFont(const RunFont& a, const RunFont& b) {
+    const bool sameFace = a.face.get() == b.face.get() || (!a.symbol && !b.symbol && a.choice == b.choice);
+    return sameFace && a.size == b.size && a.widthFactor == b.widthFactor;
+}
+
+TextFonts openFonts(Interpreter& interpreter, const cgmread::Element& element, const TextBlock& block) {
     const double widthRatio = std::hypot(block.attributes.base.x, block.attributes.base.y) /
                               std::hypot(block.attributes.up.x, block.attributes.up.y);
-    std::vector<RunFont> fonts;
-    for (const TextRun& run : block.runs) fonts.push_back(openFont(interpreter, element, run, widthRatio));
+    TextFonts fonts;
+    fonts.runs.reserve(block.runs.size());
+    for (const TextRun& run : block.runs) {
+        RunFont font = openFont(interpreter, element, run, widthRatio);
+        font.same =
+            !fonts.runs.empty() && sameFont(font, fonts.runs.back()) ? fonts.runs.back().same : fonts.runs.size();
+        fonts.runs.push_back(std::move(font));
+    }
     return fonts;
 }
 
-Layout layOut(cairo_t* cairo, const TextBlock& block, const std::vector<RunFont>& fonts) {
-    const TextPath path = block.attributes.path;
-    if (path == TextPath::Right || path == TextPath::Left) {
-        return layOutAlong(cairo, block, fonts, path == TextPath::Left);
-    }
-    return layOutStacked(cairo, block, fonts, path == TextPath::Up);
+Layout layOut(cairo_t* cairo, const TextBlock& block, TextFonts& fonts) {
+    const Walk walk = walkCharacters(cairo, block, fonts, [](size_t, unsigned char, double, double) {});
+    if (alongLine(block)) return layOutAlong(walk, fonts);
+    return layOutStacked(walk, fonts, block.attributes.path == TextPath::Up);
 }
 
 // RESTRICTED TEXT wider than its box is narrowed along the baseline.
@@ -293,21 +356,22 @@ void fitToBox(const Layout& layout, const TextBlock& block, cairo_matrix_t& fram
     cairo_matrix_multiply(&frame, &narrow, &frame);
 }
 
-// Draws the placements moved so that the alignment point is the origin;
+// Draws the characters moved so that the alignment point is the origin;
 // the context's matrix is the text frame.
-void showLayout(Interpreter& interpreter, const Layout& layout, const TextBlock& block,
-                const std::vector<RunFont>& fonts) {
+void showLayout(Interpreter& interpreter, const Layout& layout, const TextBlock& block, TextFonts& fonts) {
+    cairo_t* cairo = interpreter.cairo();
     const double dx = alignmentX(layout, block.attributes);
     const double dy = alignmentY(layout, block.attributes);
-    cairo_new_path(interpreter.cairo());
-    for (const Placement& placement : layout.placements) {
-        const RunFont& font = fonts[placement.run];
+    cairo_new_path(cairo);
+    size_t fontSet = block.runs.size();
+    walkCharacters(cairo, block, fonts, [&](size_t run, unsigned char byte, double x, double y) {
+        const RunFont& font = fonts[run];
         const double deviceHeight = font.size * interpreter.page().scale();
-        if (deviceHeight < 0.05) continue;  // too small to show
-        const Placement moved{placement.run, placement.text, placement.x - dx, placement.y - dy};
-        showPlacement(interpreter.cairo(), moved, font, block.runs[placement.run].colour,
-                      deviceHeight > kOutlineFromHeight);
-    }
+        if (deviceHeight < 0.05) return;  // too small to show
+        if (fontSet != run) setDrawingFont(cairo, font, block.runs[run].colour);
+        fontSet = run;
+        showCharacter(cairo, characterOf(byte, font.symbol), x - dx, y - dy, deviceHeight > kOutlineFromHeight);
+    });
 }
 
 }  // namespace
@@ -323,7 +387,7 @@ void drawTextBlock(Interpreter& interpreter, const TextBlock& block) {
     cairo_save(cairo);
     cairo_identity_matrix(cairo);
     setLinearMetrics(cairo);
-    const std::vector<RunFont> fonts = openFonts(interpreter, element, block);
+    TextFonts fonts = openFonts(interpreter, element, block);
     if (sizesDrawable(interpreter, element, fonts)) {
         const Layout layout = layOut(cairo, block, fonts);
         fitToBox(layout, block, frame);

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "scene/inline_bytes.h"
 #include "scene/scene_reader.h"
@@ -32,6 +34,11 @@ std::vector<uint8_t> readBytes(const std::string& path, const Field& where) {
     return bytes;
 }
 
+std::string sizeText(size_t bytes) {
+    constexpr size_t kMiB = size_t{1} << 20;
+    return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
 // The plug-in takes rows that hold exactly their cells, so the padding a
 // scene may give each row is dropped before the rows are sent.
 ImageRows withoutPadding(ImageRows rows, int32_t exactBytes) {
@@ -50,29 +57,47 @@ ImageRows withoutPadding(ImageRows rows, int32_t exactBytes) {
 void SceneReader::readImage(const Field& body, ObjectRecord& record) {
     body.expectObject({"file", "greyPalette", "columns", "bitsPerPixel", "rowBytes", "hex", "base64", "palette",
                        "position", "size", "corners", "rowOrder"});
-    DecodedImage image = body.find("file") ? imageFromFile(body) : inlineImage(body);
+    const std::optional<Field> file = body.find("file");
+    const KeptImage image = file ? imageFromFile(body) : keep(inlineImage(body));
+    spendImageBudget(file ? *file : body, *image.rows);
     ImageParams& params = record.params.image;
     params.columns = image.columns;
-    params.rows = image.rows.rows;
+    params.rows = image.rows->rows;
     params.bitsPerPixel = image.bitsPerPixel;
-    params.rowBytes = image.rows.rowBytes;
+    params.rowBytes = image.rows->rowBytes;
     const std::optional<Field> rowOrder = body.find("rowOrder");
     params.rowOrder = rowOrder ? code(*rowOrder, kRowOrders, CodeWidth::k32) : kTopDown;
-    params.colours = image.bitsPerPixel == 24 ? nullptr : scene_.keepPalette(image.palette);
+    params.colours = image.palette;
     params.fetchRow = fetchSceneRow;
     placeImage(body, image, params);
-    record.rows = scene_.keepRows(std::move(image.rows));
+    record.rows = image.rows;
 }
 
-DecodedImage SceneReader::imageFromFile(const Field& body) const {
+SceneReader::KeptImage SceneReader::keep(DecodedImage image) {
+    const Palette* palette = image.bitsPerPixel == 24 ? nullptr : scene_.keepPalette(image.palette);
+    return {image.columns, image.bitsPerPixel, scene_.keepRows(std::move(image.rows)), palette};
+}
+
+void SceneReader::spendImageBudget(const Field& where, const ImageRows& rows) {
+    imageBytes_ += rows.bytes.size();
+    if (imageBytes_ > options_.imageBudget)
+        where.fail("the scene's images come to " + sizeText(imageBytes_) + " with this one, more than the " +
+                   sizeText(options_.imageBudget) + " this tool sends for one scene");
+}
+
+SceneReader::KeptImage SceneReader::imageFromFile(const Field& body) {
     for (const char* key : {"columns", "bitsPerPixel", "rowBytes", "hex", "base64", "palette"})
         if (auto field = body.find(key)) field->fail("not used with \"file\": the PNG file gives it");
     const Field file = body.at("file");
     const std::string path = filePath(file);
     PngOptions options;
     if (auto grey = body.find("greyPalette")) options.greyPalette = grey->boolean();
+    std::error_code ignored;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ignored);
+    const std::pair<std::string, bool> key{canonical.empty() ? path : canonical.string(), options.greyPalette};
+    if (auto found = decodedFiles_.find(key); found != decodedFiles_.end()) return found->second;
     try {
-        return decodePng(readBytes(path, file), options);
+        return decodedFiles_[key] = keep(decodePng(readBytes(path, file), options));
     } catch (const ImageError& error) {
         file.fail("\"" + path + "\": " + error.what());
     }
@@ -126,7 +151,7 @@ ImageRows SceneReader::inlineRows(const Field& body, int32_t rowBytes) const {
 // With a position (the lower left corner, default [0, 0]) and a size
 // (default one unit per cell), the first row lies along the top edge:
 // P is the top left corner, R the top right, Q the bottom right.
-void SceneReader::placeImage(const Field& body, const DecodedImage& image, ImageParams& params) const {
+void SceneReader::placeImage(const Field& body, const KeptImage& image, ImageParams& params) const {
     if (auto corners = body.find("corners")) {
         for (const char* key : {"position", "size"})
             if (auto field = body.find(key)) field->fail("not used with \"corners\"");
@@ -143,7 +168,7 @@ void SceneReader::placeImage(const Field& body, const DecodedImage& image, Image
     const std::optional<Field> position = body.find("position");
     const CgmPoint corner = position ? point(*position) : CgmPoint{0, 0};
     const std::optional<Field> size = body.find("size");
-    const CgmPoint extent = size ? point(*size) : CgmPoint{image.columns, image.rows.rows};
+    const CgmPoint extent = size ? point(*size) : CgmPoint{image.columns, image.rows->rows};
     const Field& where = size ? *size : body;
     params.pX = corner.x;
     params.pY = sixteenBit(int64_t{corner.y} + extent.y, where);

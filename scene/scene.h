@@ -28,10 +28,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The image rows one scene sends at most, an image counted each time an
+// object uses it (a PNG file named twice is decoded once, but sent twice).
+constexpr size_t kSceneImageBudget = size_t{1} << 30;
+
 struct ReadOptions {
     // Pass values beyond -32768..32767 on to the plug-in, which writes their
     // low 16 bits, instead of refusing them.
     bool wrap = false;
+    size_t imageBudget = kSceneImageBudget;  // bytes
 };
 
 // What the scene says about the picture. Names are already ISO 8859-1.

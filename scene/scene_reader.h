@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scene/enumerations.h"
@@ -94,12 +96,20 @@ private:
     const FontSpec* font(const Field& field);
     int32_t attributeByte(const Field& field) const;
 
-    // Images (read_image.cpp).
+    // Images (read_image.cpp): decoded images kept in the scene.
+    struct KeptImage {
+        int32_t columns = 0;
+        int32_t bitsPerPixel = 0;
+        const ImageRows* rows = nullptr;
+        const Palette* palette = nullptr;  // null for 24 bits
+    };
     void readImage(const Field& body, ObjectRecord& record);
-    DecodedImage imageFromFile(const Field& body) const;
+    KeptImage keep(DecodedImage image);
+    KeptImage imageFromFile(const Field& body);
     DecodedImage inlineImage(const Field& body) const;
     ImageRows inlineRows(const Field& body, int32_t rowBytes) const;
-    void placeImage(const Field& body, const DecodedImage& image, ImageParams& params) const;
+    void spendImageBudget(const Field& where, const ImageRows& rows);
+    void placeImage(const Field& body, const KeptImage& image, ImageParams& params) const;
 
     Scene& scene_;
     std::string baseDir_;
@@ -111,6 +121,9 @@ private:
     FillAttributes fill_{};
     TextAttributes text_{};
     MarkerAttributes marker_{};
+    // PNG files decoded so far, by canonical path and grey palette choice.
+    std::map<std::pair<std::string, bool>, KeptImage> decodedFiles_;
+    size_t imageBytes_ = 0;  // sent by the images read so far
 };
 
 }  // namespace cgmscene

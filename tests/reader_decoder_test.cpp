@@ -210,6 +210,25 @@ TEST(ReaderDecoderTest, CellsDecodeInBothRepresentations) {
     EXPECT_EQ(elements[4].params[0].cellArray().cells, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
 }
 
+// Elements of nothing but points keep them packed in one parameter; a point
+// the data ends inside is left over.
+TEST(ReaderDecoderTest, PointListsArePackedIntoOneParameter) {
+    const Bytes bytes =
+        concat({kBegin, kPicture, encoded(element::kPolygon, "00 01 00 02 00 03 00 04 00 05 00 06 00 07"),
+                encoded(element::kPolymarker, "00 09"), kEnd});
+    const std::vector<cgmread::Element> elements = cgmread::decodeAll(bytes);
+    ASSERT_GE(elements.size(), 6u);
+    ASSERT_EQ(elements[3].params.size(), 1u);
+    EXPECT_EQ(elements[3].params[0].type, cgmread::ParameterType::PointList);
+    EXPECT_EQ(elements[3].params[0].pointList(), (std::vector<cgmread::Point>{{1, 2}, {3, 4}, {5, 6}}));
+    EXPECT_EQ(elements[3].points(), elements[3].params[0].pointList());
+    EXPECT_FALSE(elements[3].decoded);
+    EXPECT_TRUE(elements[4].params[0].pointList().empty());
+    EXPECT_EQ(elements[4].problems.size(), 1u);
+    const Bytes whole = concat({kBegin, kPicture, encoded(element::kPolyline, "00 01 00 02 00 03 00 04"), kEnd});
+    EXPECT_EQ(cgmread::listElement(cgmread::decodeAll(whole)[3]), "POLYLINE (1,2) (3,4);");
+}
+
 TEST(ReaderDecoderTest, CmykColoursHaveFourComponents) {
     const Bytes bytes =
         concat({kBegin, encoded(element::kColourModel, "00 04"), encoded(element::kBeginPicture, "01 50"),

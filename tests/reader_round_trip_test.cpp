@@ -43,9 +43,12 @@ int32_t wrapSub(int32_t a, int32_t b) {
 std::vector<int64_t> numbersOf(const Element& element) {
     std::vector<int64_t> numbers;
     for (const cgmread::Value& value : element.params) {
-        if (value.type == ParameterType::Point) {
-            numbers.push_back(static_cast<int64_t>(value.point().x));
-            numbers.push_back(static_cast<int64_t>(value.point().y));
+        if (value.type == ParameterType::Point || value.type == ParameterType::PointList) {
+            for (const cgmread::Point& point :
+                 value.type == ParameterType::Point ? std::vector{value.point()} : value.pointList()) {
+                numbers.push_back(static_cast<int64_t>(point.x));
+                numbers.push_back(static_cast<int64_t>(point.y));
+            }
         } else if (value.type != ParameterType::String && value.type != ParameterType::Colour &&
                    value.type != ParameterType::CellArray && value.type != ParameterType::PrivateRecord) {
             numbers.push_back(static_cast<int64_t>(value.number()));

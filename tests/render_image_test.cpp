@@ -211,5 +211,48 @@ TEST(RenderImageColours, ImageColoursStayAfterTheTableIsRestored) {
     EXPECT_EQ(at(raster, 190, 90), kWhite);
 }
 
+TEST(RenderImageBudget, CellArraysBeyondThePicturesBudgetAreNotDrawn) {
+    const Bytes metafile = pictureWithCells({cellArray({0, 100}, {60, 0}, {60, 100}, 2, {{2, 2}}),
+                                             cellArray({70, 100}, {130, 0}, {130, 100}, 2, {{3, 3}}),
+                                             cellArray({140, 100}, {200, 0}, {200, 100}, 2, {{4, 4}})});
+    cgmrender::RenderOptions options;
+    options.width = kWidth;
+    options.budgets.cells = 5;
+    cgmrender::Raster raster;
+    cgmrender::RenderReport report;
+    ASSERT_TRUE(cgmrender::renderToRaster(metafile, options, raster, report)) << report.error;
+    EXPECT_EQ(at(raster, 30, 50), kRed);
+    EXPECT_EQ(at(raster, 100, 50), kGreen);
+    EXPECT_EQ(at(raster, 170, 50), kWhite);
+    EXPECT_EQ(
+        joined(report.warnings).find("CELL ARRAY: the picture's budget of 5 cells is spent; its 2 cells are not drawn"),
+        joined(report.warnings).find("CELL ARRAY"))
+        << joined(report.warnings);
+}
+
+// A noisy image of far more cells than a small part of the page shows: PDF
+// and SVG keep it at the cells per inch they draw, not at every cell.
+TEST(RenderImageBudget, VectorOutputKeepsNoMoreCellsThanThePageShows) {
+    constexpr int kColumns = 2000;
+    constexpr int kRows = 1000;
+    std::vector<Bytes> rows(kRows, Bytes(kColumns));
+    uint32_t noise = 12345;
+    for (Bytes& row : rows) {
+        for (uint8_t& cell : row) {
+            noise = noise * 1103515245u + 12345u;
+            cell = static_cast<uint8_t>(2 + (noise >> 16) % 3);
+        }
+    }
+    const Bytes metafile = pictureWithCells({cellArray({0, 10}, {20, 0}, {20, 10}, kColumns, rows)});
+    for (const cgmrender::OutputFormat format : {cgmrender::OutputFormat::Pdf, cgmrender::OutputFormat::Svg}) {
+        std::vector<uint8_t> document;
+        cgmrender::RenderReport report;
+        ASSERT_TRUE(cgmrender::renderToBytes(metafile, format, {}, document, report)) << report.error;
+        EXPECT_TRUE(report.warnings.empty()) << joined(report.warnings);
+        // 20 of 200 VDC on a page 8 inches wide: 0.8 inches, 240 cells across.
+        EXPECT_LT(document.size(), size_t{300} << 10);
+    }
+}
+
 }  // namespace
 }  // namespace cgmtest

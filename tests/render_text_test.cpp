@@ -225,6 +225,46 @@ TEST(RenderText, SymbolFontDrawsGreekLetters) {
     EXPECT_LE(greek.bottom, 100);
 }
 
+// Two texts, one above the other, under a budget of laid-out characters.
+struct BudgetedText {
+    cgmrender::Raster raster;
+    cgmrender::RenderReport report;
+};
+
+BudgetedText budgetedTexts(int64_t characters) {
+    PluginPicture picture({0, 0, 400, 200});
+    picture.palette(0, {{255, 255, 255}, {0, 0, 0}});
+    picture.textStyle(styled());
+    picture.text(20, 130, "HIHIHIHIHI");
+    picture.text(20, 40, "HIHIHIHIHI");
+    BudgetedText result;
+    cgmrender::RenderOptions options;
+    options.width = kWidth;
+    options.budgets.characters = characters;
+    EXPECT_TRUE(cgmrender::renderToRaster(picture.finish(), options, result.raster, result.report));
+    return result;
+}
+
+TEST(RenderText, CharactersBeyondThePicturesBudgetAreNotDrawn) {
+    const BudgetedText whole = budgetedTexts(cgmrender::kPictureCharacterBudget);
+    const BudgetedText cut = budgetedTexts(14);
+    EXPECT_TRUE(whole.report.warnings.empty()) << joined(whole.report.warnings);
+    const Box upper{0, 0, kWidth - 1, 99};
+    const Box lower{0, 100, kWidth - 1, 199};
+    const Box wholeUpper = boundsIn(whole.raster, upper, notColour(kWhite, 100));
+    const Box cutUpper = boundsIn(cut.raster, upper, notColour(kWhite, 100));
+    EXPECT_EQ(cutUpper.left, wholeUpper.left);
+    EXPECT_EQ(cutUpper.right, wholeUpper.right);
+    const Box wholeLower = boundsIn(whole.raster, lower, notColour(kWhite, 100));
+    const Box cutLower = boundsIn(cut.raster, lower, notColour(kWhite, 100));
+    EXPECT_EQ(cutLower.left, wholeLower.left);
+    EXPECT_LT(cutLower.right, wholeLower.left + wholeLower.width() / 2);
+    EXPECT_NE(joined(cut.report.warnings)
+                  .find("TEXT: the picture's budget of 14 laid-out characters is spent; 6 characters are not drawn"),
+              std::string::npos)
+        << joined(cut.report.warnings);
+}
+
 // Bytes of a Symbol font stand for the characters of its encoding, which
 // the renderer draws from whatever face has them.
 TEST(SymbolEncoding, BytesStandForTheirCharacters) {

@@ -330,4 +330,46 @@ TEST(ImageObject, BrokenPngNamesTheFile) {
     }
 }
 
+void writeFourColourPng() {
+    const Bytes png = encode({4, 3, 4, SPNG_COLOR_TYPE_INDEXED, {0x01, 0x23, 0x12, 0x30, 0x23, 0x01}, kFourColours});
+    std::ofstream(imageFolder() + "/four.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+}
+
+std::unique_ptr<cgmscene::Scene> sceneWithImages(const std::vector<std::string>& images,
+                                                 const cgmscene::ReadOptions& options = {}) {
+    std::string objects;
+    for (const std::string& image : images) objects += (objects.empty() ? "" : ", ") + ("{\"image\": " + image + "}");
+    const std::string text = R"({"picture": {"frame": [0, 0, 100, 100]}, "objects": [)" + objects + "]}";
+    return cgmscene::parseScene(text, "image.json", imageFolder(), options);
+}
+
+TEST(ImageObject, APngNamedTwiceIsDecodedOnce) {
+    writeFourColourPng();
+    const auto scene = sceneWithImages({R"({"file": "four.png"})", R"({"file": "./four.png", "position": [50, 50]})"});
+    const cgmscene::ObjectRecord& first = scene->objects[0].record;
+    const cgmscene::ObjectRecord& second = scene->objects[1].record;
+    EXPECT_EQ(first.rows, second.rows);
+    EXPECT_EQ(first.params.image.colours, second.params.image.colours);
+    EXPECT_EQ(second.params.image.pX, 50);
+    EXPECT_EQ(fetchAll(second), (Bytes{0x01, 0x23, 0x12, 0x30, 0x23, 0x01}));
+}
+
+TEST(ImageObject, ImagesBeyondTheScenesBudgetAreRefused) {
+    writeFourColourPng();
+    cgmscene::ReadOptions options;
+    options.imageBudget = 10;  // the image is 6 bytes of rows
+    EXPECT_NO_THROW(sceneWithImages({R"({"file": "four.png"})"}, options));
+    try {
+        sceneWithImages({R"({"file": "four.png"})", R"({"file": "four.png"})"}, options);
+        FAIL() << "no error";
+    } catch (const cgmscene::SceneError& error) {
+        EXPECT_NE(std::string(error.what())
+                      .find("objects[1].image.file: the scene's images come to 12 bytes with this one, more than "
+                            "the 10 bytes this tool sends for one scene"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
 }  // namespace

@@ -213,6 +213,25 @@ case_preview() {
     [ "$(head -c 8 red.png | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "--preview wrote no PNG"
 }
 
+# check and dump list the first 1000 problems, then count the rest.
+case_problems() {
+    # BEGIN METAFILE, 1200 POLYLINEs of 3 data bytes (no whole point), END METAFILE.
+    {
+        printf '\x00\x21\x00\x00'
+        for _ in $(seq 1200); do printf '\x40\x23\x00\x00\x00\x00'; done
+        printf '\x00\x40'
+    } >many.cgm
+    run check many.cgm
+    expect_status 1 "check with many problems"
+    [ "$(grep -c '^many.cgm: offset [0-9]*: ' stdout.bin)" -eq 1000 ] || fail "check did not list exactly 1000 problems"
+    tail -n 1 stdout.bin | grep -Eq '^many\.cgm: and [0-9]+ more$' || fail "check: no count of the rest: $(tail -n 1 stdout.bin)"
+    run dump many.cgm
+    expect_status 0 "dump with many problems"
+    [ "$(grep -o '% problem' stdout.bin | wc -l)" -eq 1000 ] || fail "dump did not list exactly 1000 problems"
+    [ "$(tail -n 1 stdout.bin)" = "% and 200 more problems %" ] || fail "dump: no count of the rest: $(tail -n 1 stdout.bin)"
+    [ "$(grep -c '^POLYLINE' stdout.bin)" -eq 1200 ] || fail "dump did not list every element"
+}
+
 # --profile: interchange by default, which check --strict passes; exact
 # keeps the private records, which check --strict reports with offsets; plain
 # check passes such a file and only warns about elements that draw nothing.

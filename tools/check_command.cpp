@@ -17,10 +17,6 @@
 namespace cgmtool {
 namespace {
 
-// A damaged file can hold a problem every few bytes: list the first ones
-// and count the rest.
-constexpr size_t kListedProblems = 1000;
-
 struct CheckArguments {
     std::string path;
     bool strict = false;

@@ -10,6 +10,10 @@
 
 namespace cgmtool {
 
+// A damaged file can hold a problem every few bytes: check and dump list the
+// first ones and count the rest.
+constexpr size_t kListedProblems = 1000;
+
 void addDrawCommand(CLI::App& app, int& exitCode);
 void addDumpCommand(CLI::App& app, int& exitCode);
 void addCheckCommand(CLI::App& app, int& exitCode);

@@ -16,7 +16,7 @@ namespace {
 
 struct DumpArguments {
     std::string path;
-    cgmread::ListingOptions listing;
+    cgmread::ListingOptions listing{.problemLimit = kListedProblems};
 };
 
 // A reader that closed the pipe wanted no more: a quiet end. Any other

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -304,16 +305,23 @@ public:
         add(element::kMetafileVersion, Data().word(1));
     }
 
-    // One element: the short header form below 31 bytes, else the long one.
+    // One element: the short header form below 31 bytes, else the long one,
+    // in partitions of at most 32766 bytes (an even length, so that no pad
+    // byte falls inside the data).
     MetafileBuilder& add(cgmformat::ElementCode code, const Data& data = Data()) {
         const auto length = static_cast<uint32_t>(data.bytes().size());
         if (length <= cgmformat::kMaxShortFormLength) {
             word(cgmformat::packHeaderWord(code, length));
+            bytes_.insert(bytes_.end(), data.bytes().begin(), data.bytes().end());
         } else {
             word(cgmformat::packHeaderWord(code, cgmformat::kLongFormLength));
-            word(cgmformat::packPartitionWord(length, false));
+            constexpr uint32_t kPartition = cgmformat::kMaxPartitionLength - 1;
+            for (uint32_t at = 0; at == 0 || at < length; at += kPartition) {
+                const uint32_t part = std::min(kPartition, length - at);
+                word(cgmformat::packPartitionWord(part, at + part < length));
+                bytes_.insert(bytes_.end(), data.bytes().begin() + at, data.bytes().begin() + at + part);
+            }
         }
-        bytes_.insert(bytes_.end(), data.bytes().begin(), data.bytes().end());
         if (length % 2 != 0) bytes_.push_back(0);
         return *this;
     }
