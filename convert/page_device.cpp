@@ -1,6 +1,7 @@
 #include "convert/page_device.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <algorithm>
@@ -24,6 +25,12 @@ struct Clip {
     Paths area;
     IntRect bounds{};
     bool rectangle = false;
+    // A clip by an image mask: the mask itself, with its grey levels, for
+    // what MuPDF redraws, and the clip path it lies within (empty when that
+    // is a rectangle).
+    std::shared_ptr<fz_image> mask;
+    fz_matrix maskCtm{};
+    Paths within;
 };
 
 struct PageDevice {
@@ -355,9 +362,14 @@ std::optional<Placement> placeImage(fz_matrix ctm) {
     return std::nullopt;
 }
 
-// The pixels of a pixmap composited over white, as grey or RGB cells.
-ImagePixels cellsOf(fz_context* context, fz_pixmap* pixmap, bool transpose) {
-    const int w = fz_pixmap_width(context, pixmap), h = fz_pixmap_height(context, pixmap);
+// A rectangle of a pixmap's pixels: columns [x0, x1), rows [y0, y1).
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The pixels of a box of a pixmap composited over white, as grey or RGB cells.
+ImagePixels cellsOf(fz_context* context, fz_pixmap* pixmap, bool transpose, PixelBox box) {
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
     const int n = fz_pixmap_components(context, pixmap), alpha = fz_pixmap_alpha(context, pixmap);
     const int colours = n - alpha;
     const unsigned char* samples = fz_pixmap_samples(context, pixmap);
@@ -370,7 +382,7 @@ ImagePixels cellsOf(fz_context* context, fz_pixmap* pixmap, bool transpose) {
     cells.bytes.resize(static_cast<size_t>(w) * h * out);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const unsigned char* px = samples + y * stride + static_cast<ptrdiff_t>(x) * n;
+            const unsigned char* px = samples + (box.y0 + y) * stride + static_cast<ptrdiff_t>(box.x0 + x) * n;
             const int a = alpha ? px[n - 1] : 255;
             const size_t cell = transpose ? static_cast<size_t>(x) * h + y : static_cast<size_t>(y) * w + x;
             for (int c = 0; c < out; ++c) {
@@ -393,32 +405,129 @@ fz_pixmap* convertible(fz_context* context, fz_pixmap* pixmap) {
     return fz_convert_pixmap(context, pixmap, target, nullptr, nullptr, fz_default_color_params, 1);
 }
 
-void placePixmap(fz_context* context, PageDevice& device, fz_pixmap* source, fz_matrix ctm) {
-    const Clip& clip = device.clips.back();
-    fz_rect box = fz_transform_rect(fz_unit_rect, ctm);
-    const IntRect bounds{std::lround(box.x0), std::lround(box.y0), std::lround(box.x1), std::lround(box.y1)};
-    if (!clip.rectangle || !contains(clip.bounds, bounds)) {
-        const IntRect& c = clip.bounds;
-        if (bounds.right < c.left || bounds.left > c.right || bounds.bottom < c.top || bounds.top > c.bottom) return;
-        device.builder->warn("image-clip", "images are not clipped: an image partly outside its clip is drawn whole");
-    }
-    const Placement placement = *placeImage(ctm);
-    const PixmapHold pixmap{guarded(context, [&] { return convertible(context, source); }), {context}};
-    device.builder->image(placement.corners, cellsOf(context, pixmap.get(), placement.transpose));
+fz_rect rectOf(const IntRect& box) {
+    return fz_make_rect(static_cast<float>(box.left), static_cast<float>(box.top), static_cast<float>(box.right),
+                        static_cast<float>(box.bottom));
 }
 
-// An image redrawn by MuPDF's draw device onto an upright pixmap covering
-// its bounding box, white where it does not reach.
-void drawUpright(fz_context* context, PageDevice& device, fz_rect box,
-                 const std::function<void(fz_device*, fz_matrix)>& draw) {
+// About 150 pixels per inch of the page, in pixels per fine unit.
+double redrawScale(const PageDevice& device) { return 150.0 / 72 / device.page.finePerPoint; }
+
+// The clip as a MuPDF path in fine units, for the draw device.
+fz_path* clipPathOf(fz_context* context, const Paths& area) {
+    fz_path* path = fz_new_path(context);
+    for (const Path& ring : area) {
+        if (ring.empty()) continue;
+        fz_moveto(context, path, static_cast<float>(ring[0].X), static_cast<float>(ring[0].Y));
+        for (size_t i = 1; i < ring.size(); ++i)
+            fz_lineto(context, path, static_cast<float>(ring[i].X), static_cast<float>(ring[i].Y));
+        fz_closepath(context, path);
+    }
+    return path;
+}
+
+const Paths kNoPaths;
+
+// Antialiasing off while a redrawing is made, so that its alpha holds only
+// the drawing's own transparency and edges fall on whole pixels: partly
+// covered pixels would otherwise be painted whitish over what lies below.
+class HardEdges {
+public:
+    explicit HardEdges(fz_context* context) : context_(context), level_(fz_aa_level(context)) {
+        fz_set_aa_level(context, 0);
+    }
+    ~HardEdges() { fz_set_aa_level(context_, level_); }
+    HardEdges(const HardEdges&) = delete;
+    HardEdges& operator=(const HardEdges&) = delete;
+
+private:
+    fz_context* context_;
+    int level_;
+};
+
+// Rows [top, bottom) of a pixel column that the drawing covers.
+struct RowRun {
+    int top = 0, bottom = 0;
+};
+
+// The runs of a column that the drawing reaches.
+std::vector<RowRun> coveredRuns(fz_context* context, fz_pixmap* pixmap, int x) {
+    const int h = fz_pixmap_height(context, pixmap), n = fz_pixmap_components(context, pixmap);
+    const unsigned char* column = fz_pixmap_samples(context, pixmap) + static_cast<ptrdiff_t>(x) * n + n - 1;
+    const ptrdiff_t stride = fz_pixmap_stride(context, pixmap);
+    std::vector<RowRun> runs;
+    for (int y = 0; y < h;) {
+        if (column[y * stride] == 0) {
+            ++y;
+            continue;
+        }
+        const int top = y;
+        while (y < h && column[y * stride] != 0) ++y;
+        runs.push_back({top, y});
+    }
+    return runs;
+}
+
+// Columns sent together: each run spans the rows any of the columns covers,
+// as long as the columns' edges stay within kStripSlack pixels of each other.
+struct Strip {
+    int first = 0, last = 0;  // columns [first, last)
+    std::vector<RowRun> outer, inner;
+};
+
+constexpr int kStripSlack = 1;
+
+bool widen(Strip& strip, const std::vector<RowRun>& runs) {
+    if (runs.size() != strip.outer.size()) return false;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const RowRun outer{std::min(strip.outer[i].top, runs[i].top), std::max(strip.outer[i].bottom, runs[i].bottom)};
+        const RowRun inner{std::max(strip.inner[i].top, runs[i].top), std::min(strip.inner[i].bottom, runs[i].bottom)};
+        if (inner.top - outer.top > kStripSlack || outer.bottom - inner.bottom > kStripSlack) return false;
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        strip.outer[i] = {std::min(strip.outer[i].top, runs[i].top), std::max(strip.outer[i].bottom, runs[i].bottom)};
+        strip.inner[i] = {std::max(strip.inner[i].top, runs[i].top), std::min(strip.inner[i].bottom, runs[i].bottom)};
+    }
+    ++strip.last;
+    return true;
+}
+
+// The covered parts of a pixmap laid over box (fine units) as upright
+// images, one per run of a strip of columns, so that nothing is painted
+// where the drawing does not reach.
+void placeCovered(fz_context* context, PageDevice& device, fz_pixmap* pixmap, fz_rect box) {
+    const int w = fz_pixmap_width(context, pixmap), h = fz_pixmap_height(context, pixmap);
+    const fz_matrix onBox = fz_make_matrix((box.x1 - box.x0) / static_cast<float>(w), 0, 0,
+                                           -(box.y1 - box.y0) / static_cast<float>(h), box.x0, box.y1);
+    auto send = [&](const Strip& strip) {
+        for (const RowRun& run : strip.outer) {
+            const ImageCorners corners{vdcAt(onBox, static_cast<float>(strip.first), static_cast<float>(run.top)),
+                                       vdcAt(onBox, static_cast<float>(strip.last), static_cast<float>(run.top)),
+                                       vdcAt(onBox, 0, static_cast<float>(run.bottom)).y};
+            device.builder->image(corners,
+                                  cellsOf(context, pixmap, false, {strip.first, run.top, strip.last, run.bottom}));
+        }
+    };
+    Strip strip;
+    for (int x = 0; x < w; ++x) {
+        const std::vector<RowRun> runs = coveredRuns(context, pixmap, x);
+        if (x > 0 && widen(strip, runs)) continue;
+        send(strip);
+        strip = {x, x + 1, runs, runs};
+    }
+    send(strip);
+}
+
+// Redraws something with MuPDF's draw device, under the clip, onto a pixmap
+// of its bounding box at scale pixels per fine unit (at most kMaximumSide a
+// side), and places what it covers.
+void redraw(fz_context* context, PageDevice& device, fz_rect box, double scale,
+            const std::function<void(fz_device*, fz_matrix)>& draw) {
     const Clip& clip = device.clips.back();
-    box = fz_intersect_rect(
-        box, fz_make_rect(static_cast<float>(clip.bounds.left), static_cast<float>(clip.bounds.top),
-                          static_cast<float>(clip.bounds.right), static_cast<float>(clip.bounds.bottom)));
+    box = fz_intersect_rect(box, rectOf(clip.bounds));
     if (fz_is_empty_rect(box)) return;
     const double longSide = std::max(box.x1 - box.x0, box.y1 - box.y0);
-    // About 150 pixels per inch of the page, at most kMaximumSide.
-    const double scale = std::min(150.0 / 72 / device.page.finePerPoint, kMaximumSide / longSide);
+    scale = std::min(scale, kMaximumSide / longSide);
     const int w = std::max(1, static_cast<int>(std::ceil((box.x1 - box.x0) * scale)));
     const int h = std::max(1, static_cast<int>(std::ceil((box.y1 - box.y0) * scale)));
     // Fine units (y up) to pixels (y down) over the box.
@@ -426,20 +535,71 @@ void drawUpright(fz_context* context, PageDevice& device, fz_rect box,
                                               -static_cast<float>(h / (box.y1 - box.y0)), 0, 0);
     const fz_matrix place = fz_concat(fz_translate(-box.x0, -box.y1), toPixels);
     const PixmapHold pixmap{
-        guarded(context, [&] { return fz_new_pixmap(context, fz_device_rgb(context), w, h, nullptr, 0); }), {context}};
-    guarded(context, [&] { fz_clear_pixmap_with_value(context, pixmap.get(), 255); });
+        guarded(context, [&] { return fz_new_pixmap(context, fz_device_rgb(context), w, h, nullptr, 1); }), {context}};
+    guarded(context, [&] { fz_clear_pixmap(context, pixmap.get()); });
     {
+        const HardEdges hard(context);
         const DeviceHold painter{
             guarded(context, [&] { return fz_new_draw_device(context, fz_identity, pixmap.get()); }), {context}};
+        const Paths& path = clip.mask ? clip.within : clip.rectangle ? kNoPaths : clip.area;
+        const PathHold outline{path.empty() ? nullptr : guarded(context, [&] { return clipPathOf(context, path); }),
+                               {context}};
         guarded(context, [&] {
+            if (outline != nullptr) fz_clip_path(context, painter.get(), outline.get(), 1, place, fz_infinite_rect);
+            if (clip.mask)
+                fz_clip_image_mask(context, painter.get(), clip.mask.get(), fz_concat(clip.maskCtm, place),
+                                   fz_infinite_rect);
             draw(painter.get(), place);
+            if (clip.mask) fz_pop_clip(context, painter.get());
+            if (outline != nullptr) fz_pop_clip(context, painter.get());
             fz_close_device(context, painter.get());
         });
     }
-    // The pixmap's unit square, y down, back onto the box.
-    const fz_matrix onBox = fz_make_matrix(box.x1 - box.x0, 0, 0, -(box.y1 - box.y0), box.x0, box.y1);
-    const ImageCorners corners{vdcAt(onBox, 0, 0), vdcAt(onBox, 1, 0), vdcAt(onBox, 1, 1).y};
-    device.builder->image(corners, cellsOf(context, pixmap.get(), false));
+    placeCovered(context, device, pixmap.get(), box);
+}
+
+fz_rect boundsOf(fz_matrix ctm) { return fz_transform_rect(fz_unit_rect, ctm); }
+
+// Whether the image's cells are no larger than two pixels of a redrawing,
+// so that cutting it at cell edges moves its edges by at most one.
+bool fineCells(const PageDevice& device, const fz_image* image, fz_matrix ctm) {
+    const double across = std::hypot(ctm.a, ctm.b) / image->w, down = std::hypot(ctm.c, ctm.d) / image->h;
+    return std::max(across, down) * redrawScale(device) <= 2;
+}
+
+// The unit-square part of an axis-parallel image that lies inside a
+// rectangular clip, as whole cells: those whose centres are inside.
+std::optional<PixelBox> cellsInside(const Clip& clip, const fz_image* image, fz_matrix ctm) {
+    const fz_rect unit = fz_intersect_rect(fz_transform_rect(rectOf(clip.bounds), fz_invert_matrix(ctm)), fz_unit_rect);
+    const PixelBox cells{
+        static_cast<int>(std::lround(unit.x0 * image->w)), static_cast<int>(std::lround(unit.y0 * image->h)),
+        static_cast<int>(std::lround(unit.x1 * image->w)), static_cast<int>(std::lround(unit.y1 * image->h))};
+    if (cells.x1 <= cells.x0 || cells.y1 <= cells.y0) return std::nullopt;
+    return cells;
+}
+
+bool axisParallel(fz_matrix ctm) { return (ctm.b == 0 && ctm.c == 0) || (ctm.a == 0 && ctm.d == 0); }
+
+// An image the cell array can take, cut to a rectangular clip at cell edges.
+void placeImageCells(fz_context* context, PageDevice& device, fz_image* image, fz_matrix ctm, PixelBox cells) {
+    const fz_matrix part =
+        fz_concat(fz_make_matrix(static_cast<float>(cells.x1 - cells.x0) / image->w, 0, 0,
+                                 static_cast<float>(cells.y1 - cells.y0) / image->h,
+                                 static_cast<float>(cells.x0) / image->w, static_cast<float>(cells.y0) / image->h),
+                  ctm);
+    const std::optional<Placement> placement = placeImage(part);
+    if (!placement) return;
+    int w = 0, h = 0;
+    const PixmapHold decoded{
+        guarded(context, [&] { return fz_get_pixmap_from_image(context, image, nullptr, nullptr, &w, &h); }),
+        {context}};
+    const PixmapHold pixmap{guarded(context, [&] { return convertible(context, decoded.get()); }), {context}};
+    // The decoded pixmap can be subsampled: scale the cells to its size.
+    const int pw = fz_pixmap_width(context, pixmap.get()), ph = fz_pixmap_height(context, pixmap.get());
+    const PixelBox scaled{cells.x0 * pw / image->w, cells.y0 * ph / image->h,
+                          std::max(cells.x0 * pw / image->w + 1, cells.x1 * pw / image->w),
+                          std::max(cells.y0 * ph / image->h + 1, cells.y1 * ph / image->h)};
+    device.builder->image(placement->corners, cellsOf(context, pixmap.get(), placement->transpose, scaled));
 }
 
 void fillImage(fz_context* context, fz_device* dev, fz_image* image, fz_matrix ctm, float alpha,
@@ -447,20 +607,26 @@ void fillImage(fz_context* context, fz_device* dev, fz_image* image, fz_matrix c
     PageDevice& device = deviceOf(dev);
     if (!drawing(device)) return;
     if (alpha < 1) device.builder->warn("transparency", "transparency: colours are mixed with white by their opacity");
-    const int side = std::max(image->w, image->h);
-    if (!placeImage(ctm) || side > kMaximumSide) {
-        if (side <= kMaximumSide)
-            device.builder->warn("image-rotation", "rotated images are drawn upright on their bounding box");
-        drawUpright(context, device, fz_transform_rect(fz_unit_rect, ctm), [&](fz_device* draw, fz_matrix place) {
-            fz_fill_image(context, draw, image, fz_concat(ctm, place), alpha, params);
-        });
+    const Clip& clip = device.clips.back();
+    const fz_rect box = boundsOf(ctm);
+    if (fz_is_empty_rect(fz_intersect_rect(box, rectOf(clip.bounds)))) return;
+    const bool placeable = placeImage(ctm).has_value() && std::max(image->w, image->h) <= kMaximumSide;
+    const bool whole = clip.rectangle && contains(clip.bounds, {std::lround(box.x0), std::lround(box.y0),
+                                                                std::lround(box.x1), std::lround(box.y1)});
+    if (placeable && (whole || (clip.rectangle && axisParallel(ctm) && fineCells(device, image, ctm)))) {
+        if (const std::optional<PixelBox> cells = cellsInside(clip, image, ctm))
+            placeImageCells(context, device, image, ctm, *cells);
         return;
     }
-    int w = 0, h = 0;
-    const PixmapHold pixmap{
-        guarded(context, [&] { return fz_get_pixmap_from_image(context, image, nullptr, nullptr, &w, &h); }),
-        {context}};
-    placePixmap(context, device, pixmap.get(), ctm);
+    if (!placeImage(ctm)) device.builder->warn("image-rotation", "rotated and skewed images are redrawn by MuPDF");
+    if (!clip.rectangle) device.builder->warn("image-clip", "images under a clip path are redrawn by MuPDF, clipped");
+    const double pixelSide =
+        std::sqrt(std::abs(static_cast<double>(ctm.a) * ctm.d - static_cast<double>(ctm.b) * ctm.c) /
+                  (static_cast<double>(image->w) * image->h));
+    const double scale = std::max(redrawScale(device), pixelSide > 0 ? 1 / pixelSide : 0.0);
+    redraw(context, device, box, scale, [&](fz_device* draw, fz_matrix place) {
+        fz_fill_image(context, draw, image, fz_concat(ctm, place), alpha, params);
+    });
 }
 
 // The set pixels of a stencil mask as rings in fine units: runs of each
@@ -508,9 +674,20 @@ void fillImageMask(fz_context* context, fz_device* dev, fz_image* image, fz_matr
     fillArea(device, maskArea(context, image, ctm), false, toRgb(context, device, space, colour, alpha, params));
 }
 
+// Geometry is clipped to the mask's pixels of at least half coverage;
+// redrawn images and gradients take the mask with its grey levels.
 void clipImageMask(fz_context* context, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect) {
     PageDevice& device = deviceOf(dev);
-    pushClip(device, maskArea(context, image, ctm));
+    const Clip outer = device.clips.back();
+    Clip clip = makeClip(intersect(outer.area, maskArea(context, image, ctm)));
+    const fz_rect box = fz_intersect_rect(fz_transform_rect(fz_unit_rect, ctm), rectOf(outer.bounds));
+    clip.bounds = {static_cast<ClipperLib::cInt>(std::floor(box.x0)), static_cast<ClipperLib::cInt>(std::floor(box.y0)),
+                   static_cast<ClipperLib::cInt>(std::ceil(box.x1)), static_cast<ClipperLib::cInt>(std::ceil(box.y1))};
+    clip.rectangle = false;
+    clip.mask = {fz_keep_image(context, image), [context](fz_image* kept) { fz_drop_image(context, kept); }};
+    clip.maskCtm = ctm;
+    if (!outer.rectangle) clip.within = outer.area;
+    device.clips.push_back(std::move(clip));
 }
 
 // ---- what a metafile cannot say --------------------------------------------------
@@ -519,13 +696,11 @@ void fillShade(fz_context* context, fz_device* dev, fz_shade* shade, fz_matrix c
                fz_color_params params) {
     PageDevice& device = deviceOf(dev);
     if (!drawing(device)) return;
-    const Clip& clip = device.clips.back();
-    device.builder->warn("gradient", clip.rectangle ? "gradients are drawn as images rendered by MuPDF"
-                                                    : "gradients are drawn as images rendered by MuPDF, "
-                                                      "on the bounding box of their clip");
-    drawUpright(context, device, fz_bound_shade(context, shade, ctm), [&](fz_device* draw, fz_matrix place) {
-        fz_fill_shade(context, draw, shade, fz_concat(ctm, place), alpha, params);
-    });
+    device.builder->warn("gradient", "gradients are drawn as images rendered by MuPDF");
+    redraw(context, device, fz_bound_shade(context, shade, ctm), redrawScale(device),
+           [&](fz_device* draw, fz_matrix place) {
+               fz_fill_shade(context, draw, shade, fz_concat(ctm, place), alpha, params);
+           });
 }
 
 void popClip(fz_context*, fz_device* dev) {

@@ -98,10 +98,20 @@ def pagesPdf(contents, path, resources=b"<< >>", extraObjects=()):
     pdf(objects, path)
 
 
+def gradientPixels(w=16, h=12):
+    """RGB samples of a small image whose colours change along both axes."""
+    return bytes(c for y in range(h) for x in range(w) for c in (x * 16, y * 20, 255 - x * 16))
+
+
+def imageStream(samples, w, h, space="DeviceRGB", extra=""):
+    return stream(samples, f"/Type /XObject /Subtype /Image /Width {w} /Height {h} /ColorSpace /{space} "
+                           f"/BitsPerComponent 8 {extra}".strip().encode())
+
+
 def imagePdf(path):
     """An RGB image upright, one rotated and a grey one, with a soft alpha mask on the first."""
     w, h = 16, 12
-    rgb = bytes(c for y in range(h) for x in range(w) for c in (x * 16, y * 20, 255 - x * 16))
+    rgb = gradientPixels(w, h)
     grey = bytes((x * 16) ^ (y * 20) for y in range(h) for x in range(w))
     alpha = bytes(255 if (x - 8) ** 2 + (y - 6) ** 2 < 30 else 60 for y in range(h) for x in range(w))
     content = (b"q 160 0 0 120 20 20 cm /Im1 Do Q "
@@ -109,11 +119,51 @@ def imagePdf(path):
                b"q 120 0 0 90 250 190 cm /Im2 Do Q "
                b"q 0 100 -80 0 200 180 cm /Im3 Do Q")
     resources = b"<< /XObject << /Im1 5 0 R /Im2 6 0 R /Im3 7 0 R >> >>"
+    extra = [imageStream(rgb, w, h), imageStream(grey, w, h, "DeviceGray"),
+             imageStream(rgb, w, h, extra="/SMask 8 0 R"), imageStream(alpha, w, h, "DeviceGray")]
+    pagesPdf([content], path, resources, extra)
+
+
+def circlePath(cx, cy, r):
+    """A circle of four cubic Béziers, as PDF path operators."""
+    k = 0.5523 * r
+    return (f"{cx + r} {cy} m {cx + r} {cy + k} {cx + k} {cy + r} {cx} {cy + r} c "
+            f"{cx - k} {cy + r} {cx - r} {cy + k} {cx - r} {cy} c "
+            f"{cx - r} {cy - k} {cx - k} {cy - r} {cx} {cy - r} c "
+            f"{cx + k} {cy - r} {cx + r} {cy - k} {cx + r} {cy} c h").encode()
+
+
+def clippedImagePdf(path):
+    """Images cut by their clips over a striped background: a coarse image
+    under a circle, a rotated one and a fine one partly outside rectangles,
+    and a coarse one partly outside a rectangle."""
+    fw, fh = 192, 128  # cells finer than a point: cut at cell edges
+    fine = zlib.compress(bytes(c for y in range(fh) for x in range(fw) for c in (255 - x, (x + y) % 64 * 4, y * 2)))
+    stripes = b" ".join(f"0.{k % 2 + 6} g {k * 20} 0 10 300 re f".encode() for k in range(20))
+    content = (stripes + b" " +
+               b"q " + circlePath(100, 200, 70) + b" W n 160 0 0 120 20 140 cm /Im1 Do Q "
+               b"q 220 160 160 120 re W n 0.866 0.5 -0.5 0.866 0 0 cm 120 0 0 90 320 0 cm /Im1 Do Q "
+               b"q 40 20 100 60 re W n 150 0 0 100 20 10 cm /Im2 Do Q "
+               b"q 200 20 90 70 re W n 160 0 0 120 170 -5 cm /Im1 Do Q")
+    resources = b"<< /XObject << /Im1 5 0 R /Im2 6 0 R >> >>"
+    extra = [imageStream(gradientPixels(), 16, 12), imageStream(fine, fw, fh, extra="/Filter /FlateDecode")]
+    pagesPdf([content], path, resources, extra)
+
+
+def shadingPdf(path):
+    """An axial shading under a circle and a radial one under a triangle,
+    drawn with the sh operator over a striped background."""
+    stripes = b" ".join(f"0.{k % 2 + 6} g 0 {k * 20} 400 10 re f".encode() for k in range(15))
+    content = (stripes + b" q " + circlePath(110, 150, 90) + b" W n /Sh1 sh Q "
+               b"q 230 40 m 380 40 l 305 260 l h W n /Sh2 sh Q")
+    resources = b"<< /Shading << /Sh1 5 0 R /Sh2 6 0 R >> >>"
+    red_blue = b"<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"
+    yellow_green = b"<< /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >>"
     extra = [
-        stream(rgb, f"/Type /XObject /Subtype /Image /Width {w} /Height {h} /ColorSpace /DeviceRGB /BitsPerComponent 8".encode()),
-        stream(grey, f"/Type /XObject /Subtype /Image /Width {w} /Height {h} /ColorSpace /DeviceGray /BitsPerComponent 8".encode()),
-        stream(rgb, f"/Type /XObject /Subtype /Image /Width {w} /Height {h} /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 8 0 R".encode()),
-        stream(alpha, f"/Type /XObject /Subtype /Image /Width {w} /Height {h} /ColorSpace /DeviceGray /BitsPerComponent 8".encode()),
+        b"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 150 200 150] /Function " + red_blue +
+        b" /Extend [true true] >>",
+        b"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [305 120 0 305 120 120] /Function " + yellow_green +
+        b" /Extend [true true] >>",
     ]
     pagesPdf([content], path, resources, extra)
 
@@ -149,6 +199,8 @@ def main():
              [b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
               b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"])
     imagePdf(os.path.join(out, "images.pdf"))
+    clippedImagePdf(os.path.join(out, "clipped-images.pdf"))
+    shadingPdf(os.path.join(out, "shading.pdf"))
     pagesPdf(vectorPages(3), os.path.join(out, "three-pages.pdf"))
 
     # Bad input.
