@@ -46,7 +46,7 @@ done
 # must pass check --strict as well.
 if [ -x "$build/cgmtarget-convert" ]; then
   mkdir -p "$work/convert"
-  for document in tests/data/convert/*.svg tests/data/convert/*.pdf; do
+  for document in tests/data/convert/*.svg tests/data/convert/*.pdf tests/data/convert/*.xps; do
     "$build/cgmtarget" convert -q "$document" --out-dir "$work/convert"
   done
   for file in "$work"/convert/*.cgm; do

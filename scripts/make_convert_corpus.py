@@ -3,12 +3,13 @@
 row of the mapping in docs/convert.md, PDFs from gnuplot and matplotlib when
 they are installed, and the bad inputs. Run as
     scripts/make_convert_corpus.py OUT_DIR
-PDFs are written by hand (small content streams) and with mutool; nothing is
-downloaded."""
+PDFs are written by hand (small content streams) and with mutool, the XPS
+document with zipfile; nothing is downloaded."""
 import os
 import shutil
 import subprocess
 import sys
+import zipfile
 import zlib
 
 SVG_HEAD = '<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="0 0 {w} {h}">\n'
@@ -168,6 +169,47 @@ def shadingPdf(path):
     pagesPdf([content], path, resources, extra)
 
 
+XPS_PAGE = """<FixedPage xmlns="http://schemas.microsoft.com/xps/2005/06" Width="400" Height="300" xml:lang="en">
+<Path Data="M 10,10 L 390,10 390,290 10,290 Z" Fill="#FFEEEEFF" Stroke="#FF000080" StrokeThickness="4"/>
+<Path Data="F 0 M 30,40 L 170,40 170,160 30,160 Z M 60,70 L 140,70 140,130 60,130 Z" Fill="#FF228B22"/>
+<Path Data="F 1 M 200,40 L 360,40 360,160 200,160 Z M 240,70 L 320,70 320,130 240,130 Z" Fill="#FF1E90FF"/>
+<Path Data="M 300,230 A 60,40 0 1 1 180,230 A 60,40 0 1 1 300,230 Z" Fill="#FFFFA500" Stroke="#FF000000" StrokeThickness="2"/>
+<Path Data="M 20,270 C 60,180 100,300 150,200" Stroke="#FF800080" StrokeThickness="3" StrokeDashArray="4 2"/>
+<Path Data="M 200,180 L 380,180 380,290 200,290 Z" Clip="M 290,235 L 380,180 380,290 Z" Fill="#FFDC143C"/>
+<Glyphs OriginX="30" OriginY="205" FontRenderingEmSize="20" FontUri="/Resources/missing.ttf" UnicodeString="XPS text" Fill="#FF000000"/>
+</FixedPage>
+"""
+
+
+def xpsDocument(path):
+    """A one-page XPS document (a zip of XML parts) of paths, fill rules,
+    an arc, a dashed curve, a clipped path and a line of glyphs. The font
+    part is left out, so that no font file is copied into the corpus: MuPDF
+    sets the glyphs in its own Times and says so."""
+    parts = {
+        "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8"?>\n'
+        '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="fdseq" ContentType="application/vnd.ms-package.xps-fixeddocumentsequence+xml"/>'
+        '<Default Extension="fdoc" ContentType="application/vnd.ms-package.xps-fixeddocument+xml"/>'
+        '<Default Extension="fpage" ContentType="application/vnd.ms-package.xps-fixedpage+xml"/></Types>\n',
+        "_rels/.rels": '<?xml version="1.0" encoding="UTF-8"?>\n'
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="R1" Type="http://schemas.microsoft.com/xps/2005/06/fixedrepresentation" '
+        'Target="/FixedDocumentSequence.fdseq"/></Relationships>\n',
+        "FixedDocumentSequence.fdseq": '<FixedDocumentSequence xmlns="http://schemas.microsoft.com/xps/2005/06">'
+        '<DocumentReference Source="/Documents/1/FixedDocument.fdoc"/></FixedDocumentSequence>\n',
+        "Documents/1/FixedDocument.fdoc": '<FixedDocument xmlns="http://schemas.microsoft.com/xps/2005/06">'
+        '<PageContent Source="/Documents/1/Pages/1.fpage"/></FixedDocument>\n',
+        "Documents/1/Pages/1.fpage": XPS_PAGE,
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as package:
+        for name, text in parts.items():
+            info = zipfile.ZipInfo(name, date_time=(2000, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            package.writestr(info, text)
+
+
 def vectorPages(count):
     """Pages of technical-drawing-like vector content, each a little different."""
     pages = []
@@ -201,6 +243,7 @@ def main():
     imagePdf(os.path.join(out, "images.pdf"))
     clippedImagePdf(os.path.join(out, "clipped-images.pdf"))
     shadingPdf(os.path.join(out, "shading.pdf"))
+    xpsDocument(os.path.join(out, "paths.xps"))
     pagesPdf(vectorPages(3), os.path.join(out, "three-pages.pdf"))
 
     # Bad input.

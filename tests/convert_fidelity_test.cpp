@@ -130,7 +130,7 @@ const FidelityCase kCases[] = {
     {"shapes.svg", 0.01},      {"fill-rules.svg", 0.01}, {"clip.svg", 0.01},       {"gradient.svg", 0.02},
     {"dashes.pdf", 0.03},      {"images.pdf", 0.08},     {"text.svg", 0.06},       {"pdf-text.pdf", 0.05},
     {"three-pages.pdf", 0.02}, {"gnuplot.pdf", 0.05},    {"matplotlib.pdf", 0.06}, {"clipped-images.pdf", 0.02},
-    {"shading.pdf", 0.02},
+    {"shading.pdf", 0.02},     {"paths.xps", 0.02},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ConvertFidelity, testing::ValuesIn(kCases),

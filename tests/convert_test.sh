@@ -25,7 +25,7 @@ run() {
 }
 
 # Every corpus document converts and every metafile passes check.
-for document in "$corpus"/*.pdf "$corpus"/*.svg; do
+for document in "$corpus"/*.pdf "$corpus"/*.svg "$corpus"/*.xps; do
     run "$document" --out-dir good
     [ "$status" -eq 0 ] || fail "$(basename "$document"): exit $status: $errors"
 done
