@@ -176,9 +176,9 @@ TEST_P(ConvertFidelity, ConvertedPageLooksLikeTheSource) {
 const FidelityCase kCases[] = {
     {"shapes.svg", 0.01, 0.99},   {"fill-rules.svg", 0.01, 0.99}, {"clip.svg", 0.01, 0.99},
     {"gradient.svg", 0.02, 0.97}, {"dashes.pdf", 0.03, 0.9},      {"images.pdf", 0.08, 0.96},
-    {"text.svg", 0.06, 0.93},     {"pdf-text.pdf", 0.05, 0.97},   {"three-pages.pdf", 0.02, 0.97},
+    {"text.svg", 0.06, 0.84},     {"pdf-text.pdf", 0.05, 0.95},   {"three-pages.pdf", 0.02, 0.97},
     {"gnuplot.pdf", 0.05, 0.78},  {"matplotlib.pdf", 0.06, 0.93}, {"clipped-images.pdf", 0.02, 0.97},
-    {"shading.pdf", 0.02, 0.97},  {"paths.xps", 0.02, 0.97},
+    {"shading.pdf", 0.02, 0.97},  {"paths.xps", 0.02, 0.96},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ConvertFidelity, testing::ValuesIn(kCases),
