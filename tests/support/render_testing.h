@@ -1,6 +1,6 @@
 // Helpers for the renderer's tests: metafiles written through the plug-in
-// with the reference host, metafiles built element by element for what the
-// plug-in never writes, and probes that look at the rendered pixels.
+// with the reference host (those built element by element are in
+// metafile_builder.h), and probes that look at the rendered pixels.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,12 +18,9 @@
 #include "format/header.h"
 #include "host/reference_host.h"
 #include "render/renderer.h"
+#include "tests/support/metafile_builder.h"
 
 namespace cgmtest {
-
-namespace element = cgmformat::element;
-
-using Bytes = std::vector<uint8_t>;
 
 // ---- metafiles through the plug-in -----------------------------------------
 
@@ -262,91 +259,6 @@ private:
     cgmhost::MemorySink sink_;
     PictureInfo picture_{};
     CgmTarget* target_ = nullptr;
-};
-
-// ---- metafiles built element by element ------------------------------------
-
-// Element data in the default precisions: 16-bit integers, indexes and
-// VDC, 8-bit colours, fixed-point 16.16 reals.
-class Data {
-public:
-    Data& byte(int value) {
-        bytes_.push_back(static_cast<uint8_t>(value));
-        return *this;
-    }
-    Data& word(int value) { return byte(value >> 8).byte(value); }
-    Data& point(int x, int y) { return word(x).word(y); }
-    Data& real(double value) {
-        const auto whole = static_cast<int32_t>(std::floor(value));
-        const auto fraction = static_cast<int32_t>(std::lround((value - whole) * 65536));
-        return word(whole).word(fraction);
-    }
-    Data& rgb(int r, int g, int b) { return byte(r).byte(g).byte(b); }
-    Data& string(const std::string& text) {
-        byte(static_cast<int>(text.size()));
-        bytes_.insert(bytes_.end(), text.begin(), text.end());
-        return *this;
-    }
-    Data& raw(const Bytes& bytes) {
-        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
-    const Bytes& bytes() const { return bytes_; }
-
-private:
-    Bytes bytes_;
-};
-
-class MetafileBuilder {
-public:
-    // BEGIN METAFILE and METAFILE VERSION.
-    MetafileBuilder() {
-        add(element::kBeginMetafile, Data().string("built"));
-        add(element::kMetafileVersion, Data().word(1));
-    }
-
-    // One element: the short header form below 31 bytes, else the long one,
-    // in partitions of at most 32766 bytes (an even length, so that no pad
-    // byte falls inside the data).
-    MetafileBuilder& add(cgmformat::ElementCode code, const Data& data = Data()) {
-        const auto length = static_cast<uint32_t>(data.bytes().size());
-        if (length <= cgmformat::kMaxShortFormLength) {
-            word(cgmformat::packHeaderWord(code, length));
-            bytes_.insert(bytes_.end(), data.bytes().begin(), data.bytes().end());
-        } else {
-            word(cgmformat::packHeaderWord(code, cgmformat::kLongFormLength));
-            constexpr uint32_t kPartition = cgmformat::kMaxPartitionLength - 1;
-            for (uint32_t at = 0; at == 0 || at < length; at += kPartition) {
-                const uint32_t part = std::min(kPartition, length - at);
-                word(cgmformat::packPartitionWord(part, at + part < length));
-                bytes_.insert(bytes_.end(), data.bytes().begin() + at, data.bytes().begin() + at + part);
-            }
-        }
-        if (length % 2 != 0) bytes_.push_back(0);
-        return *this;
-    }
-
-    // BEGIN PICTURE, VDC EXTENT and any descriptor elements, then the body.
-    MetafileBuilder& beginPicture(int x1, int y1, int x2, int y2,
-                                  const std::function<void(MetafileBuilder&)>& descriptor = {}) {
-        add(element::kBeginPicture, Data().string("picture"));
-        add(element::kVdcExtent, Data().point(x1, y1).point(x2, y2));
-        if (descriptor) descriptor(*this);
-        return add(element::kBeginPictureBody);
-    }
-    MetafileBuilder& endPicture() { return add(element::kEndPicture); }
-    Bytes finish() {
-        add(element::kEndMetafile);
-        return bytes_;
-    }
-    const Bytes& bytes() const { return bytes_; }
-
-private:
-    void word(int value) {
-        bytes_.push_back(static_cast<uint8_t>(value >> 8));
-        bytes_.push_back(static_cast<uint8_t>(value));
-    }
-    Bytes bytes_;
 };
 
 // ---- looking at pixels -----------------------------------------------------
