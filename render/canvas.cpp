@@ -6,6 +6,8 @@
 #include <numbers>
 #include <string>
 
+#include "format/enumerations.h"
+
 namespace cgmrender {
 namespace {
 
@@ -48,11 +50,15 @@ constexpr cairo_line_join_t kJoins[] = {
 static_assert(std::size(kJoins) == 4, "join indicators 1 to 4");
 
 cairo_line_cap_t capOf(int64_t indicator) {
-    return indicator >= 1 && indicator <= 5 ? kCaps[indicator - 1] : CAIRO_LINE_CAP_BUTT;
+    namespace cap = cgmformat::line_cap;
+    return indicator >= cap::kUnspecified && indicator <= cap::kTriangle ? kCaps[indicator - cap::kUnspecified]
+                                                                         : CAIRO_LINE_CAP_BUTT;
 }
 
 cairo_line_join_t joinOf(int64_t indicator) {
-    return indicator >= 1 && indicator <= 4 ? kJoins[indicator - 1] : CAIRO_LINE_JOIN_MITER;
+    namespace join = cgmformat::line_join;
+    return indicator >= join::kUnspecified && indicator <= join::kBevel ? kJoins[indicator - join::kUnspecified]
+                                                                        : CAIRO_LINE_JOIN_MITER;
 }
 
 // The hatch styles: one or two line directions in VDC.
