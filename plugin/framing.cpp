@@ -22,6 +22,7 @@
 #include "format/private_records.h"
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/colour.h"
+#include "plugin/encoder/direct_colour.h"
 #include "plugin/encoder/host_resources.h"
 #include "plugin/encoder/profile.h"
 #include "plugin/encoder/word_elements.h"

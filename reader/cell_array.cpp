@@ -5,13 +5,14 @@
 // run-length rows hold pairs of a count (an integer) and a colour.
 #include <algorithm>
 
+#include "format/enumerations.h"
 #include "reader/decoding.h"
 
 namespace cgmread::detail {
 namespace {
 
-constexpr int64_t kPacked = 1;
-constexpr int64_t kRunLength = 0;
+constexpr int64_t kPacked = cgmformat::cell_representation::kPacked;
+constexpr int64_t kRunLength = cgmformat::cell_representation::kRunLength;
 
 bool validPrecision(int64_t bits) {
     return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "format/elements.h"
+#include "format/metafile_defaults.h"
 
 namespace cgmread {
 
@@ -203,32 +204,34 @@ struct Element {
 // (exponent and fraction bits 9/23 or 12/52) or fixed point (whole and
 // fraction bits 16/16 or 32/32).
 struct RealPrecision {
-    bool fixed = true;
-    int64_t whole = 16;  // exponent bits for floating point
-    int64_t fraction = 16;
+    bool fixed = cgmformat::metafile_default::kRealForm == cgmformat::real_form::kFixedPoint;
+    int64_t whole = cgmformat::metafile_default::kRealWholeBits;  // exponent bits for floating point
+    int64_t fraction = cgmformat::metafile_default::kRealFractionBits;
     bool operator==(const RealPrecision&) const = default;
 };
 
 // What the metafile has declared so far, starting from the standard's
 // defaults.
 struct DecoderState {
-    int integerBits = 16;
-    int indexBits = 16;
-    int colourBits = 8;
-    int colourIndexBits = 8;
-    int nameBits = 16;
+    int integerBits = cgmformat::metafile_default::kIntegerPrecision;
+    int indexBits = cgmformat::metafile_default::kIndexPrecision;
+    int colourBits = cgmformat::metafile_default::kColourPrecision;
+    int colourIndexBits = cgmformat::metafile_default::kColourIndexPrecision;
+    int nameBits = cgmformat::metafile_default::kNamePrecision;
     RealPrecision real;
-    uint32_t maximumColourIndex = 63;
-    int colourComponents = 3;  // 4 under the CMYK colour model
-    bool realVdc = false;
+    uint32_t maximumColourIndex = cgmformat::metafile_default::kMaximumColourIndex;
+    int colourComponents = 3;  // of RGB, the default colour model; 4 under CMYK
+    bool realVdc = cgmformat::metafile_default::kVdcType == cgmformat::vdc_type::kReal;
     // Picture descriptor and control settings: back to these at each
     // BEGIN PICTURE.
-    int vdcIntegerBits = 16;
+    int vdcIntegerBits = cgmformat::metafile_default::kVdcIntegerPrecision;
     RealPrecision vdcReal;
-    bool directColour = false;
-    int lineWidthMode = 1;  // 0 absolute (VDC), else a real: 1 scaled, 2 fractional, 3 mm
-    int markerSizeMode = 1;
-    int edgeWidthMode = 1;
+    bool directColour = cgmformat::metafile_default::kColourSelectionMode == cgmformat::colour_selection_mode::kDirect;
+    // A specification mode: absolute (VDC), or a real that is scaled,
+    // fractional or millimetres.
+    int lineWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
+    int markerSizeMode = cgmformat::metafile_default::kWidthSpecificationMode;
+    int edgeWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
 
     void beginPicture();
 };

@@ -15,14 +15,25 @@ constexpr const char* kStandardInput = "-";
 
 std::string reason(const char* fallback) { return errno != 0 ? std::strerror(errno) : fallback; }
 
-bool readStream(std::FILE* file, std::vector<uint8_t>& bytes) {
+}  // namespace
+
+bool readToEnd(std::FILE* file, std::vector<uint8_t>& bytes) {
     uint8_t chunk[65536];
     size_t got = 0;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
     return std::ferror(file) == 0;
 }
 
-}  // namespace
+FileRead readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return FileRead::kCannotOpen;
+    const bool read = readToEnd(file, bytes);
+    const int reason = errno;
+    std::fclose(file);
+    errno = reason;
+    return read ? FileRead::kRead : FileRead::kCannotRead;
+}
 
 bool startsWithBeginMetafile(std::span<const uint8_t> bytes) {
     if (bytes.size() < 2) return false;
@@ -36,7 +47,7 @@ bool readInputFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
     bytes.clear();
     errno = 0;
     if (path == kStandardInput) {
-        if (readStream(stdin, bytes)) return true;
+        if (readToEnd(stdin, bytes)) return true;
         error = "cannot read standard input: " + reason("read error");
         return false;
     }
@@ -45,15 +56,12 @@ bool readInputFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
         error = "cannot read " + path + ": it is a directory";
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = "cannot open " + path + ": " + reason("unknown error");
-        return false;
+    switch (readWholeFile(path, bytes)) {
+        case FileRead::kRead: return true;
+        case FileRead::kCannotOpen: error = "cannot open " + path + ": " + reason("unknown error"); break;
+        case FileRead::kCannotRead: error = "cannot read " + path + ": " + reason("read error"); break;
     }
-    const bool read = readStream(file, bytes);
-    if (!read) error = "cannot read " + path + ": " + reason("read error");
-    std::fclose(file);
-    return read;
+    return false;
 }
 
 }  // namespace cgmread

@@ -1,12 +1,24 @@
-// Reading a whole metafile into memory, for the tools.
+// Reading a whole file into memory, for the tools: metafiles, scenes and
+// the images they name.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace cgmread {
+
+// Every byte of the stream from where it stands to its end, appended to
+// bytes; false on a read error, errno saying why.
+bool readToEnd(std::FILE* file, std::vector<uint8_t>& bytes);
+
+enum class FileRead { kRead, kCannotOpen, kCannotRead };
+
+// Every byte of the file at path (a name like any other, "-" too) in
+// bytes; when it is not kRead, errno says why.
+FileRead readWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 // The bytes of the file at path, or of standard input for "-". False, with a
 // message naming the path and the reason in error, when it cannot be read.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "format/elements.h"
+#include "format/enumerations.h"
 
 namespace cgmread {
 namespace {
@@ -17,7 +18,6 @@ constexpr int64_t kDefaultCharacterSet = 1;
 constexpr uint8_t kFirstLatin1Letter = 0xA0;
 constexpr uint8_t kLongString = 255;
 constexpr uint16_t kMoreSegments = 0x8000;
-constexpr int64_t kStrokePrecision = 2;
 
 bool is(const Element& e, cgmformat::ElementCode code) { return e.is(code); }
 
@@ -135,7 +135,7 @@ void StrictChecker::checkText(const Element& e, const DecoderState& state) {
         interchange(e, e.name() + ": byte " + hexByte(static_cast<uint8_t>(*high)) +
                            " in its string, but no ISO 8859-1 set is declared and selected as the alternate set");
     }
-    if (textTurned_ && textPrecision_ != kStrokePrecision && !reportedPrecision_) {
+    if (textTurned_ && textPrecision_ != cgmformat::text_precision::kStroke && !reportedPrecision_) {
         interchange(e, e.name() +
                            " laid out by orientation, path or alignment, but TEXT PRECISION is not stroke: "
                            "readers may ignore all three");

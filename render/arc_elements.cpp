@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "format/enumerations.h"
 #include "render/canvas.h"
 #include "render/conics.h"
 #include "render/handlers.h"
@@ -17,7 +18,7 @@ using cgmread::Point;
 
 constexpr double kFullTurn = 2 * std::numbers::pi;
 
-enum Closure : int64_t { kPie = 0, kChord = 1 };
+namespace close_type = cgmformat::close_type;
 
 // Adds the arc around centre from angle start to angle end, turning in the
 // positive direction or against it; equal angles give the whole circle.
@@ -31,16 +32,16 @@ void addCircularArc(cairo_t* cairo, const Point& centre, double radius, double s
 }
 
 void addClosure(cairo_t* cairo, const Point& centre, int64_t closure) {
-    if (closure == kPie) cairo_line_to(cairo, centre.x, centre.y);
+    if (closure == close_type::kPie) cairo_line_to(cairo, centre.x, centre.y);
     cairo_close_path(cairo);
 }
 
 int64_t closureOf(Interpreter& interpreter, const Element& element, size_t at) {
-    int64_t closure = kChord;
-    if (!integerAt(element, at, closure)) return kChord;
-    if (closure != kPie && closure != kChord) {
+    int64_t closure = close_type::kChord;
+    if (!integerAt(element, at, closure)) return close_type::kChord;
+    if (closure != close_type::kPie && closure != close_type::kChord) {
         interpreter.warnOnce(element, "close type " + std::to_string(closure) + " is drawn as a chord");
-        return kChord;
+        return close_type::kChord;
     }
     return closure;
 }
@@ -179,7 +180,7 @@ void drawArcThreePointClose(Interpreter& interpreter, const Element& element) {
     const int64_t closure = closureOf(interpreter, element, 3);
     drawArea(interpreter, element, [&arc, closure](cairo_t* cairo) {
         addThreePointArc(cairo, arc);
-        addClosure(cairo, arc.circle ? arc.circle->centre : arc.start, arc.circle ? closure : kChord);
+        addClosure(cairo, arc.circle ? arc.circle->centre : arc.start, arc.circle ? closure : close_type::kChord);
     });
 }
 

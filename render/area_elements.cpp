@@ -4,6 +4,7 @@
 #include <numbers>
 #include <utility>
 
+#include "format/enumerations.h"
 #include "render/canvas.h"
 #include "render/conics.h"
 #include "render/handlers.h"
@@ -23,7 +24,7 @@ void addPolygon(cairo_t* cairo, std::span<const Point> points) {
 }
 
 // POLYGON SET edge flags.
-enum EdgeFlag : int64_t { kInvisible = 0, kVisible = 1, kCloseInvisible = 2, kCloseVisible = 3 };
+namespace edge_out_flag = cgmformat::edge_out_flag;
 
 struct SetVertex {
     Point point;
@@ -41,7 +42,8 @@ std::vector<SetVertex> setVertices(const Element& element) {
 }
 
 bool closesSubpolygon(const std::vector<SetVertex>& vertices, size_t i) {
-    return vertices[i].flag == kCloseInvisible || vertices[i].flag == kCloseVisible || i + 1 == vertices.size();
+    return vertices[i].flag == edge_out_flag::kCloseInvisible || vertices[i].flag == edge_out_flag::kCloseVisible ||
+           i + 1 == vertices.size();
 }
 
 // Calls edge(from, to, visible) for every edge, subpolygon by subpolygon.
@@ -51,7 +53,8 @@ void forEachSetEdge(const std::vector<SetVertex>& vertices, EdgeFunction edge) {
     for (size_t i = 0; i < vertices.size(); ++i) {
         const bool closes = closesSubpolygon(vertices, i);
         const size_t next = closes ? first : i + 1;
-        const bool visible = vertices[i].flag == kVisible || vertices[i].flag == kCloseVisible;
+        const bool visible =
+            vertices[i].flag == edge_out_flag::kVisible || vertices[i].flag == edge_out_flag::kCloseVisible;
         edge(vertices[i].point, vertices[next].point, visible, closes);
         if (closes) first = i + 1;
     }

@@ -6,8 +6,13 @@
 #include <numbers>
 #include <string>
 
+#include "format/enumerations.h"
+
 namespace cgmrender {
 namespace {
+
+namespace hatch_index = cgmformat::hatch_index;
+namespace line_type = cgmformat::line_type;
 
 // Dash patterns of the standard's line types, in units of the dash unit.
 struct DashPattern {
@@ -16,10 +21,10 @@ struct DashPattern {
     int count;
 };
 constexpr DashPattern kDashPatterns[] = {
-    {2, {6, 3}, 2},              // dash
-    {3, {1, 2}, 2},              // dot
-    {4, {6, 2, 1, 2}, 4},        // dash-dot
-    {5, {6, 2, 1, 2, 1, 2}, 6},  // dash-dot-dot
+    {line_type::kDash, {6, 3}, 2},
+    {line_type::kDot, {1, 2}, 2},
+    {line_type::kDashDot, {6, 2, 1, 2}, 4},
+    {line_type::kDashDotDot, {6, 2, 1, 2, 1, 2}, 6},
 };
 static_assert(std::size(kDashPatterns) == 4, "the four broken line types");
 
@@ -48,11 +53,15 @@ constexpr cairo_line_join_t kJoins[] = {
 static_assert(std::size(kJoins) == 4, "join indicators 1 to 4");
 
 cairo_line_cap_t capOf(int64_t indicator) {
-    return indicator >= 1 && indicator <= 5 ? kCaps[indicator - 1] : CAIRO_LINE_CAP_BUTT;
+    namespace cap = cgmformat::line_cap;
+    return indicator >= cap::kUnspecified && indicator <= cap::kTriangle ? kCaps[indicator - cap::kUnspecified]
+                                                                         : CAIRO_LINE_CAP_BUTT;
 }
 
 cairo_line_join_t joinOf(int64_t indicator) {
-    return indicator >= 1 && indicator <= 4 ? kJoins[indicator - 1] : CAIRO_LINE_JOIN_MITER;
+    namespace join = cgmformat::line_join;
+    return indicator >= join::kUnspecified && indicator <= join::kBevel ? kJoins[indicator - join::kUnspecified]
+                                                                        : CAIRO_LINE_JOIN_MITER;
 }
 
 // The hatch styles: one or two line directions in VDC.
@@ -62,12 +71,12 @@ struct HatchStyle {
     int count;
 };
 constexpr HatchStyle kHatchStyles[] = {
-    {1, {{{1, 0}}}, 1},           // horizontal
-    {2, {{{0, 1}}}, 1},           // vertical
-    {3, {{{1, 1}}}, 1},           // positive slope
-    {4, {{{1, -1}}}, 1},          // negative slope
-    {5, {{{1, 0}, {0, 1}}}, 2},   // horizontal and vertical crosshatch
-    {6, {{{1, 1}, {1, -1}}}, 2},  // positive and negative slope crosshatch
+    {hatch_index::kHorizontal, {{{1, 0}}}, 1},
+    {hatch_index::kVertical, {{{0, 1}}}, 1},
+    {hatch_index::kPositiveSlope, {{{1, 1}}}, 1},
+    {hatch_index::kNegativeSlope, {{{1, -1}}}, 1},
+    {hatch_index::kHorizontalVertical, {{{1, 0}, {0, 1}}}, 2},
+    {hatch_index::kPositiveNegativeSlope, {{{1, 1}, {1, -1}}}, 2},
 };
 static_assert(std::size(kHatchStyles) == 6, "the six standard hatches");
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <map>
 
+#include "reader/utf8.h"
 #include "render/renderer.h"
 
 namespace cgmrender {
@@ -78,21 +79,6 @@ template <size_t N>
 bool containsAny(const std::string& text, const char* const (&words)[N]) {
     return std::any_of(std::begin(words), std::end(words),
                        [&text](const char* word) { return text.find(word) != std::string::npos; });
-}
-
-std::string utf8(char32_t code) {
-    std::string out;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return out;
 }
 
 }  // namespace
@@ -195,7 +181,7 @@ SymbolFace symbolFace(cairo_t* cairo, const FontChoice& choice, std::string_view
     }
     std::sort(characters.begin(), characters.end());
     std::string text;
-    for (const char32_t code : characters) text += utf8(code);
+    for (const char32_t code : characters) text += cgmread::utf8Of(code);
     // Texts in one font mostly share their characters; the choice, which
     // asks fontconfig and cairo, is made once for each set of them.
     constexpr size_t kMostRemembered = 256;
@@ -231,7 +217,7 @@ bool drawnByte(unsigned char byte, bool symbol) {
     return !symbol || symbolCode(byte) != 0;
 }
 
-std::string characterOf(unsigned char byte, bool symbol) { return utf8(symbol ? symbolCode(byte) : byte); }
+std::string characterOf(unsigned char byte, bool symbol) { return cgmread::utf8Of(symbol ? symbolCode(byte) : byte); }
 
 std::vector<std::string> textCharacters(std::string_view bytes, bool symbol) {
     std::vector<std::string> characters;

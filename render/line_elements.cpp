@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "format/enumerations.h"
 #include "render/canvas.h"
 #include "render/handlers.h"
 #include "render/parameters.h"
@@ -14,7 +15,7 @@ using cgmread::Point;
 
 // The marker shapes, drawn upright in device space around the marker's
 // position; size is the marker's nominal size in device units.
-enum MarkerType : int64_t { kDot = 1, kPlus = 2, kAsterisk = 3, kCircle = 4, kCross = 5 };
+namespace marker_type = cgmformat::marker_type;
 
 void addPlus(cairo_t* cairo, const Point& at, double half) {
     cairo_move_to(cairo, at.x - half, at.y);
@@ -33,9 +34,11 @@ void addCross(cairo_t* cairo, const Point& at, double half) {
 
 void addMarker(cairo_t* cairo, int64_t type, const Point& at, double half) {
     switch (type) {
-        case kPlus: return addPlus(cairo, at, half);
-        case kCross: return addCross(cairo, at, half);
-        case kCircle: cairo_new_sub_path(cairo); return cairo_arc(cairo, at.x, at.y, half, 0, 2 * std::numbers::pi);
+        case marker_type::kPlus: return addPlus(cairo, at, half);
+        case marker_type::kCross: return addCross(cairo, at, half);
+        case marker_type::kCircle:
+            cairo_new_sub_path(cairo);
+            return cairo_arc(cairo, at.x, at.y, half, 0, 2 * std::numbers::pi);
         default:  // asterisk
             addPlus(cairo, at, half);
             return addCross(cairo, at, half);
@@ -44,9 +47,9 @@ void addMarker(cairo_t* cairo, int64_t type, const Point& at, double half) {
 
 int64_t markerType(Interpreter& interpreter, const Element& element) {
     const int64_t type = interpreter.state().marker.type;
-    if (type >= kDot && type <= kCross) return type;
+    if (type >= marker_type::kDot && type <= marker_type::kCross) return type;
     interpreter.warnOnce(element, "marker type " + std::to_string(type) + " is drawn as an asterisk");
-    return kAsterisk;
+    return marker_type::kAsterisk;
 }
 
 // Dots are discs as wide as the other markers.
@@ -84,7 +87,7 @@ void drawMarkers(Interpreter& interpreter, const std::vector<Point>& positions, 
     cairo_identity_matrix(cairo);
     cairo_new_path(cairo);
     cairo_set_source_rgb(cairo, colour.red, colour.green, colour.blue);
-    if (type == kDot) return drawDots(interpreter, positions, size);
+    if (type == marker_type::kDot) return drawDots(interpreter, positions, size);
     for (const Point& position : positions) addMarker(cairo, type, position, size / 2);
     cairo_set_line_width(cairo, std::max(size / 12, interpreter.page().minimumStroke()));
     cairo_set_dash(cairo, nullptr, 0, 0);

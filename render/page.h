@@ -59,8 +59,6 @@ public:
     cgmread::Point toDevice(const cgmread::Point& vdc) const;
     // A VDC vector in device space (the mapping without its offset).
     cgmread::Point vectorToDevice(const cgmread::Point& vdc) const;
-    // True when the VDC y axis runs up the page.
-    bool yUp() const { return matrix_.yy < 0; }
 
     double points(double value) const { return value * unitsPerPoint_; }
     double nominalLineWidth() const { return points(1.0); }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "format/enumerations.h"
 #include "render/fonts.h"
 #include "render/interpreter.h"
 #include "render/text.h"
@@ -229,38 +230,41 @@ Layout layOutStacked(const Walk& walk, const TextFonts& fonts, bool upward) {
     return layout;
 }
 
-enum Horizontal : int64_t { kNormalHorizontal = 0, kLeft = 1, kCentre = 2, kRight = 3, kContinuousHorizontal = 4 };
-enum Vertical : int64_t { kNormalVertical = 0, kTop = 1, kCap = 2, kHalf = 3, kBase = 4, kBottom = 5 };
+namespace halign = cgmformat::horizontal_alignment;
+namespace valign = cgmformat::vertical_alignment;
 
 // What normal alignment stands for on each text path: right, left, up, down.
 struct NormalAlignment {
     int64_t horizontal;
     int64_t vertical;
 };
-constexpr NormalAlignment kNormalAlignments[] = {{kLeft, kBase}, {kRight, kBase}, {kCentre, kBase}, {kCentre, kTop}};
+constexpr NormalAlignment kNormalAlignments[] = {{halign::kLeft, valign::kBase},
+                                                 {halign::kRight, valign::kBase},
+                                                 {halign::kCentre, valign::kBase},
+                                                 {halign::kCentre, valign::kTop}};
 static_assert(std::size(kNormalAlignments) == 4, "one for each text path");
 
 const NormalAlignment& normalAlignment(TextPath path) { return kNormalAlignments[static_cast<size_t>(path)]; }
 
 double alignmentX(const Layout& layout, const TextAttributes& text) {
     const int64_t horizontal =
-        text.horizontal == kNormalHorizontal ? normalAlignment(text.path).horizontal : text.horizontal;
+        text.horizontal == halign::kNormal ? normalAlignment(text.path).horizontal : text.horizontal;
     switch (horizontal) {
-        case kLeft: return layout.left;
-        case kCentre: return (layout.left + layout.right) / 2;
-        case kRight: return layout.right;
+        case halign::kLeft: return layout.left;
+        case halign::kCentre: return (layout.left + layout.right) / 2;
+        case halign::kRight: return layout.right;
         default: return layout.left + text.continuousHorizontal * (layout.right - layout.left);
     }
 }
 
 double alignmentY(const Layout& layout, const TextAttributes& text) {
-    const int64_t vertical = text.vertical == kNormalVertical ? normalAlignment(text.path).vertical : text.vertical;
+    const int64_t vertical = text.vertical == valign::kNormal ? normalAlignment(text.path).vertical : text.vertical;
     switch (vertical) {
-        case kTop: return layout.top;
-        case kCap: return layout.capLine;
-        case kHalf: return (layout.capLine + layout.baseLine) / 2;
-        case kBase: return layout.baseLine;
-        case kBottom: return layout.bottom;
+        case valign::kTop: return layout.top;
+        case valign::kCap: return layout.capLine;
+        case valign::kHalf: return (layout.capLine + layout.baseLine) / 2;
+        case valign::kBase: return layout.baseLine;
+        case valign::kBottom: return layout.bottom;
         default: return layout.bottom + text.continuousVertical * (layout.top - layout.bottom);
     }
 }

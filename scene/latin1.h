@@ -20,7 +20,5 @@ Latin1Text utf8ToLatin1(std::string_view utf8);
 
 // "U+20AC", for messages.
 std::string codePointName(char32_t character);
-// The UTF-8 bytes of one character, for messages.
-std::string utf8Of(char32_t character);
 
 }  // namespace cgmscene

@@ -2,11 +2,11 @@
 // placed by a position and size or by the three corners of the cell array.
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "reader/input_file.h"
 #include "scene/inline_bytes.h"
 #include "scene/scene_reader.h"
 
@@ -22,15 +22,9 @@ constexpr size_t kColourTableSize = 256;
 bool cellArrayDepth(int64_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24; }
 
 std::vector<uint8_t> readBytes(const std::string& path, const Field& where) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) where.fail("cannot read \"" + path + "\": " + std::strerror(errno));
     std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) where.fail("cannot read \"" + path + "\": " + std::strerror(errno));
+    if (cgmread::readWholeFile(path, bytes) != cgmread::FileRead::kRead)
+        where.fail("cannot read \"" + path + "\": " + std::strerror(errno));
     return bytes;
 }
 

@@ -19,7 +19,7 @@ struct Location {
 
 // The line and column of the character before byte offset position, counted
 // as the parser counts them in its own messages.
-Location locate(const std::string& text, size_t position) {
+Location locate(std::string_view text, size_t position) {
     const size_t end = std::min(position, text.size());
     const auto first = text.begin();
     const size_t lines = static_cast<size_t>(std::count(first, first + static_cast<std::ptrdiff_t>(end), '\n'));
@@ -61,7 +61,7 @@ std::string syntaxMessage(const std::string& source, const std::string& what, si
 // message needs it.
 class DocumentBuilder {
 public:
-    DocumentBuilder(Json& root, const std::string& text, const std::string& source)
+    DocumentBuilder(Json& root, std::string_view text, const std::string& source)
         : root_(root), text_(text), source_(source) {}
 
     bool null() { return put(Json(nullptr)); }
@@ -216,7 +216,7 @@ private:
     }
 
     Json& root_;
-    const std::string& text_;
+    std::string_view text_;
     const std::string& source_;
     std::vector<Frame> frames_;
     bool packing_ = false;  // the innermost open array is a "points" list held in packed_
@@ -228,7 +228,7 @@ private:
 
 }  // namespace
 
-Json parseSceneDocument(const std::string& text, const std::string& source) {
+Json parseSceneDocument(std::string_view text, const std::string& source) {
     Json root;
     DocumentBuilder builder(root, text, source);
     Json::sax_parse(text, &builder);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "scene/field.h"
 
@@ -13,6 +14,6 @@ namespace cgmscene {
 
 // Throws SceneError with "source:line:col: invalid JSON: ..." or
 // "source: path: the field \"key\" is given twice".
-Json parseSceneDocument(const std::string& text, const std::string& source);
+Json parseSceneDocument(std::string_view text, const std::string& source);
 
 }  // namespace cgmscene

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "format/start_state.h"
+#include "reader/input_file.h"
+#include "reader/utf8.h"
 #include "scene/latin1.h"
 #include "scene/scene_document.h"
 
@@ -271,7 +273,7 @@ std::string SceneReader::latin1(const Field& field) const {
     if (text.ok) return text.bytes;
     if (text.malformed) field.fail("is not UTF-8 text");
     if (text.offending == 0) field.fail("contains the character U+0000, which would end the string");
-    field.fail("\"" + utf8Of(text.offending) + "\" (" + codePointName(text.offending) +
+    field.fail("\"" + cgmread::utf8Of(text.offending) + "\" (" + codePointName(text.offending) +
                ") is not in ISO 8859-1 (Latin-1), the character set of the metafile");
 }
 
@@ -288,18 +290,14 @@ std::string SceneReader::filePath(const Field& field) const {
 
 namespace {
 
-std::string readWholeFile(const std::string& path) {
-    const bool standardInput = path == kStandardInput;
-    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) throw SceneError(readableError(path));
-    std::string text;
-    char chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-    const bool failed = std::ferror(file) != 0;
-    if (!standardInput) std::fclose(file);
-    if (failed) throw SceneError(readableError(standardInput ? kStandardInputName : path));
-    return text;
+std::vector<uint8_t> readSceneFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (path == kStandardInput) {
+        if (!cgmread::readToEnd(stdin, bytes)) throw SceneError(readableError(kStandardInputName));
+    } else if (cgmread::readWholeFile(path, bytes) != cgmread::FileRead::kRead) {
+        throw SceneError(readableError(path));
+    }
+    return bytes;
 }
 
 // The file's stem as ISO 8859-1, the default name of metafile and picture.
@@ -331,11 +329,11 @@ std::unique_ptr<Scene> parseScene(const std::string& text, const std::string& so
 }
 
 std::unique_ptr<Scene> loadScene(const std::string& path, const ReadOptions& options) {
-    std::string text = readWholeFile(path);
+    std::vector<uint8_t> bytes = readSceneFile(path);
     const bool standardInput = path == kStandardInput;
     const std::string source = standardInput ? kStandardInputName : path;
-    const Json root = parseSceneDocument(text, source);
-    text = std::string();  // the document holds everything from here on
+    const Json root = parseSceneDocument({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, source);
+    bytes = std::vector<uint8_t>();  // the document holds everything from here on
     if (standardInput) return readScene(root, source, "", options);
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     return readScene(root, path, folder.string(), options);

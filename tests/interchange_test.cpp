@@ -66,7 +66,7 @@ TEST_F(InterchangeTest, GreySlotModeKeepsTheRampWithoutWritingIt) {
     open();
     const std::optional<std::vector<WalkedElement>> walked = walkElements(stream());
     ASSERT_TRUE(walked.has_value());
-    for (const WalkedElement& e : *walked) EXPECT_FALSE(e.elementClass == 5 && e.id == element::kColourTable.id);
+    for (const WalkedElement& e : *walked) EXPECT_FALSE(e.code() == element::kColourTable);
     ASSERT_NE(target->palette, nullptr);
     EXPECT_EQ(target->palette->count, 256);
 }

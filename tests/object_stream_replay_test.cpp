@@ -5,12 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fuzz/object_stream.h"
+#include "reader/input_file.h"
 
 namespace cgmtest {
 namespace {
@@ -26,8 +25,8 @@ TEST_P(ObjectStreamReplayTest, EveryStreamLeavesTheHostBalancedAndTheOutputSound
     EXPECT_FALSE(files.empty()) << "no inputs in " << GetParam();
     for (const std::filesystem::path& file : files) {
         SCOPED_TRACE(file.string());
-        std::ifstream in(file, std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(cgmread::readWholeFile(file, bytes), cgmread::FileRead::kRead);
         const cgmfuzz::StreamOutcome outcome = cgmfuzz::runObjectStream(bytes.data(), bytes.size());
         EXPECT_TRUE(outcome.balanced);
         EXPECT_EQ(outcome.outputProblem, "");

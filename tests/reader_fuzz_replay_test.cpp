@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fuzz/reader_fuzz.h"
+#include "reader/input_file.h"
 
 namespace cgmtest {
 namespace {
@@ -32,8 +31,8 @@ TEST_P(ReaderFuzzReplayTest, EveryInputPassesTheFuzzCheck) {
     EXPECT_FALSE(files.empty()) << "no inputs in " << GetParam();
     for (const std::filesystem::path& file : files) {
         SCOPED_TRACE(file.string());
-        std::ifstream in(file, std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(cgmread::readWholeFile(file, bytes), cgmread::FileRead::kRead);
         EXPECT_EQ(cgmfuzz::fuzzReaderInput(bytes.data(), bytes.size()), 0);
     }
 }

@@ -3,9 +3,8 @@
 // draw what they can and never stop the renderer.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "reader/input_file.h"
 #include "tests/support/render_testing.h"
 
 namespace cgmtest {
@@ -23,8 +22,9 @@ std::vector<fs::path> filesIn(const fs::path& folder) {
 }
 
 Bytes readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Bytes bytes;
+    EXPECT_EQ(cgmread::readWholeFile(path, bytes), cgmread::FileRead::kRead) << path;
+    return bytes;
 }
 
 bool renderSmall(const Bytes& metafile, cgmrender::RenderReport& report) {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "reader/input_file.h"
 #include "tests/support/render_testing.h"
 
 namespace cgmtest {
@@ -49,10 +49,9 @@ void writeFile(const fs::path& path, const Bytes& bytes) {
 }
 
 std::string readText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    std::vector<uint8_t> bytes;
+    cgmread::readWholeFile(path, bytes);  // nothing read reads as no text
+    return std::string(bytes.begin(), bytes.end());
 }
 
 bool haveTool(const char* name) {

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "format/start_state.h"
 #include "plugin/handlers/text_attributes.h"
 #include "tests/support/target_fixture.h"
 
@@ -12,8 +13,16 @@ namespace {
 
 using Attrs = std::array<int32_t, 9>;  // bold, italic, 2..5, family, pitch, charSet
 
-constexpr Attrs kCourierAttrs = {0, 0, 0, 0, 0, 0, 3, 1, 1};  // the font every target starts with
-constexpr size_t kFontCacheEntryBytes = 144;                  // next, 132-byte key, index
+// The attribute words of the font every target starts with.
+constexpr Attrs startFontAttrs() {
+    Attrs attrs{};
+    attrs[cgm::start::kFontFamilyWord] = cgm::start::kFontFamily;
+    attrs[cgm::start::kFontPitchWord] = cgm::start::kFontPitch;
+    attrs[cgm::start::kFontCharSetWord] = cgm::start::kFontCharSet;
+    return attrs;
+}
+constexpr Attrs kStartFontAttrs = startFontAttrs();
+constexpr size_t kFontCacheEntryBytes = 144;  // next, 132-byte key, index
 
 FontSpec makeFont(const char* name, const Attrs& attrs = {}, uint8_t extraFill = 0) {
     FontSpec font;
@@ -353,7 +362,7 @@ TEST_F(FontChangeTest, NewFontWritesIndexAndRecordWithLowAttributeBytes) {
 }
 
 TEST_F(FontChangeTest, CurrentFontWritesNothing) {
-    const FontSpec courier = makeFont("Courier", kCourierAttrs);
+    const FontSpec courier = makeFont(cgm::start::kFontName, kStartFontAttrs);
     EXPECT_EQ(select(courier), "") << "every target starts with this Courier";
     EXPECT_EQ(host.callCount("mapFontName"), 0);
     Object<TextAttributes> object = neutral();
@@ -361,7 +370,8 @@ TEST_F(FontChangeTest, CurrentFontWritesNothing) {
 }
 
 TEST_F(FontChangeTest, ChangeThatKeepsTheIndexWritesOnlyTheRecord) {
-    const Attrs attrs = {0, 0, 0, 9, 0, 0, 3, 1, 1};  // Courier with word 3 changed
+    Attrs attrs = kStartFontAttrs;  // the start font with word 3 changed
+    attrs[3] = 9;
     EXPECT_EQ(select(makeFont("Courier", attrs)), fontRecord("Courier", "00 00 00 09 00 00 03 01 01"));
     EXPECT_EQ(target->fontIndex, 1);
 }

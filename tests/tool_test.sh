@@ -40,6 +40,7 @@ expected
 
 hex_bytes() { od -An -tx1 -v "$1" | tr -d ' \n'; }
 
+# Read in shell on purpose, as a check that does not go through the tool's reader.
 # A metafile begins with BEGIN METAFILE (class 0, id 1, short form) and
 # METAFILE VERSION 1, and ends with END PICTURE and END METAFILE.
 expect_metafile() {

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +16,7 @@
 
 #include "host/driver/scene_driver.h"
 #include "host/reference_host.h"
+#include "reader/input_file.h"
 #include "render/renderer.h"
 #include "scene/scene.h"
 #include "tools/commands.h"
@@ -162,8 +161,9 @@ std::string previewPath(const Job& job, const cgmscene::Scene& scene) {
 
 // The picture of a metafile just written, drawn into a PNG beside it.
 void writePreview(const Job& job, const std::string& png, const Context& context) {
-    std::ifstream in(job.output, std::ios::binary);
-    const std::vector<uint8_t> metafile{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // What cannot be read back is no metafile, and the renderer says so.
+    std::vector<uint8_t> metafile;
+    cgmread::readWholeFile(job.output, metafile);
     std::vector<uint8_t> document;
     cgmrender::RenderReport report;
     cgmrender::RenderOptions options;

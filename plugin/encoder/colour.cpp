@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "plugin/encoder/buffer.h"
+#include "plugin/encoder/direct_colour.h"
 #include "plugin/encoder/failure.h"
 #include "plugin/encoder/profile.h"
-#include "plugin/interchange/direct_colour.h"
 
 namespace cgm {
 

@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "plugin/encoder/colour.h"
+#include "plugin/encoder/direct_colour.h"
 #include "plugin/encoder/failure.h"
 #include "plugin/encoder/host_resources.h"
-#include "plugin/interchange/direct_colour.h"
 
 namespace cgm {
 

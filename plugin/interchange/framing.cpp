@@ -1,6 +1,7 @@
 #include "plugin/interchange/framing.h"
 
 #include "format/elements.h"
+#include "format/enumerations.h"
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/word_elements.h"
 
@@ -16,8 +17,6 @@ constexpr uint8_t kIso646 = 'B';           // final byte 4/2 of its designation
 constexpr uint8_t kLatin1RightHalf = 'A';  // final byte 4/1
 constexpr int32_t kBaseSet = 1;            // indexes into the character set list
 constexpr int32_t kAlternateSet = 2;
-constexpr int32_t kDirectColour = 1;
-constexpr int32_t kStrokePrecision = 2;
 
 template <size_t N>
 int putWords(CgmTarget* target, cgmformat::ElementCode code, const int32_t (&values)[N]) {
@@ -39,11 +38,11 @@ int putCharacterSetList(CgmTarget* target) {
 }
 
 int putDirectColourSelection(CgmTarget* target) {
-    return putWords(target, element::kColourSelectionMode, {kDirectColour});
+    return putWords(target, element::kColourSelectionMode, {cgmformat::colour_selection_mode::kDirect});
 }
 
 int putInterchangeBodySetUp(CgmTarget* target) {
-    return putWords(target, element::kTextPrecision, {kStrokePrecision}) &&
+    return putWords(target, element::kTextPrecision, {cgmformat::text_precision::kStroke}) &&
            putWords(target, element::kCharacterSetIndex, {kBaseSet}) &&
            putWords(target, element::kAlternateCharacterSetIndex, {kAlternateSet});
 }

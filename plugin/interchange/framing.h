@@ -2,7 +2,6 @@
 #pragma once
 
 #include "cgmtarget.h"
-#include "plugin/interchange/direct_colour.h"
 
 namespace cgm {
 

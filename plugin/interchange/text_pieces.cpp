@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/enumerations.h"
 #include "format/header.h"
 #include "plugin/encoder/buffer.h"
 
@@ -10,7 +11,7 @@ namespace cgm {
 
 namespace {
 
-constexpr int32_t kNotFinal = 0;
+constexpr int32_t kNotFinal = cgmformat::text_final::kNotFinal;
 constexpr uint64_t kStringForm = 3;          // the long form's marker and length word
 constexpr uint64_t kLongestShortForm = 254;  // a count byte of 255 announces the long form
 

@@ -239,13 +239,6 @@ int TestHost::callCount(const std::string& prefix) const {
     return count;
 }
 
-int TestHost::firstCall(const std::string& prefix) const {
-    for (size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
-    }
-    return -1;
-}
-
 void* TestHost::fontMapHandle() {
     static int handle;
     return &handle;

@@ -74,8 +74,6 @@ struct TestHost {
                         CgmFrame frame = {0, 0, 640, 480});
     bool balanced() const { return liveBlocks.empty() && livePalettes.empty() && strayFrees == 0; }
     int callCount(const std::string& prefix) const;
-    // Index of the first call starting with prefix, or -1.
-    int firstCall(const std::string& prefix) const;
 
     // A handle that stands for the open font map.
     static void* fontMapHandle();

@@ -1,4 +1,4 @@
-#include "plugin/interchange/direct_colour.h"
+#include "plugin/encoder/direct_colour.h"
 
 #include <array>
 #include <cstring>
