@@ -157,8 +157,8 @@ inline constexpr int kHorizontal = 1;
 inline constexpr int kVertical = 2;
 inline constexpr int kPositiveSlope = 3;
 inline constexpr int kNegativeSlope = 4;
-inline constexpr int kHorizontalVertical = 5;           // crosshatch
-inline constexpr int kPositiveNegativeSlope = 6;        // slanted crosshatch
+inline constexpr int kHorizontalVertical = 5;     // crosshatch
+inline constexpr int kPositiveNegativeSlope = 6;  // slanted crosshatch
 }  // namespace hatch_index
 
 // The close type of CIRCULAR ARC 3 POINT CLOSE, CIRCULAR ARC CENTRE CLOSE

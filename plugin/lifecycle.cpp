@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "format/start_state.h"
 #include "plugin/dispatch.h"
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/failure.h"
 #include "plugin/framing.h"
 #include "plugin/handlers/font_cache.h"
-#include "format/start_state.h"
 
 extern "C" {
 int putCGMobject(CgmTarget* target, DrawObject* object);

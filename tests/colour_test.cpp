@@ -2,8 +2,8 @@
 // index mode and grey-slot mode.
 #include <string>
 
-#include "plugin/encoder/colour.h"
 #include "format/start_state.h"
+#include "plugin/encoder/colour.h"
 #include "tests/support/target_fixture.h"
 
 namespace cgmtest {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/encoder/buffer.h"
 #include "format/start_state.h"
+#include "plugin/encoder/buffer.h"
 #include "tests/support/element_walker.h"
 #include "tests/support/target_fixture.h"
 

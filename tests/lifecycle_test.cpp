@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "format/elements.h"
-#include "plugin/handlers/font_cache.h"
 #include "format/start_state.h"
+#include "plugin/handlers/font_cache.h"
 #include "reader/decoder.h"
 #include "tests/support/draw_objects.h"
 #include "tests/support/target_fixture.h"

@@ -3,8 +3,8 @@
 // the scene determines come out as it says.
 #include <filesystem>
 
-#include "host/reference_host.h"
 #include "host/driver/scene_driver.h"
+#include "host/reference_host.h"
 #include "scene/scene.h"
 #include "tests/support/render_testing.h"
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/reference_host.h"
 #include "format/start_state.h"
+#include "host/reference_host.h"
 #include "tests/support/target_fixture.h"
 
 namespace cgmtest {
