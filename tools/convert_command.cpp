@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/commands.h"
+#include "tools/plugin_loader.h"
 
 namespace cgmtool {
 
@@ -21,11 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kConverter = "cgmtarget-convert";
 
-fs::path converterPath() {
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    return (error ? fs::path(".") : executable.parent_path()) / kConverter;
-}
+fs::path converterPath() { return toolFolder() / kConverter; }
 
 int runConverter(const std::vector<std::string>& arguments) {
     const fs::path converter = converterPath();

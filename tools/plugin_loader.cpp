@@ -20,13 +20,13 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPluginFile = "libcgmtarget.so";
 
+}  // namespace
+
 fs::path toolFolder() {
     std::error_code error;
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
     return error ? fs::path(".") : executable.parent_path();
 }
-
-}  // namespace
 
 Plugin::Plugin(const std::string& path) : path_(path) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

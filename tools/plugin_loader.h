@@ -3,6 +3,7 @@
 // entry points found with dlsym.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "host/driver/scene_driver.h"
@@ -26,6 +27,9 @@ private:
     void* handle_ = nullptr;
     cgmscene::EntryPoints entry_{};
 };
+
+// The folder of the running tool (".", when it cannot be told).
+std::filesystem::path toolFolder();
 
 // The plug-in named by namedPath (from --plugin) when not empty, else the
 // one beside the tool (a build folder), else the installed one. Throws a
