@@ -179,19 +179,11 @@ TEST_F(FramingTest, GreySlotModeWritesRampAndFiveColours) {
 // after the prologue, writes.
 std::vector<std::string> colourElementsForBlack(CgmTarget* target) {
     constexpr ColourSpec kBlack = {{0, 0, 0, 0}};
-    Object<LineAttributes> line(OBJ_LINE_ATTR);
-    Object<FillAttributes> fill(OBJ_FILL_ATTR);
-    Object<MarkerAttributes> marker(OBJ_MARKER_ATTR);
-    Object<TextAttributes> text(OBJ_TEXT_ATTR);
-    line.params = startLineAttributes();
-    fill.params = startFillAttributes();
-    marker.params = startMarkerAttributes();
-    text.params = startTextAttributes();
-    line.params.colour = fill.params.colour = fill.params.edgeColour = kBlack;
-    marker.params.colour = text.params.colour = kBlack;
+    StartAttributeObjects objects;
+    objects.line.params.colour = objects.fill.params.colour = objects.fill.params.edgeColour = kBlack;
+    objects.marker.params.colour = objects.text.params.colour = kBlack;
     const size_t from = static_cast<size_t>(target->bufferUsed);
-    for (DrawObject* object : {line.get(), fill.get(), marker.get(), text.get()})
-        EXPECT_EQ(putCGMobject(target, object), 1);
+    for (DrawObject* object : objects.all()) EXPECT_EQ(putCGMobject(target, object), 1);
     std::vector<std::string> written;
     for (const cgmread::Element& element :
          cgmread::decodeAll(Bytes(target->buffer + from, target->buffer + target->bufferUsed))) {

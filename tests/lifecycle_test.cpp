@@ -79,17 +79,10 @@ protected:
     // The elements a fresh target writes for one object of each attribute
     // family, after the change.
     std::vector<cgmformat::ElementCode> writtenAfter(const StartStateCase& c) {
-        Object<LineAttributes> line(OBJ_LINE_ATTR);
-        Object<FillAttributes> fill(OBJ_FILL_ATTR);
-        Object<MarkerAttributes> marker(OBJ_MARKER_ATTR);
-        Object<TextAttributes> text(OBJ_TEXT_ATTR);
-        line.params = startLineAttributes();
-        fill.params = startFillAttributes();
-        marker.params = startMarkerAttributes();
-        text.params = startTextAttributes();
-        if (c.change) c.change(line.params, fill.params, marker.params, text.params);
+        StartAttributeObjects objects;
+        if (c.change) c.change(objects.line.params, objects.fill.params, objects.marker.params, objects.text.params);
         const size_t from = mark();
-        for (DrawObject* object : {line.get(), fill.get(), marker.get(), text.get()}) EXPECT_EQ(put(object), 1);
+        for (DrawObject* object : objects.all()) EXPECT_EQ(put(object), 1);
         std::vector<cgmformat::ElementCode> codes;
         for (const cgmread::Element& element : cgmread::decodeAll(since(from))) codes.push_back(element.code());
         return codes;

@@ -3,13 +3,12 @@
 // (tests/data/fuzz-regressions/object_stream/).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fuzz/object_stream.h"
-#include "reader/input_file.h"
+#include "tests/support/test_files.h"
 
 namespace cgmtest {
 namespace {
@@ -17,16 +16,11 @@ namespace {
 class ObjectStreamReplayTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ObjectStreamReplayTest, EveryStreamLeavesTheHostBalancedAndTheOutputSound) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(GetParam())) {
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<std::filesystem::path> files = filesIn(GetParam());
     EXPECT_FALSE(files.empty()) << "no inputs in " << GetParam();
     for (const std::filesystem::path& file : files) {
         SCOPED_TRACE(file.string());
-        std::vector<uint8_t> bytes;
-        ASSERT_EQ(cgmread::readWholeFile(file, bytes), cgmread::FileRead::kRead);
+        const std::vector<uint8_t> bytes = readTestFile(file);
         const cgmfuzz::StreamOutcome outcome = cgmfuzz::runObjectStream(bytes.data(), bytes.size());
         EXPECT_TRUE(outcome.balanced);
         EXPECT_EQ(outcome.outputProblem, "");

@@ -4,25 +4,15 @@
 // target's replay program on the folder to find the input.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fuzz/reader_fuzz.h"
-#include "reader/input_file.h"
+#include "tests/support/test_files.h"
 
 namespace cgmtest {
 namespace {
-
-std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 class ReaderFuzzReplayTest : public ::testing::TestWithParam<std::string> {};
 
@@ -31,8 +21,7 @@ TEST_P(ReaderFuzzReplayTest, EveryInputPassesTheFuzzCheck) {
     EXPECT_FALSE(files.empty()) << "no inputs in " << GetParam();
     for (const std::filesystem::path& file : files) {
         SCOPED_TRACE(file.string());
-        std::vector<uint8_t> bytes;
-        ASSERT_EQ(cgmread::readWholeFile(file, bytes), cgmread::FileRead::kRead);
+        const std::vector<uint8_t> bytes = readTestFile(file);
         EXPECT_EQ(cgmfuzz::fuzzReaderInput(bytes.data(), bytes.size()), 0);
     }
 }

@@ -1,31 +1,15 @@
 // The reader's fuzz seeds and minimised crashers, rendered: the seeds are
 // whole metafiles from the plug-in and draw without a warning; the crashers
 // draw what they can and never stop the renderer.
-#include <algorithm>
 #include <filesystem>
 
-#include "reader/input_file.h"
 #include "tests/support/render_testing.h"
+#include "tests/support/test_files.h"
 
 namespace cgmtest {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<fs::path> filesIn(const fs::path& folder) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-Bytes readBytes(const fs::path& path) {
-    Bytes bytes;
-    EXPECT_EQ(cgmread::readWholeFile(path, bytes), cgmread::FileRead::kRead) << path;
-    return bytes;
-}
 
 bool renderSmall(const Bytes& metafile, cgmrender::RenderReport& report) {
     cgmrender::RenderOptions options;
@@ -39,7 +23,7 @@ TEST(RenderCorpus, SeedsDrawWithoutWarnings) {
     EXPECT_FALSE(seeds.empty());
     for (const fs::path& seed : seeds) {
         cgmrender::RenderReport report;
-        EXPECT_TRUE(renderSmall(readBytes(seed), report)) << seed << ": " << report.error;
+        EXPECT_TRUE(renderSmall(readTestFile(seed), report)) << seed << ": " << report.error;
         EXPECT_TRUE(report.warnings.empty()) << seed << "\n" << joined(report.warnings);
     }
 }
@@ -47,7 +31,7 @@ TEST(RenderCorpus, SeedsDrawWithoutWarnings) {
 TEST(RenderCorpus, CrashersOfTheReaderRender) {
     for (const fs::path& crasher : filesIn(fs::path(CGMTARGET_TEST_DATA) / "fuzz-regressions" / "metafile")) {
         cgmrender::RenderReport report;
-        if (!renderSmall(readBytes(crasher), report)) {
+        if (!renderSmall(readTestFile(crasher), report)) {
             EXPECT_FALSE(report.error.empty()) << crasher;
         }
     }

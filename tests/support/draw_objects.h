@@ -102,6 +102,22 @@ inline TextAttributes startTextAttributes() {
             nullptr};
 }
 
+// One attribute object of each family, each carrying the start state.
+struct StartAttributeObjects {
+    StartAttributeObjects() {
+        line.params = startLineAttributes();
+        fill.params = startFillAttributes();
+        marker.params = startMarkerAttributes();
+        text.params = startTextAttributes();
+    }
+    std::vector<DrawObject*> all() { return {line.get(), fill.get(), marker.get(), text.get()}; }
+
+    Object<LineAttributes> line{OBJ_LINE_ATTR};
+    Object<FillAttributes> fill{OBJ_FILL_ATTR};
+    Object<MarkerAttributes> marker{OBJ_MARKER_ATTR};
+    Object<TextAttributes> text{OBJ_TEXT_ATTR};
+};
+
 class ObjectTest : public TargetTest {
 protected:
     // Leaves 20476 bytes pending behind a polyline, so that the next element

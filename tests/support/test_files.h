@@ -1,0 +1,32 @@
+// Files of the repository that tests go through: the regular files of a
+// folder in name order (fuzz corpora, regression folders), each read whole.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "reader/input_file.h"
+
+namespace cgmtest {
+
+inline std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The file's bytes; a file that cannot be read fails the test.
+inline std::vector<uint8_t> readTestFile(const std::filesystem::path& path) {
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(cgmread::readWholeFile(path, bytes), cgmread::FileRead::kRead) << path;
+    return bytes;
+}
+
+}  // namespace cgmtest
