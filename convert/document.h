@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/page_builder.h"
 #include "scene/scene.h"
 
 namespace cgmconvert {
@@ -20,6 +21,9 @@ namespace cgmconvert {
 struct InputError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// The message for a page number past the last page of a document.
+std::string noSuchPage(const std::string& path, int number, int count);
 
 // The MuPDF context every thread's context is cloned from.
 class Library {
@@ -56,10 +60,15 @@ public:
     ConvertedPage convertPage(int number, const std::string& name) const;
 
 private:
+    static void keepWarning(void* user, const char* message);
+    void warnAboutDropped(PageBuilder& builder) const;
+
     std::string path_;
     fz_context* context_ = nullptr;
     fz_document* document_ = nullptr;
     int pages_ = 0;
+    // What MuPDF warned about while the current page ran.
+    mutable std::vector<std::string> mupdfWarnings_;
 };
 
 }  // namespace cgmconvert
