@@ -112,6 +112,8 @@ ConvertedPage Document::convertPage(int number, const std::string& name) const {
         warnAboutDropped(builder);
         ConvertedPage converted;
         converted.warnings = builder.warnings();
+        converted.textCharacters = builder.textCharacters();
+        converted.outlineCharacters = builder.outlineCharacters();
         converted.scene = builder.finish();
         return converted;
     } catch (const MupdfError& error) {

@@ -45,6 +45,8 @@ private:
 struct ConvertedPage {
     std::unique_ptr<cgmscene::Scene> scene;
     std::vector<std::string> warnings;
+    // Characters written as TEXT, and those drawn as glyph outlines.
+    size_t textCharacters = 0, outlineCharacters = 0;
 };
 
 // One document open in a context of its own, for one thread.

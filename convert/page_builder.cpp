@@ -149,6 +149,7 @@ void PageBuilder::text(CgmPoint position, const std::string& latin1, const TextS
     record.params.textString.string = scene_->keepString(latin1);
     add(record, "text");
     ++drawn_;
+    textCharacters_ += latin1.size();
 }
 
 void PageBuilder::image(const ImageCorners& corners, ImagePixels pixels) {

@@ -72,6 +72,11 @@ public:
     void warn(const std::string& kind, const std::string& text);
     const std::vector<std::string>& warnings() const { return warnings_; }
 
+    // A character drawn as its glyph's outline rather than as text.
+    void outlineCharacter() { ++outlineCharacters_; }
+    size_t textCharacters() const { return textCharacters_; }
+    size_t outlineCharacters() const { return outlineCharacters_; }
+
     bool empty() const { return drawn_ == 0; }
     // Ends the picture and hands the scene over.
     std::unique_ptr<cgmscene::Scene> finish();
@@ -91,6 +96,7 @@ private:
     std::set<std::string> warned_;
     std::vector<std::string> warnings_;
     int drawn_ = 0;
+    size_t textCharacters_ = 0, outlineCharacters_ = 0;
     // What the last attribute objects said, so that unchanged styles send nothing.
     bool lineSet_ = false, fillSet_ = false, textSet_ = false;
     LineStyle line_;

@@ -263,7 +263,10 @@ public:
             flush();
             if (asText_ && letters.empty() && item.ucs != ' ')
                 device_.builder->warn("outline-char", "characters outside Latin-1 are drawn as glyph outlines");
-            if (item.ucs != ' ') fillGlyph(context_, device_, span_->font, item.gid, trm, style_.colour);
+            if (item.ucs != ' ') {
+                fillGlyph(context_, device_, span_->font, item.gid, trm, style_.colour);
+                device_.builder->outlineCharacter();
+            }
             return;
         }
         if (!run_.latin1.empty() && std::hypot(at.x - run_.next.x, at.y - run_.next.y) > 0.15 * em_) flush();
@@ -297,7 +300,10 @@ private:
     // ligature): it joins the run when its glyph did; otherwise that glyph's
     // outline already draws it.
     void continueGlyph(const fz_text_item& item) {
-        if (!lastInRun_) return;
+        if (!lastInRun_) {
+            device_.builder->outlineCharacter();
+            return;
+        }
         const std::string letters = lettersOf(item.ucs);
         if (letters.empty())
             device_.builder->warn("outline-char", "characters outside Latin-1 are drawn as glyph outlines");
@@ -364,6 +370,9 @@ void strokeText(fz_context* context, fz_device* dev, const fz_text* text, const 
     const Rgb rgb = toRgb(context, device, space, colour, alpha, params);
     const Outline outline = textOutline(context, text, ctm);
     drawLines(device, outline.open, lineStyle(stroke, ctm, rgb), fineWidthOf(stroke, ctm));
+    for (const fz_text_span* span = text->head; span != nullptr; span = span->next)
+        for (int i = 0; i < span->len; ++i)
+            if (span->items[i].ucs != ' ') device.builder->outlineCharacter();
 }
 
 void clipText(fz_context* context, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
