@@ -38,28 +38,22 @@ void Document::warnAboutDropped(PageBuilder& builder) const {
                                                warning.substr(kExternalImage.size()) + " among them");
 }
 
-Library::Library() : locks_(FZ_LOCK_MAX) {
-    lockTable_ = {this, lock, unlock};
-    context_ = fz_new_context(nullptr, &lockTable_, FZ_STORE_DEFAULT);
-    if (context_ == nullptr) throw std::runtime_error("cannot start MuPDF");
-    fz_set_warning_callback(context_, quiet, nullptr);
-    fz_set_error_callback(context_, quiet, nullptr);
+fz_context* Library::newContext() const {
+    fz_context* context = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (context == nullptr) throw std::runtime_error("cannot start MuPDF");
+    fz_set_warning_callback(context, quiet, nullptr);
+    fz_set_error_callback(context, quiet, nullptr);
     try {
-        guarded(context_, [&] { fz_register_document_handlers(context_); });
+        guarded(context, [&] { fz_register_document_handlers(context); });
     } catch (...) {
-        fz_drop_context(context_);
+        fz_drop_context(context);
         throw;
     }
+    return context;
 }
 
-Library::~Library() { fz_drop_context(context_); }
-
-void Library::lock(void* user, int which) { static_cast<Library*>(user)->locks_[which].lock(); }
-void Library::unlock(void* user, int which) { static_cast<Library*>(user)->locks_[which].unlock(); }
-
 Document::Document(const Library& library, const std::string& path) : path_(path) {
-    context_ = fz_clone_context(library.context());
-    if (context_ == nullptr) throw std::runtime_error("cannot start MuPDF");
+    context_ = library.newContext();
     fz_set_warning_callback(context_, keepWarning, this);
     try {
         document_ = guarded(context_, [&] { return fz_open_document(context_, path.c_str()); });

@@ -38,11 +38,11 @@ using cgmtool::Failure;
 
 constexpr const char* kName = "cgmtarget convert";
 
-// Pages converted at once unless -j says otherwise. MuPDF serialises much of
-// its work on shared locks (fonts, the store), so on real documents more
-// threads than this only add contention: see docs/convert.md for the
-// figures it was chosen by.
-constexpr unsigned kDefaultJobs = 2;
+// Pages converted at once unless -j says otherwise: on real documents,
+// four threads come close to what eight reach, while each thread reads the
+// document and its fonts again in a MuPDF context of its own (the figures
+// it was chosen by are in docs/convert.md).
+constexpr unsigned kDefaultJobs = 4;
 
 struct Options {
     std::vector<std::string> inputs;
@@ -336,8 +336,9 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"interchange", "exact"}));
     app.add_option("--plugin", options.plugin,
                    "The plug-in library to load (default: libcgmtarget.so beside the tool or installed)");
-    app.add_option("-j,--jobs", options.jobs,
-                   "Pages converted at once (default: " + std::to_string(kDefaultJobs) + ", or 1 on one processor)")
+    app.add_option(
+           "-j,--jobs", options.jobs,
+           "Pages converted at once (default: " + std::to_string(kDefaultJobs) + ", or one per processor when fewer)")
         ->check(cgmtool::atLeastOne());
     app.add_flag("-q,--quiet", options.quiet, "Show no progress bar");
     app.add_flag("-v,--verbose", options.verbose,

@@ -47,7 +47,8 @@ struct TileRecording {
     fz_rect area{}, view{};
     float xstep = 0, ystep = 0;
     fz_matrix ctm{};
-    int depth = 0;  // tiles inside the tile, recorded as they are
+    int depth = 0;     // tiles inside the tile, recorded as they are
+    long objects = 0;  // drawing calls recorded, what each repetition costs
 };
 
 struct PageDevice {
@@ -57,7 +58,7 @@ struct PageDevice {
     std::vector<Clip> clips;
     int maskDepth = 0;  // inside a soft mask's own content, which is not drawn
     std::unique_ptr<TileRecording> tile;
-    long tilesLeft;  // of the page's budget of repeated tiles
+    long tilesLeft;  // of the page's budget of drawing calls in repeated tiles
 };
 
 PageDevice& deviceOf(fz_device* device) { return *reinterpret_cast<PageDevice*>(device); }
@@ -799,7 +800,9 @@ int beginTile(fz_context* context, fz_device* dev, fz_rect area, fz_rect view, f
     return 0;
 }
 
-constexpr long kPageTiles = 20000;  // repeated tiles a page may draw as geometry
+// Drawing calls a page's repeated tiles may make (tiles times the calls of
+// each), so that a small pattern cell over a large area stays cheap.
+constexpr long kPageTileCalls = 200000;
 
 // The range of tile offsets along one axis whose cell [lo, hi] + k * step
 // meets [from, to].
@@ -831,9 +834,10 @@ void repeatTile(fz_context* context, PageDevice& device, const TileRecording& ti
     const auto [i0, i1] = tileRange(cover.x0, cover.x1, tile.view.x0, tile.view.x1, tile.xstep);
     const auto [j0, j1] = tileRange(cover.y0, cover.y1, tile.view.y0, tile.view.y1, tile.ystep);
     const double count = (static_cast<double>(i1 - i0) + 1) * (static_cast<double>(j1 - j0) + 1);
-    if (count > static_cast<double>(device.tilesLeft)) {
-        device.builder->warn("pattern", "tiling patterns past " + std::to_string(kPageTiles) +
-                                            " tiles a page are drawn as images rendered by MuPDF");
+    const double cost = count * static_cast<double>(std::max(1L, tile.objects));
+    if (cost > static_cast<double>(device.tilesLeft)) {
+        device.builder->warn("pattern", "tiling patterns past " + std::to_string(kPageTileCalls) +
+                                            " drawing calls a page are drawn as images rendered by MuPDF");
         redraw(context, device, rectOf(device.clips.back().bounds), redrawScale(device),
                [&](fz_device* draw, fz_matrix place) {
                    fz_begin_tile_id(context, draw, tile.area, tile.view, tile.xstep, tile.ystep,
@@ -843,7 +847,7 @@ void repeatTile(fz_context* context, PageDevice& device, const TileRecording& ti
                });
         return;
     }
-    device.tilesLeft -= static_cast<long>(count);
+    device.tilesLeft -= static_cast<long>(cost);
     for (long j = j0; j <= j1; ++j)
         for (long i = i0; i <= i1; ++i) drawTile(context, device, tile, i, j);
 }
@@ -869,8 +873,10 @@ template <auto Callback, auto Forward>
 struct Routed {
     template <class... Args>
     static auto call(fz_context* context, fz_device* dev, Args... args) -> decltype(Callback(context, dev, args...)) {
-        if (const TileRecording* tile = deviceOf(dev).tile.get())
+        if (TileRecording* tile = deviceOf(dev).tile.get()) {
+            ++tile->objects;
             return Forward(context, tile->recorder.get(), args...);
+        }
         return Guard<Callback>::call(context, dev, args...);
     }
 };
@@ -880,7 +886,7 @@ struct Routed {
 fz_device* newPageDevice(fz_context* context, PageBuilder& builder, const PageFrame& page) {
     auto* device = reinterpret_cast<PageDevice*>(fz_new_device_of_size(context, sizeof(PageDevice)));
     fz_device base = device->super;
-    new (device) PageDevice{base, &builder, page, {}, 0, nullptr, kPageTiles};
+    new (device) PageDevice{base, &builder, page, {}, 0, nullptr, kPageTileCalls};
     fz_device& d = device->super;
     d.drop_device = dropDevice;
     d.fill_path = Routed<fillPath, fz_fill_path>::call;

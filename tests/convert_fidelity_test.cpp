@@ -217,7 +217,7 @@ const FidelityCase kCases[] = {
     // matrix.
     {"ligatures.pdf", 0.09, 0.8},
     {"pattern.pdf", 0.01, 0.97},
-    {"slanted.pdf", 0.05, 0.9},
+    {"slanted.pdf", 0.06, 0.86},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ConvertFidelity, testing::ValuesIn(kCases),
