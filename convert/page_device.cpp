@@ -570,9 +570,11 @@ void placeCovered(fz_context* context, PageDevice& device, fz_pixmap* pixmap, fz
 
 // Redraws something with MuPDF's draw device, under the clip, onto a pixmap
 // of its bounding box at scale pixels per fine unit (at most kMaximumSide a
-// side), and places what it covers.
+// side), and places what it covers. Without hard edges the drawing keeps its
+// antialiasing: what is finer than a pixel (a pattern's small cells) is then
+// drawn by its coverage rather than hit or missed.
 void redraw(fz_context* context, PageDevice& device, fz_rect box, double scale,
-            const std::function<void(fz_device*, fz_matrix)>& draw) {
+            const std::function<void(fz_device*, fz_matrix)>& draw, bool hardEdges = true) {
     const Clip& clip = device.clips.back();
     box = fz_intersect_rect(box, rectOf(clip.bounds));
     if (fz_is_empty_rect(box)) return;
@@ -588,7 +590,8 @@ void redraw(fz_context* context, PageDevice& device, fz_rect box, double scale,
         guarded(context, [&] { return fz_new_pixmap(context, fz_device_rgb(context), w, h, nullptr, 1); }), {context}};
     guarded(context, [&] { fz_clear_pixmap(context, pixmap.get()); });
     {
-        const HardEdges hard(context);
+        std::optional<HardEdges> hard;
+        if (hardEdges) hard.emplace(context);
         const DeviceHold painter{
             guarded(context, [&] { return fz_new_draw_device(context, fz_identity, pixmap.get()); }), {context}};
         const Paths& path = clip.mask ? clip.within : clip.rectangle ? kNoPaths : clip.area;
@@ -838,13 +841,15 @@ void repeatTile(fz_context* context, PageDevice& device, const TileRecording& ti
     if (cost > static_cast<double>(device.tilesLeft)) {
         device.builder->warn("pattern", "tiling patterns past " + std::to_string(kPageTileCalls) +
                                             " drawing calls a page are drawn as images rendered by MuPDF");
-        redraw(context, device, rectOf(device.clips.back().bounds), redrawScale(device),
-               [&](fz_device* draw, fz_matrix place) {
-                   fz_begin_tile_id(context, draw, tile.area, tile.view, tile.xstep, tile.ystep,
-                                    fz_concat(tile.ctm, place), 0);
-                   fz_run_display_list(context, tile.list.get(), draw, place, fz_infinite_rect, nullptr);
-                   fz_end_tile(context, draw);
-               });
+        redraw(
+            context, device, rectOf(device.clips.back().bounds), redrawScale(device),
+            [&](fz_device* draw, fz_matrix place) {
+                fz_begin_tile_id(context, draw, tile.area, tile.view, tile.xstep, tile.ystep,
+                                 fz_concat(tile.ctm, place), 0);
+                fz_run_display_list(context, tile.list.get(), draw, place, fz_infinite_rect, nullptr);
+                fz_end_tile(context, draw);
+            },
+            false);
         return;
     }
     device.tilesLeft -= static_cast<long>(cost);

@@ -239,6 +239,16 @@ def patternPdf(path):
     pagesPdf([content], path, resources, extra)
 
 
+def finePatternPdf(path):
+    """A pattern of a half-point cell over the whole page: far more cells than
+    are worth drawing one by one."""
+    cell = b"0 0.4 0 rg 0 0 0.25 0.25 re f"
+    content = b"/Pattern cs /P1 scn 0 0 400 300 re f"
+    extra = [stream(cell, b"/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.5 0.5] "
+                          b"/XStep 0.5 /YStep 0.5 /Resources << >>")]
+    pagesPdf([content], path, b"<< /Pattern << /P1 5 0 R >> >>", extra)
+
+
 def slantedPdf(path):
     """Text whose matrix slants it (a synthetic oblique), beside upright text."""
     content = (b"BT /F1 24 Tf 20 240 Td (Upright Helvetica) Tj ET "
@@ -302,6 +312,7 @@ def main():
     pagesPdf(vectorPages(3), os.path.join(out, "three-pages.pdf"))
     patternPdf(os.path.join(out, "pattern.pdf"))
     slantedPdf(os.path.join(out, "slanted.pdf"))
+    finePatternPdf(os.path.join(out, "fine-pattern.pdf"))
     warningPages(os.path.join(out, "ten-pages.pdf"))
     with open(os.path.join(out, "external-image.svg"), "w") as f:
         f.write(SVG_HEAD.format(w=200, h=100) + '<rect x="10" y="10" width="80" height="80" fill="teal"/>\n'

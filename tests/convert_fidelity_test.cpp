@@ -218,7 +218,21 @@ const FidelityCase kCases[] = {
     {"ligatures.pdf", 0.09, 0.8},
     {"pattern.pdf", 0.01, 0.97},
     {"slanted.pdf", 0.06, 0.86},
+    // A pattern of cells finer than a pixel, past the budget for repeating
+    // it: redrawn by MuPDF at 150 dpi, where its cells beat against the
+    // pixels (rows the cells miss), so only its tone is compared.
+    {"fine-pattern.pdf", 0.12, 0.35},
 };
+
+// A pattern cell far too small to repeat as geometry over the whole page is
+// redrawn by MuPDF instead, and says so.
+TEST(ConvertedPattern, PastTheBudgetIsRedrawnWithAWarning) {
+    const cgmconvert::Library library;
+    const cgmconvert::Document document(library, corpus("fine-pattern.pdf"));
+    const cgmconvert::ConvertedPage page = document.convertPage(1, "fine");
+    ASSERT_EQ(page.warnings.size(), 1u);
+    EXPECT_NE(page.warnings[0].find("tiling patterns past"), std::string::npos) << page.warnings[0];
+}
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ConvertFidelity, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<FidelityCase>& info) { return testName(info.param.file); });
