@@ -265,6 +265,9 @@ int runConvert(const Options& options) {
     cgmtool::ProgressMeter meter(!options.quiet && isatty(STDERR_FILENO),
                                  [](const std::string& text) { std::fputs(text.c_str(), stderr); });
     try {
+        if (options.inputs.empty())
+            throw Failure{cgmtool::kBadUsage,
+                          "no document given: cgmtarget convert DOCUMENT.pdf [-o OUT.cgm] (PDF, SVG, XPS...)"};
         cgmconvert::Profile profile{};
         cgmconvert::profileFromName(options.profile, profile);
         const cgmconvert::Library library;
@@ -325,7 +328,7 @@ int main(int argc, char** argv) {
     CLI::App app{"cgmtarget convert: PDF, SVG and XPS pages to binary CGM metafiles through the plug-in"};
     app.name("cgmtarget convert");
     app.set_version_flag("--version", kVersion);
-    app.add_option("inputs", options.inputs, "Documents to convert (PDF, SVG, XPS, EPUB...)")->required();
+    app.add_option("inputs", options.inputs, "Documents to convert (PDF, SVG, XPS, EPUB...)");
     CLI::Option* output = app.add_option("-o,--output", options.output,
                                          "The metafile of one document (default: beside it, .cgm); "
                                          "several pages give OUT-1.cgm, OUT-2.cgm...");

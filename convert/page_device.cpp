@@ -803,9 +803,18 @@ int beginTile(fz_context* context, fz_device* dev, fz_rect area, fz_rect view, f
     return 0;
 }
 
-// Drawing calls a page's repeated tiles may make (tiles times the calls of
-// each), so that a small pattern cell over a large area stays cheap.
-constexpr long kPageTileCalls = 200000;
+// The work a page's repeated tiles may cost, in drawing calls against a
+// simple clip: tiles times the calls of each, times the clip's weight, since
+// every call is cut to the clip. A small pattern cell over a large or
+// intricate area is redrawn instead (about half a second at the bound).
+constexpr long kPageTileCalls = 50000;
+constexpr double kClipPointsPerCall = 32;  // clip points that cost as much as a call
+
+double clipWeight(const Clip& clip) {
+    size_t points = 0;
+    for (const Path& ring : clip.area) points += ring.size();
+    return 1 + static_cast<double>(points) / kClipPointsPerCall;
+}
 
 // The range of tile offsets along one axis whose cell [lo, hi] + k * step
 // meets [from, to].
@@ -814,20 +823,31 @@ std::pair<long, long> tileRange(float from, float to, float lo, float hi, float 
     return {static_cast<long>(std::floor((from - hi) / step)), static_cast<long>(std::ceil((to - lo) / step))};
 }
 
-// Draws the tile at offset (i, j), clipped to its cell.
-void drawTile(fz_context* context, PageDevice& device, const TileRecording& tile, long i, long j) {
+// Draws the tile at offset (i, j), clipped to its cell when its content
+// reaches out of it.
+void drawTile(fz_context* context, PageDevice& device, const TileRecording& tile, long i, long j, bool spills) {
     const fz_matrix shift =
         fz_concat(fz_translate(static_cast<float>(i) * tile.xstep, static_cast<float>(j) * tile.ystep), tile.ctm);
-    const fz_quad cell = fz_transform_quad(fz_quad_from_rect(tile.view), shift);
-    const Path ring{{std::lround(cell.ll.x), std::lround(cell.ll.y)},
-                    {std::lround(cell.lr.x), std::lround(cell.lr.y)},
-                    {std::lround(cell.ur.x), std::lround(cell.ur.y)},
-                    {std::lround(cell.ul.x), std::lround(cell.ul.y)}};
-    pushClip(device, cgmconvert::fillArea({ring}, false, device.clips.back().area));
+    if (spills) {
+        const fz_quad cell = fz_transform_quad(fz_quad_from_rect(tile.view), shift);
+        const Path ring{{std::lround(cell.ll.x), std::lround(cell.ll.y)},
+                        {std::lround(cell.lr.x), std::lround(cell.lr.y)},
+                        {std::lround(cell.ur.x), std::lround(cell.ur.y)},
+                        {std::lround(cell.ul.x), std::lround(cell.ul.y)}};
+        pushClip(device, cgmconvert::fillArea({ring}, false, device.clips.back().area));
+    }
     const fz_matrix replay = fz_concat(fz_invert_matrix(tile.ctm), shift);
     guarded(context,
             [&] { fz_run_display_list(context, tile.list.get(), &device.super, replay, fz_infinite_rect, nullptr); });
-    device.clips.pop_back();
+    if (spills) device.clips.pop_back();
+}
+
+// Whether the tile's content reaches out of its cell (bounds taken back into
+// pattern space, so at worst too large).
+bool spillsOutOfCell(fz_context* context, const TileRecording& tile) {
+    const fz_rect drawn = guarded(context, [&] { return fz_bound_display_list(context, tile.list.get()); });
+    const fz_rect inCell = fz_transform_rect(drawn, fz_invert_matrix(tile.ctm));
+    return !fz_contains_rect(tile.view, inCell);
 }
 
 // A whole tile, repeated over what the clip leaves of the pattern's area;
@@ -837,10 +857,10 @@ void repeatTile(fz_context* context, PageDevice& device, const TileRecording& ti
     const auto [i0, i1] = tileRange(cover.x0, cover.x1, tile.view.x0, tile.view.x1, tile.xstep);
     const auto [j0, j1] = tileRange(cover.y0, cover.y1, tile.view.y0, tile.view.y1, tile.ystep);
     const double count = (static_cast<double>(i1 - i0) + 1) * (static_cast<double>(j1 - j0) + 1);
-    const double cost = count * static_cast<double>(std::max(1L, tile.objects));
+    const double cost = count * static_cast<double>(std::max(1L, tile.objects)) * clipWeight(device.clips.back());
     if (cost > static_cast<double>(device.tilesLeft)) {
-        device.builder->warn("pattern", "tiling patterns past " + std::to_string(kPageTileCalls) +
-                                            " drawing calls a page are drawn as images rendered by MuPDF");
+        device.builder->warn("pattern", "tiling patterns past the page's budget of " + std::to_string(kPageTileCalls) +
+                                            " drawing calls are drawn as images rendered by MuPDF");
         redraw(
             context, device, rectOf(device.clips.back().bounds), redrawScale(device),
             [&](fz_device* draw, fz_matrix place) {
@@ -853,8 +873,9 @@ void repeatTile(fz_context* context, PageDevice& device, const TileRecording& ti
         return;
     }
     device.tilesLeft -= static_cast<long>(cost);
+    const bool spills = spillsOutOfCell(context, tile);
     for (long j = j0; j <= j1; ++j)
-        for (long i = i0; i <= i1; ++i) drawTile(context, device, tile, i, j);
+        for (long i = i0; i <= i1; ++i) drawTile(context, device, tile, i, j, spills);
 }
 
 void endTile(fz_context* context, fz_device* dev) {

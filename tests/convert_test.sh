@@ -95,6 +95,10 @@ for arguments in "-j 0" "-j two" "--profile fancy" "--no-such-option"; do
         [ "${converting#cgmtarget convert: }" == "${drawing#cgmtarget draw: }" ] ||
         fail "$arguments: exit $status, \"$converting\" is not draw's \"$drawing\""
 done
+"$tool" convert 2>stderr.txt
+status=$?
+[ "$status" -eq 2 ] && grep -q "^cgmtarget convert: no document given" stderr.txt ||
+    fail "no document: exit $status: $(cat stderr.txt)"
 "$tool" convert --version | grep -q "AGPL-3.0" || fail "--version does not name the licence"
 
 [ "$failures" -eq 0 ] || exit 1
