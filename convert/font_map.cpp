@@ -145,9 +145,9 @@ constexpr FamilyName kFamilies[] = {
 
 // Words of the rest of a name that give its weight or slant.
 constexpr std::pair<std::string_view, Style> kStyleWords[] = {
-    {"bold", kBold},      {"black", kBold},    {"heavy", kBold},     {"demi", kBold},
-    {"medi", kBold},      {"semibold", kBold}, {"italic", kItalic},  {"ital", kItalic},
-    {"oblique", kItalic}, {"obli", kItalic},   {"slanted", kItalic}, {"kursiv", kItalic},
+    {"bold", kBold},      {"black", kBold},    {"heavy", kBold},    {"demi", kBold},
+    {"medi", kBold},      {"semibold", kBold}, {"italic", kItalic}, {"ital", kItalic},
+    {"oblique", kItalic}, {"obli", kItalic},   {"slant", kItalic},  {"kursiv", kItalic},
 };
 
 // Generic words for names no family matches.
@@ -210,14 +210,19 @@ double faceAdvance(fz_context* context, const FaceChoice& face, std::string_view
         {"Times-Roman", "Times-Italic", "Times-Bold", "Times-BoldItalic"},
     };
     const char* standard = kStandard[static_cast<int>(face.family)][(face.bold ? 2 : 0) + (face.italic ? 1 : 0)];
-    const FontHold font{guarded(context, [&] { return fz_new_base14_font(context, standard); }), {context}};
-    return guarded(context, [&] {
-        double total = 0;
-        for (const char c : latin1)
-            total += fz_advance_glyph(context, font.get(),
-                                      fz_encode_character(context, font.get(), static_cast<unsigned char>(c)), 0);
-        return total;
-    });
+    // A MuPDF built without the standard faces leaves the run as it is.
+    try {
+        const FontHold font{guarded(context, [&] { return fz_new_base14_font(context, standard); }), {context}};
+        return guarded(context, [&] {
+            double total = 0;
+            for (const char c : latin1)
+                total += fz_advance_glyph(context, font.get(),
+                                          fz_encode_character(context, font.get(), static_cast<unsigned char>(c)), 0);
+            return total;
+        });
+    } catch (const MupdfError&) {
+        return 0;
+    }
 }
 
 std::string_view ligatureLetters(int ucs) {

@@ -27,7 +27,8 @@ struct FaceChoice {
 FaceChoice chooseFace(std::string_view name);
 
 // The advance of latin1 set in the face, in ems: the metrics of the
-// standard faces, which every face of a family shares.
+// standard faces, which every face of a family shares; 0 when MuPDF has no
+// standard face to measure with.
 double faceAdvance(fz_context* context, const FaceChoice& face, std::string_view latin1);
 
 // The characters a typographic ligature (U+FB00..U+FB06) stands for, or an

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@
 #include "reader/validator.h"
 #include "render/renderer.h"
 #include "tests/support/element_walker.h"
-#include "tests/support/render_testing.h"  // releases the font caches after the last test
+#include "tests/support/render_testing.h"
+#include "tests/support/test_files.h"  // releases the font caches after the last test
 
 namespace {
 
@@ -340,6 +342,7 @@ const FaceCase kFaceCases[] = {
     {"LMRoman10-Regular", true, Family::Times, false, false},
     {"LMRoman10-BoldItalic", true, Family::Times, true, true},
     {"LMSans10-Oblique", true, Family::Helvetica, false, true},
+    {"LMRomanSlant10-Regular", true, Family::Times, false, true},
     {"LMMono10-Regular", true, Family::Courier, false, false},
     {"TeXGyreTermes-BoldItalic", true, Family::Times, true, true},
     {"TeXGyreHeros-Regular", true, Family::Helvetica, false, false},
@@ -370,15 +373,17 @@ INSTANTIATE_TEST_SUITE_P(Names, FaceByName, testing::ValuesIn(kFaceCases),
 
 // ---- the share of characters written as text ---------------------------------------
 
+const std::set<std::string> kDocumentKinds = {".pdf", ".svg", ".xps"};
+
 // Over every page of the corpus: the share of characters that stay TEXT
 // (the rest are glyph outlines: symbols, characters outside Latin-1,
 // stroked, mirrored or clipped text).
 TEST(ConvertedCorpus, KeepsMostCharactersAsText) {
     size_t text = 0, outlines = 0;
     const cgmconvert::Library library;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus(""))) {
-        if (!entry.is_regular_file()) continue;
-        const cgmconvert::Document document(library, entry.path().string());
+    for (const std::filesystem::path& file : cgmtest::filesIn(corpus(""))) {
+        if (!kDocumentKinds.contains(file.extension().string())) continue;  // the notes beside them
+        const cgmconvert::Document document(library, file.string());
         for (int page = 1; page <= document.pageCount(); ++page) {
             const cgmconvert::ConvertedPage converted = document.convertPage(page, "share");
             text += converted.textCharacters;
