@@ -29,11 +29,6 @@ int distance(Rgb a, Rgb b) {
     return r * r + g * g + bl * bl;
 }
 
-bool sameText(const TextStyle& a, const TextStyle& b) {
-    return a.colour == b.colour && a.height == b.height && a.width == b.width && a.angle == b.angle &&
-           a.family == b.family && a.bold == b.bold && a.italic == b.italic;
-}
-
 }  // namespace
 
 PageBuilder::PageBuilder(const std::string& name, CgmFrame frame) : scene_(std::make_unique<cgmscene::Scene>()) {
@@ -105,7 +100,7 @@ const FontSpec* PageBuilder::font(const TextStyle& style) {
 }
 
 void PageBuilder::selectText(const TextStyle& style) {
-    if (textSet_ && sameText(style, text_)) return;
+    if (textSet_ && style == text_) return;
     const ColourSpec colour = colourIndex(style.colour);
     cgmscene::ObjectRecord record = cgmscene::makeRecord(OBJ_TEXT_ATTR);
     TextAttributes& text = record.params.text;

@@ -42,6 +42,7 @@ struct TextStyle {
     int32_t angle = 0;   // tenths of a degree
     Family family = Family::Helvetica;
     bool bold = false, italic = false;
+    bool operator==(const TextStyle&) const = default;
 };
 
 // Pixels of an image laid out for the cell array: rows from P towards Q.

@@ -282,6 +282,15 @@ public:
         run_.next = fz_transform_point_xy(advance, 0, fz_make_matrix(trm.a, trm.b, trm.c, trm.d, trm.e, trm.f));
     }
 
+    // Carries the run on into the glyphs of the next span when they are set
+    // in the same style: a font split into subsets (the ligatures often in
+    // a second one) then still gives whole words.
+    bool adopt(const TextWriter& next) {
+        if (!asText_ || !next.asText_ || !(style_ == next.style_)) return false;
+        span_ = next.span_;
+        return true;
+    }
+
     // Sends the run, its expansion fitted so that it ends where the source's
     // advances end it, whatever the widths of the face that stands in.
     void flush() {
@@ -338,11 +347,16 @@ void fillText(fz_context* context, fz_device* dev, const fz_text* text, fz_matri
     PageDevice& device = deviceOf(dev);
     if (!drawing(device)) return;
     const Rgb rgb = toRgb(context, device, space, colour, alpha, params);
+    std::optional<TextWriter> writer;
     for (const fz_text_span* span = text->head; span != nullptr; span = span->next) {
-        TextWriter writer(context, device, span, ctm, rgb);
-        for (int i = 0; i < span->len; ++i) writer.glyph(span->items[i]);
-        writer.flush();
+        TextWriter next(context, device, span, ctm, rgb);
+        if (!writer || !writer->adopt(next)) {
+            if (writer) writer->flush();
+            writer.emplace(next);
+        }
+        for (int i = 0; i < span->len; ++i) writer->glyph(span->items[i]);
     }
+    if (writer) writer->flush();
 }
 
 // The outlines of every glyph of the text, each sub-path closed, in fine units.
