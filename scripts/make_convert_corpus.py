@@ -260,6 +260,19 @@ def slantedPdf(path):
               b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"])
 
 
+def texNamesPdf(path):
+    """Lines in fonts named as TeX and the older URW releases name them, not
+    embedded: the reader substitutes its own faces, the converter maps the
+    names onto the font list."""
+    names = ["CMR10", "CMBX10", "CMTI10", "CMSS10", "CMTT10", "NimbusRomNo9L-Regu", "NimbusSanL-Bold",
+             "NimbusMonL-ReguObli"]
+    content = b" ".join(f"BT /F{i} 16 Tf 20 {270 - 32 * i} Td (office file {name}) Tj ET".encode()
+                        for i, name in enumerate(names))
+    fonts = " ".join(f"/F{i} {5 + i} 0 R" for i in range(len(names)))
+    pagesPdf([content], path, f"<< /Font << {fonts} >> >>".encode(),
+             [f"<< /Type /Font /Subtype /Type1 /BaseFont /{name} >>".encode() for name in names])
+
+
 def warningPages(path, count=10):
     """Pages that each draw a half-transparent square: one warning a page."""
     pages = [f"0.2 0.4 0.8 rg /Half gs {20 + 30 * p} 40 100 100 re f".encode() for p in range(count)]
@@ -313,6 +326,7 @@ def main():
     patternPdf(os.path.join(out, "pattern.pdf"))
     slantedPdf(os.path.join(out, "slanted.pdf"))
     finePatternPdf(os.path.join(out, "fine-pattern.pdf"))
+    texNamesPdf(os.path.join(out, "tex-names.pdf"))
     warningPages(os.path.join(out, "ten-pages.pdf"))
     with open(os.path.join(out, "external-image.svg"), "w") as f:
         f.write(SVG_HEAD.format(w=200, h=100) + '<rect x="10" y="10" width="80" height="80" fill="teal"/>\n'

@@ -307,7 +307,7 @@ TEST_P(ConvertedText, EqualsWhatMupdfExtracts) {
     EXPECT_EQ(utf8(textOfMetafile(convertedMetafile(path))), utf8(source));
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, ConvertedText, testing::Values("ligatures.pdf", "slanted.pdf"),
+INSTANTIATE_TEST_SUITE_P(Corpus, ConvertedText, testing::Values("ligatures.pdf", "slanted.pdf", "tex-names.pdf"),
                          [](const testing::TestParamInfo<const char*>& info) { return testName(info.param); });
 
 // ---- fonts: names onto the font list's faces --------------------------------------
@@ -370,6 +370,41 @@ TEST_P(FaceByName, ChoosesTheFamilyAndStyle) {
 
 INSTANTIATE_TEST_SUITE_P(Names, FaceByName, testing::ValuesIn(kFaceCases),
                          [](const testing::TestParamInfo<FaceCase>& info) { return testName(info.param.name); });
+
+// The strings of a FONT LIST, each a length byte and its characters.
+std::vector<std::string> fontList(const cgmtest::WalkedElement& element) {
+    std::vector<std::string> names;
+    for (size_t at = 0; at < element.data.size();) {
+        const size_t length = element.data[at];
+        const size_t end = std::min(element.data.size(), at + 1 + length);
+        names.emplace_back(element.data.begin() + static_cast<ptrdiff_t>(at + 1),
+                           element.data.begin() + static_cast<ptrdiff_t>(end));
+        at = end;
+    }
+    return names;
+}
+
+// The names of the fonts the metafile selects, in the order it selects them.
+std::vector<std::string> selectedFonts(const std::vector<uint8_t>& metafile) {
+    const auto elements = cgmtest::walkElements(metafile);
+    std::vector<std::string> names, selected;
+    if (!elements) return selected;
+    for (const cgmtest::WalkedElement& element : *elements) {
+        if (element.code() == cgmformat::element::kFontList) names = fontList(element);
+        if (element.code() != cgmformat::element::kTextFontIndex || element.data.size() < 2) continue;
+        const size_t index = (static_cast<size_t>(element.data[0]) << 8) | element.data[1];
+        selected.push_back(index >= 1 && index <= names.size() ? names[index - 1] : "?");
+    }
+    return selected;
+}
+
+// Fonts named as TeX (Computer Modern) and the older URW releases name them
+// land on the faces of their family, weight and slant.
+TEST(ConvertedFonts, TexAndUrwNamesTakeTheirFaces) {
+    EXPECT_EQ(selectedFonts(convertedMetafile(corpus("tex-names.pdf"))),
+              (std::vector<std::string>{"Times-Roman", "Times-Bold", "Times-Italic", "Helvetica", "Courier",
+                                        "Times-Roman", "Helvetica-Bold", "Courier-Oblique"}));
+}
 
 // ---- the share of characters written as text ---------------------------------------
 
