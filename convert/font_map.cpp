@@ -156,7 +156,11 @@ constexpr std::pair<std::string_view, Family> kGenericWords[] = {
     {"serif", kSerif}, {"roman", kSerif},     {"book", kSerif},
 };
 
-constexpr double capRatioOf(Family family) { return family == kMono ? 0.571 : family == kSerif ? 0.662 : 0.718; }
+// Cap height over font size of the list's faces, by Family: Courier,
+// Helvetica, Times (the metafile's character height is the cap height).
+constexpr double kCapRatios[] = {0.571, 0.718, 0.662};
+
+constexpr double capRatioOf(Family family) { return kCapRatios[static_cast<int>(family)]; }
 
 // Lower case, letters and digits only, without a subset tag "ABCDEF+".
 std::string normalised(std::string_view name) {
