@@ -831,10 +831,18 @@ double clipWeight(const Clip& clip) {
 }
 
 // The range of tile offsets along one axis whose cell [lo, hi] + k * step
-// meets [from, to].
-std::pair<long, long> tileRange(float from, float to, float lo, float hi, float step) {
+// meets [from, to]; NaN or huge for degenerate patterns, which the caller
+// refuses before it counts on them.
+std::pair<double, double> tileRange(double from, double to, double lo, double hi, double step) {
     if (!(step > 0)) return {0, 0};
-    return {static_cast<long>(std::floor((from - hi) / step)), static_cast<long>(std::ceil((to - lo) / step))};
+    return {std::floor((from - hi) / step), std::ceil((to - lo) / step)};
+}
+
+// Offsets beyond this cannot be placed exactly in single precision.
+constexpr double kFarthestTile = 1 << 20;
+
+bool placeable(std::pair<double, double> range) {
+    return std::abs(range.first) <= kFarthestTile && std::abs(range.second) <= kFarthestTile;
 }
 
 // Draws the tile at offset (i, j), clipped to its cell when its content
@@ -868,11 +876,11 @@ bool spillsOutOfCell(fz_context* context, const TileRecording& tile) {
 // past the page's budget of tiles, the pattern is redrawn by MuPDF.
 void repeatTile(fz_context* context, PageDevice& device, const TileRecording& tile) {
     const fz_rect cover = fz_transform_rect(rectOf(device.clips.back().bounds), fz_invert_matrix(tile.ctm));
-    const auto [i0, i1] = tileRange(cover.x0, cover.x1, tile.view.x0, tile.view.x1, tile.xstep);
-    const auto [j0, j1] = tileRange(cover.y0, cover.y1, tile.view.y0, tile.view.y1, tile.ystep);
-    const double count = (static_cast<double>(i1 - i0) + 1) * (static_cast<double>(j1 - j0) + 1);
+    const auto across = tileRange(cover.x0, cover.x1, tile.view.x0, tile.view.x1, tile.xstep);
+    const auto down = tileRange(cover.y0, cover.y1, tile.view.y0, tile.view.y1, tile.ystep);
+    const double count = (across.second - across.first + 1) * (down.second - down.first + 1);
     const double cost = count * static_cast<double>(std::max(1L, tile.objects)) * clipWeight(device.clips.back());
-    if (cost > static_cast<double>(device.tilesLeft)) {
+    if (!(cost <= static_cast<double>(device.tilesLeft)) || !placeable(across) || !placeable(down)) {
         device.builder->warn("pattern", "tiling patterns past the page's budget of " + std::to_string(kPageTileCalls) +
                                             " drawing calls are drawn as images rendered by MuPDF");
         redraw(
@@ -888,8 +896,9 @@ void repeatTile(fz_context* context, PageDevice& device, const TileRecording& ti
     }
     device.tilesLeft -= static_cast<long>(cost);
     const bool spills = spillsOutOfCell(context, tile);
-    for (long j = j0; j <= j1; ++j)
-        for (long i = i0; i <= i1; ++i) drawTile(context, device, tile, i, j, spills);
+    for (auto j = static_cast<long>(down.first); j <= static_cast<long>(down.second); ++j)
+        for (auto i = static_cast<long>(across.first); i <= static_cast<long>(across.second); ++i)
+            drawTile(context, device, tile, i, j, spills);
 }
 
 void endTile(fz_context* context, fz_device* dev) {
