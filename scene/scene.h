@@ -20,13 +20,23 @@
 
 namespace cgmscene {
 
-// A scene file that cannot be read. The message names the file and the place
-// in it: "bars.json:3:5: ..." for JSON syntax, "bars.json: objects[2].arc.radius: ..."
-// for the content.
+// A scene file that cannot be read. Each message names the file and the
+// place in it: "bars.json:3:5: ..." for JSON syntax, "bars.json:
+// objects[2].arc.radius: ..." for the content. A scene's content reports
+// every mistake, one message each: the first kListedMistakes, then "bars.json:
+// and N more mistakes"; what() joins them with newlines.
 class SceneError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit SceneError(const std::string& message) : SceneError(std::vector<std::string>{message}) {}
+    explicit SceneError(std::vector<std::string> messages);
+
+    const std::vector<std::string>& messages() const { return messages_; }
+
+private:
+    std::vector<std::string> messages_;
 };
+
+constexpr size_t kListedMistakes = 20;
 
 // The image rows one scene sends at most, an image counted each time an
 // object uses it (a PNG file named twice is decoded once, but sent twice).

@@ -12,8 +12,12 @@
 
 namespace cgmscene {
 
-// Throws SceneError with "source:line:col: invalid JSON: ..." or
-// "source: path: the field \"key\" is given twice".
+// How deep arrays and objects may nest in a scene; a scene needs a handful.
+constexpr size_t kMaxSceneNesting = 256;
+
+// Throws SceneError with "source:line:col: invalid JSON: ...",
+// "source: path: the field \"key\" is given twice" or "source: path: arrays
+// and objects nested deeper than 256 levels".
 Json parseSceneDocument(std::string_view text, const std::string& source);
 
 }  // namespace cgmscene

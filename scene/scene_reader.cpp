@@ -69,9 +69,22 @@ std::vector<std::string> SceneReader::objectNames() {
 
 void SceneReader::read(const Field& root) {
     root.expectObject({"picture", "objects"});
-    readPicture(root.at("picture"));
+    const Field picture = root.at("picture");
+    const Field objects = root.at("objects");
+    noting([&] { readPicture(picture); });
     startStyles();
-    readObjects(root.at("objects"));
+    noting([&] { readObjects(objects); });
+}
+
+template <typename Read>
+bool SceneReader::noting(Read read) {
+    try {
+        read();
+        return true;
+    } catch (const FieldError& error) {
+        if (mistakeCount_++ < kListedMistakes) mistakes_.push_back(error.message);
+        return false;
+    }
 }
 
 void SceneReader::readPicture(const Field& picture) {
@@ -132,10 +145,12 @@ void SceneReader::readObjects(const Field& objects) {
     const size_t count = objects.arraySize();
     for (size_t i = 0; i < count; ++i) {
         const Field entry = objects.element(i);
-        readObject(entry);
-        const int32_t type = scene_.objects.back().record.header.type;
-        if ((type == OBJ_END || type == OBJ_END_ALT) && i + 1 < count)
-            entry.fail("the end object must be the last one, but " + objects.element(i + 1).path() + " follows it");
+        noting([&] {
+            readObject(entry);
+            const int32_t type = scene_.objects.back().record.header.type;
+            if ((type == OBJ_END || type == OBJ_END_ALT) && i + 1 < count)
+                entry.fail("the end object must be the last one, but " + objects.element(i + 1).path() + " follows it");
+        });
     }
     const int32_t last = scene_.objects.empty() ? 0 : scene_.objects.back().record.header.type;
     if (last != OBJ_END && last != OBJ_END_ALT)
@@ -312,13 +327,19 @@ std::unique_ptr<Scene> readScene(const Json& root, const std::string& source, co
                                  const ReadOptions& options) {
     auto scene = std::make_unique<Scene>();
     scene->source = source;
+    SceneReader reader(*scene, baseDir, defaultNameOf(source), options);
     try {
-        SceneReader reader(*scene, baseDir, defaultNameOf(source), options);
         reader.read(Field(root));
     } catch (const FieldError& error) {
         throw SceneError(source + ": " + error.message);
     }
-    return scene;
+    if (reader.mistakeCount() == 0) return scene;
+    std::vector<std::string> messages;
+    for (const std::string& mistake : reader.mistakes()) messages.push_back(source + ": " + mistake);
+    if (reader.mistakeCount() > messages.size())
+        messages.push_back(source + ": and " + std::to_string(reader.mistakeCount() - messages.size()) +
+                           " more mistakes");
+    throw SceneError(std::move(messages));
 }
 
 }  // namespace

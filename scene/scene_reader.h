@@ -24,8 +24,13 @@ class SceneReader {
 public:
     SceneReader(Scene& scene, std::string baseDir, std::string defaultName, const ReadOptions& options);
 
-    // Reads the whole scene; throws FieldError.
+    // Reads the whole scene, going on after a mistaken picture or object so
+    // that every mistake is found; throws FieldError when the scene is not
+    // an object of picture and objects.
     void read(const Field& root);
+    // What was wrong, in the order found (empty: the scene is good).
+    const std::vector<std::string>& mistakes() const { return mistakes_; }
+    size_t mistakeCount() const { return mistakeCount_; }
 
     // The object type names a scene may use, in the order of their codes.
     static std::vector<std::string> objectNames();
@@ -60,6 +65,9 @@ private:
     void readObjects(const Field& objects);
     void readObject(const Field& entry);
     void startStyles();
+    // Runs read, keeping its FieldError as a mistake; false if it failed.
+    template <typename Read>
+    bool noting(Read read);
 
     // Shapes and text (read_shapes.cpp).
     void readEnd(const Field& body, ObjectRecord& record);
@@ -123,7 +131,9 @@ private:
     MarkerAttributes marker_{};
     // PNG files decoded so far, by canonical path and grey palette choice.
     std::map<std::pair<std::string, bool>, KeptImage> decodedFiles_;
-    size_t imageBytes_ = 0;  // sent by the images read so far
+    size_t imageBytes_ = 0;              // sent by the images read so far
+    std::vector<std::string> mistakes_;  // the first kListedMistakes
+    size_t mistakeCount_ = 0;
 };
 
 }  // namespace cgmscene

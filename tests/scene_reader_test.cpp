@@ -320,6 +320,10 @@ const MistakeCase kMistakes[] = {
      "test.json: objects[0].polyline.points[2]: expected two integers, found an array of 3"},
     {"PointBeyond32Bits", sceneWith(R"({"polyline": {"points": [[0, 0], [1, 4294967296]]}})"),
      "test.json: objects[0].polyline.points[1][1]: 4294967296 does not fit a 32-bit word"},
+    {"IntegerBeyond64Bits", sceneWith(R"({"circle": {"centre": [0, 0], "radius": 1e23}})"),
+     "test.json: objects[0].circle.radius: 1e+23 is out of range for an integer"},
+    {"UnsignedBeyond64Bits", sceneWith(R"({"circle": {"centre": [0, 0], "radius": 18446744073709551615}})"),
+     "test.json: objects[0].circle.radius: 18446744073709551615 is out of range for an integer"},
     {"PointsNotAList", sceneWith(R"({"polyline": {"points": 3}})"),
      "test.json: objects[0].polyline.points: expected an array, found the number 3"},
     {"PairsWhereAPointIsExpected", sceneWith(R"({"circle": {"centre": [[0, 0], [1, 1]], "radius": 1}})"),
@@ -430,6 +434,40 @@ const MistakeCase kMistakes[] = {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneMistake, testing::ValuesIn(kMistakes),
                          [](const testing::TestParamInfo<MistakeCase>& info) { return info.param.name; });
+
+std::vector<std::string> mistakesOf(const std::string& text) {
+    try {
+        parse(text);
+    } catch (const cgmscene::SceneError& error) {
+        return error.messages();
+    }
+    return {};
+}
+
+TEST(SceneMistakes, EveryMistakeOfAPictureAndItsObjectsIsReported) {
+    const std::string text =
+        sceneWith(R"({"circle": {"centre": [0, 0], "radius": "r"}}, {"rectangle": {"corners": [[0, 0], [1, 1]]}},
+                     {"polyine": {}}, {"end": {}}, {"circle": {"centre": [0, 0], "radius": 1}})",
+                  R"("frame": [0, 0, 1])");
+    EXPECT_EQ(mistakesOf(text),
+              (std::vector<std::string>{
+                  "test.json: picture.frame: expected four integers [x1, y1, x2, y2]",
+                  "test.json: objects[0].circle.radius: expected an integer, found the string \"r\"",
+                  "test.json: objects[2]: unknown object type \"polyine\"; expected one of end, polyline, arc, "
+                  "elliptical-arc, polygon, rectangle, circle, ellipse, closed-arc, closed-elliptical-arc, text, "
+                  "append-text, polymarker, image, line-style, fill-style, text-style, marker-style, palette",
+                  "test.json: objects[3]: the end object must be the last one, but objects[4] follows it",
+              }));
+}
+
+TEST(SceneMistakes, ListsTheFirstTwentyAndCountsTheRest) {
+    std::string objects;
+    for (int i = 0; i < 25; ++i) objects += std::string(i ? ", " : "") + R"({"circle": {"centre": [0, 0]}})";
+    const std::vector<std::string> mistakes = mistakesOf(sceneWith(objects));
+    ASSERT_EQ(mistakes.size(), cgmscene::kListedMistakes + 1);
+    EXPECT_EQ(mistakes[19], "test.json: objects[19].circle: missing field \"radius\"");
+    EXPECT_EQ(mistakes[20], "test.json: and 5 more mistakes");
+}
 
 TEST(SceneFile, UnreadableSceneNamesTheFile) {
     try {

@@ -111,6 +111,12 @@ case_errors() {
         expect_errors "$message" "$file"
         [ ! -e out.cgm ] || fail "$file: out.cgm written although the conversion failed"
     done
+    # Every mistake of a scene, one line each.
+    scene two-mistakes.json '{"circle": {"centre": [1, 1], "radius": "2"}}, {"circle": {"centre": [1, 1], "radius": 1e23}}'
+    run draw two-mistakes.json -o out.cgm
+    expect_status 1 two-mistakes.json
+    expect_errors "cgmtarget draw: two-mistakes.json: objects[0].circle.radius: expected an integer, found the string \"2\"
+cgmtarget draw: two-mistakes.json: objects[1].circle.radius: 1e+23 is out of range for an integer" two-mistakes.json
     # --wrap lets the wide coordinate through.
     run draw out-of-range.json -o wrapped.cgm --wrap
     expect_status 0 "--wrap"

@@ -189,7 +189,7 @@ int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& h
         if (preview) writePreview(job, png, context);
         return kDone;
     } catch (const cgmscene::SceneError& error) {
-        context.meter.message(std::string("cgmtarget draw: ") + error.what());
+        for (const std::string& message : error.messages()) context.meter.message("cgmtarget draw: " + message);
         return kBadInput;
     } catch (const Failure& failure) {
         if (!failure.message.empty()) context.meter.message("cgmtarget draw: " + job.scene + ": " + failure.message);
