@@ -38,8 +38,9 @@ private:
 
 constexpr size_t kListedMistakes = 20;
 
-// The image rows one scene sends at most, an image counted each time an
-// object uses it (a PNG file named twice is decoded once, but sent twice).
+// The image bytes one scene sends at most, an image counted each time an
+// object uses it (a PNG file named twice is decoded once, but sent twice),
+// each counted as the metafile writes its cells.
 constexpr size_t kSceneImageBudget = size_t{1} << 30;
 
 struct ReadOptions {
@@ -47,6 +48,9 @@ struct ReadOptions {
     // low 16 bits, instead of refusing them.
     bool wrap = false;
     size_t imageBudget = kSceneImageBudget;  // bytes
+    // The metafile writes every cell as three bytes of direct colour (the
+    // interchange profile), whatever the image's depth.
+    bool directColourCells = false;
 };
 
 // What the scene says about the picture. Names are already ISO 8859-1.

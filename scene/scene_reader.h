@@ -116,7 +116,7 @@ private:
     KeptImage imageFromFile(const Field& body);
     DecodedImage inlineImage(const Field& body) const;
     ImageRows inlineRows(const Field& body, int32_t rowBytes) const;
-    void spendImageBudget(const Field& where, const ImageRows& rows);
+    void spendImageBudget(const Field& where, const KeptImage& image);
     void placeImage(const Field& body, const KeptImage& image, ImageParams& params) const;
 
     Scene& scene_;

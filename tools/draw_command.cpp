@@ -177,7 +177,10 @@ void writePreview(const Job& job, const std::string& png, const Context& context
 // Converts one scene; reports a failure and returns its exit code.
 int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& host) {
     try {
-        const std::unique_ptr<cgmscene::Scene> scene = cgmscene::loadScene(job.scene, {context.options.wrap});
+        cgmscene::ReadOptions read;
+        read.wrap = context.options.wrap;
+        read.directColourCells = kProfiles.at(context.options.profile) == CGM_PROFILE_INTERCHANGE;
+        const std::unique_ptr<cgmscene::Scene> scene = cgmscene::loadScene(job.scene, read);
         const bool preview = context.options.preview && job.output != kStandardOutput;
         const std::string png = preview ? previewPath(job, *scene) : "";
         context.meter.addWork(scene->progressUnits());
