@@ -72,6 +72,10 @@ int32_t fetchSceneRow(ImageParams* image, uint8_t* row) {
     return 0;
 }
 
+void Scene::warn(std::string warning) {
+    if (warningCount++ < kListedMistakes) warnings.push_back(std::move(warning));
+}
+
 const PointList* Scene::keepPoints(const std::vector<CgmPoint>& points) {
     std::vector<int32_t>& words = words_.emplace_back(1 + 2 * points.size());
     words[0] = static_cast<int32_t>(points.size());

@@ -125,6 +125,11 @@ public:
     PictureSettings picture;
     std::vector<SceneObject> objects;
     std::vector<std::string> inputFiles;  // the files the scene names (images, font map)
+    // Objects the metafile holds but that draw nothing ("objects[3].circle: a
+    // radius of 0 draws nothing"): the first kListedMistakes, and how many.
+    std::vector<std::string> warnings;
+    size_t warningCount = 0;
+    void warn(std::string warning);
 
     // Storage the records point into; each returns a pointer that lives as
     // long as the scene.

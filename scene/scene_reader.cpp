@@ -107,6 +107,8 @@ void SceneReader::readPicture(const Field& picture) {
     if (frame.arraySize() != 4) frame.fail("expected four integers [x1, y1, x2, y2]");
     settings.frame = {sixteenBit(frame.element(0)), sixteenBit(frame.element(1)), sixteenBit(frame.element(2)),
                       sixteenBit(frame.element(3))};
+    if (settings.frame.x1 == settings.frame.x2 || settings.frame.y1 == settings.frame.y2)
+        scene_.warn(frame.path() + ": a frame without area; the picture it frames is empty");
     if (auto mode = picture.find("colourMode")) settings.colourMode = code(*mode, kColourModes, CodeWidth::k32);
     colourMode_ = settings.colourMode;
     if (auto fontMap = picture.find("fontMap")) settings.fontMap = filePath(*fontMap);

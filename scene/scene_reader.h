@@ -83,7 +83,10 @@ private:
     void readText(const Field& body, ObjectRecord& record);
     void readAppendText(const Field& body, ObjectRecord& record);
     void readPolymarker(const Field& body, ObjectRecord& record);
-    const PointList* pointList(const Field& body);
+    const PointList* pointList(const Field& body, uint32_t fewest, const char* fewer);
+    // Keeps a warning that what the field describes draws nothing.
+    void warnNothingDrawn(const Field& where, const std::string& why) const;
+    void warnIfParallel(const Field& body, CgmPoint centre, CgmPoint cd1, CgmPoint cd2) const;
     // The arc points of either form: p1, p2, p3 and the radius.
     struct ArcPoints {
         int32_t form;

@@ -469,6 +469,40 @@ TEST(SceneMistakes, ListsTheFirstTwentyAndCountsTheRest) {
     EXPECT_EQ(mistakes[20], "test.json: and 5 more mistakes");
 }
 
+struct DegenerateCase {
+    const char* name;
+    std::string scene;
+    std::string warning;
+};
+
+class SceneDegenerate : public testing::TestWithParam<DegenerateCase> {};
+
+// Written as the scene says, since a host may mean them, but named.
+TEST_P(SceneDegenerate, IsKeptAndNamedAsDrawingNothing) {
+    const auto scene = parse(GetParam().scene);
+    EXPECT_EQ(scene->warnings, std::vector<std::string>{GetParam().warning});
+}
+
+const DegenerateCase kDegenerate[] = {
+    {"OnePointLine", sceneWith(R"({"polyline": {"points": [[0, 0]]}})"),
+     "objects[0].polyline: a line of fewer than two points draws nothing"},
+    {"TwoPointPolygon", sceneWith(R"({"polygon": {"points": [[0, 0], [1, 1]]}})"),
+     "objects[0].polygon: a polygon of fewer than three points draws nothing"},
+    {"NoMarkers", sceneWith(R"({"polymarker": {"points": []}})"),
+     "objects[0].polymarker: a marker list without points draws nothing"},
+    {"CircleOfRadiusZero", sceneWith(R"({"circle": {"centre": [5, 5], "radius": 0}})"),
+     "objects[0].circle: a radius that is not positive draws nothing"},
+    {"ArcOfNegativeRadius", sceneWith(R"({"arc": {"centre": [0, 0], "start": [1, 0], "end": [0, 1], "radius": -1}})"),
+     "objects[0].arc: a radius that is not positive draws nothing"},
+    {"FlatEllipse", sceneWith(R"({"ellipse": {"centre": [0, 0], "cd1": [2, 2], "cd2": [-3, -3]}})"),
+     "objects[0].ellipse: an ellipse whose conjugate diameters lie on one line draws nothing"},
+    {"EmptyFrame", sceneWith("", R"("frame": [0, 0, 0, 100])"),
+     "picture.frame: a frame without area; the picture it frames is empty"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneDegenerate, testing::ValuesIn(kDegenerate),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SceneFile, UnreadableSceneNamesTheFile) {
     try {
         cgmscene::loadScene(testFolder() + "/absent.json", {});

@@ -117,6 +117,12 @@ case_errors() {
     expect_status 1 two-mistakes.json
     expect_errors "cgmtarget draw: two-mistakes.json: objects[0].circle.radius: expected an integer, found the string \"2\"
 cgmtarget draw: two-mistakes.json: objects[1].circle.radius: 1e+23 is out of range for an integer" two-mistakes.json
+    # A shape that draws nothing is written, and named.
+    scene zero-circle.json '{"circle": {"centre": [1, 1], "radius": 0}}'
+    run draw zero-circle.json -o zero-circle.cgm
+    expect_status 0 zero-circle.json
+    expect_errors "cgmtarget draw: zero-circle.json: objects[0].circle: a radius that is not positive draws nothing" zero-circle.json
+    expect_metafile zero-circle.cgm
     # --wrap lets the wide coordinate through.
     run draw out-of-range.json -o wrapped.cgm --wrap
     expect_status 0 "--wrap"

@@ -174,6 +174,17 @@ void writePreview(const Job& job, const std::string& png, const Context& context
     writeWholeFile(png, document, context.fileMode);
 }
 
+// Objects the metafile holds that draw nothing are written as the scene
+// says, and named.
+void reportWarnings(const cgmscene::Scene& scene, const Context& context) {
+    for (const std::string& warning : scene.warnings)
+        context.meter.message("cgmtarget draw: " + scene.source + ": " + warning);
+    if (scene.warningCount > scene.warnings.size())
+        context.meter.message("cgmtarget draw: " + scene.source + ": and " +
+                              std::to_string(scene.warningCount - scene.warnings.size()) +
+                              " more objects that draw nothing");
+}
+
 // Converts one scene; reports a failure and returns its exit code.
 int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& host) {
     try {
@@ -181,6 +192,7 @@ int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& h
         read.wrap = context.options.wrap;
         read.directColourCells = kProfiles.at(context.options.profile) == CGM_PROFILE_INTERCHANGE;
         const std::unique_ptr<cgmscene::Scene> scene = cgmscene::loadScene(job.scene, read);
+        reportWarnings(*scene, context);
         const bool preview = context.options.preview && job.output != kStandardOutput;
         const std::string png = preview ? previewPath(job, *scene) : "";
         context.meter.addWork(scene->progressUnits());
