@@ -72,6 +72,11 @@ int32_t fetchSceneRow(ImageParams* image, uint8_t* row) {
     return 0;
 }
 
+std::string SceneObject::label() const {
+    if (kind == nullptr) return "the end object added after the last";
+    return "objects[" + std::to_string(index) + "] (" + kind + ")";
+}
+
 void Scene::warn(std::string warning) {
     if (warningCount++ < kListedMistakes) warnings.push_back(std::move(warning));
 }

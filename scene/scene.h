@@ -116,14 +116,20 @@ int32_t streamRowIndex(int32_t rowOrder, int32_t rows, int32_t k);
 
 struct SceneObject {
     ObjectRecord record;
-    std::string label;  // "objects[3] (polyline)", for messages
+    // Where the object stands in the scene: its index in "objects" and its
+    // type name; a null kind for the end object added after the last.
+    size_t index = 0;
+    const char* kind = nullptr;
+
+    // "objects[3] (polyline)", for messages.
+    std::string label() const;
 };
 
 class Scene {
 public:
     std::string source;  // the file name, for messages
     PictureSettings picture;
-    std::vector<SceneObject> objects;
+    std::deque<SceneObject> objects;      // a deque: grows without copying what it holds
     std::vector<std::string> inputFiles;  // the files the scene names (images, font map)
     // Objects the metafile holds but that draw nothing ("objects[3].circle: a
     // radius of 0 draws nothing"): the first kListedMistakes, and how many.

@@ -68,8 +68,9 @@ class DocumentBuilder {
 public:
     // packed: the point lists packed ahead of the parser from the text it
     // reads, or nullptr.
-    DocumentBuilder(Json& root, std::string_view text, const std::string& source, PackedPointLists* packed)
-        : root_(root), text_(text), source_(source), prepacked_(packed) {}
+    DocumentBuilder(Json& root, std::string_view text, const std::string& source, PackedPointLists* packed,
+                    SceneMembers* members)
+        : root_(root), text_(text), source_(source), prepacked_(packed), members_(members) {}
 
     // Every packed list found its member: the document is the text's.
     bool usedEveryPackedList() const { return prepacked_ == nullptr || nextMember_ == prepacked_->members.size(); }
@@ -101,10 +102,12 @@ public:
         frame.member = &member->second;
         frame.key = &member->first;
         if (prepacked_ != nullptr && *frame.key == "points") takePackedList();
+        if (frames_.size() == 1 && *frame.key == "objects") streaming_ = members_ != nullptr && pictureRead_;
         return true;
     }
     bool end_object() {
         frames_.pop_back();
+        completed();
         return true;
     }
     bool start_array(size_t) {
@@ -132,6 +135,7 @@ public:
         if (packing_ && !inPoint_) finishPacking();
         unpack();
         frames_.pop_back();
+        completed();
         return true;
     }
     [[noreturn]] bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& error) {
@@ -222,7 +226,23 @@ private:
         if (pendingList_ != kNotPacked) throw PackedListsMisplaced{};
         unpack();
         place(std::move(value));
+        completed();
         return true;
+    }
+
+    // A value was completed in the innermost frame: the scene's picture, or
+    // one of its objects, is handed on as soon as it is whole.
+    void completed() {
+        if (members_ == nullptr || frames_.empty()) return;
+        const Frame& frame = frames_.back();
+        if (frames_.size() == 1 && frame.key != nullptr && *frame.key == "picture" && !pictureRead_) {
+            pictureRead_ = true;
+            members_->picture(root_);
+        } else if (frames_.size() == 2 && streaming_ && *frames_[0].key == "objects" && frame.value->is_array()) {
+            Json& object = frame.value->back();
+            members_->object(root_, object, frame.value->size() - 1);
+            object = nullptr;  // read: only its place is kept, for the paths of later objects
+        }
     }
 
     Json* place(Json value) {
@@ -280,11 +300,14 @@ private:
     PackedPointLists* prepacked_ = nullptr;
     size_t nextMember_ = 0;            // the next "points" member's entry in prepacked_->members
     size_t pendingList_ = kNotPacked;  // the packed list that the next value stands for
+    SceneMembers* members_ = nullptr;
+    bool pictureRead_ = false;  // the picture was handed to members_
+    bool streaming_ = false;    // the root's "objects" are handed to members_ one by one
 };
 
-Json parseText(std::string_view text, const std::string& source, PackedPointLists* packed) {
+Json parseText(std::string_view text, const std::string& source, PackedPointLists* packed, SceneMembers* members) {
     Json root;
-    DocumentBuilder builder(root, text, source, packed);
+    DocumentBuilder builder(root, text, source, packed, members);
     Json::sax_parse(text, &builder);
     if (!builder.usedEveryPackedList()) throw PackedListsMisplaced{};
     return root;
@@ -292,18 +315,19 @@ Json parseText(std::string_view text, const std::string& source, PackedPointList
 
 }  // namespace
 
-Json parseSceneDocument(std::string_view text, const std::string& source) {
+Json parseSceneDocument(std::string_view text, const std::string& source, SceneMembers* members) {
     PackedPointLists packed = packPointLists(text);
     if (packed.usable && !packed.lists.empty()) {
         // A mistake anywhere is reported from the text as written, with its
         // own lines and columns.
         try {
-            return parseText(packed.text, source, &packed);
+            return parseText(packed.text, source, &packed, members);
         } catch (const SceneError&) {
         } catch (const PackedListsMisplaced&) {
         }
+        if (members != nullptr) members->restart();
     }
-    return parseText(text, source, nullptr);
+    return parseText(text, source, nullptr, members);
 }
 
 }  // namespace cgmscene

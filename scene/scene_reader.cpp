@@ -69,11 +69,25 @@ std::vector<std::string> SceneReader::objectNames() {
 
 void SceneReader::read(const Field& root) {
     root.expectObject({"picture", "objects"});
+    if (!pictureRead_) readPictureOf(root);
+    if (!objectsRead_) {
+        const Field objects = root.at("objects");
+        noting([&] { readObjects(objects); });
+    }
+    endObjects();
+}
+
+void SceneReader::readPictureOf(const Field& root) {
     const Field picture = root.at("picture");
-    const Field objects = root.at("objects");
     noting([&] { readPicture(picture); });
     startStyles();
-    noting([&] { readObjects(objects); });
+    pictureRead_ = true;
+}
+
+void SceneReader::readObjectOf(const Field& root, const Json& object, size_t index) {
+    objectsRead_ = true;
+    const Field objects = root.at("objects");
+    readListedObject(objects.elementHeldApart(object, index), index);
 }
 
 template <typename Read>
@@ -82,9 +96,13 @@ bool SceneReader::noting(Read read) {
         read();
         return true;
     } catch (const FieldError& error) {
-        if (mistakeCount_++ < kListedMistakes) mistakes_.push_back(error.message);
+        noteMistake(error.message);
         return false;
     }
+}
+
+void SceneReader::noteMistake(std::string mistake) {
+    if (mistakeCount_++ < kListedMistakes) mistakes_.push_back(std::move(mistake));
 }
 
 void SceneReader::readPicture(const Field& picture) {
@@ -145,21 +163,25 @@ void SceneReader::startStyles() {
 
 void SceneReader::readObjects(const Field& objects) {
     const size_t count = objects.arraySize();
-    for (size_t i = 0; i < count; ++i) {
-        const Field entry = objects.element(i);
-        noting([&] {
-            readObject(entry);
-            const int32_t type = scene_.objects.back().record.header.type;
-            if ((type == OBJ_END || type == OBJ_END_ALT) && i + 1 < count)
-                entry.fail("the end object must be the last one, but " + objects.element(i + 1).path() + " follows it");
-        });
-    }
-    const int32_t last = scene_.objects.empty() ? 0 : scene_.objects.back().record.header.type;
-    if (last != OBJ_END && last != OBJ_END_ALT)
-        scene_.objects.push_back({makeRecord(OBJ_END), "the end object added after the last"});
+    for (size_t i = 0; i < count; ++i) readListedObject(objects.element(i), i);
 }
 
-void SceneReader::readObject(const Field& entry) {
+void SceneReader::readListedObject(const Field& entry, size_t index) {
+    if (!endPath_.empty()) {
+        noteMistake(endPath_ + ": the end object must be the last one, but " + entry.path() + " follows it");
+        endPath_.clear();
+    }
+    if (!noting([&] { readObject(entry, index); })) return;
+    const int32_t type = scene_.objects.back().record.header.type;
+    if (type == OBJ_END || type == OBJ_END_ALT) endPath_ = entry.path();
+}
+
+void SceneReader::endObjects() {
+    const int32_t last = scene_.objects.empty() ? 0 : scene_.objects.back().record.header.type;
+    if (last != OBJ_END && last != OBJ_END_ALT) scene_.objects.push_back({makeRecord(OBJ_END), 0, nullptr});
+}
+
+void SceneReader::readObject(const Field& entry, size_t index) {
     if (!entry.json().is_object())
         entry.fail("expected an object such as {\"polyline\": {...}}, found " + describe(entry.json()));
     entry.expectStringComment();
@@ -175,7 +197,7 @@ void SceneReader::readObject(const Field& entry) {
         if (keys[0] != kind.name) continue;
         ObjectRecord record = makeRecord(kind.type);
         (this->*kind.read)(entry.at(kind.name), record);
-        scene_.objects.push_back({record, entry.path() + " (" + kind.name + ")"});
+        scene_.objects.push_back({record, index, kind.name});
         return;
     }
     std::string names;
@@ -325,41 +347,67 @@ std::string defaultNameOf(const std::string& source) {
     return stem.bytes;
 }
 
-std::unique_ptr<Scene> readScene(const Json& root, const std::string& source, const std::string& baseDir,
-                                 const ReadOptions& options) {
-    auto scene = std::make_unique<Scene>();
-    scene->source = source;
-    SceneReader reader(*scene, baseDir, defaultNameOf(source), options);
-    try {
-        reader.read(Field(root));
-    } catch (const FieldError& error) {
-        throw SceneError(source + ": " + error.message);
+// Reads the picture and each object as the parser completes them, and the
+// rest of the scene from the whole document.
+class SceneStream final : public SceneMembers {
+public:
+    SceneStream(std::string source, std::string baseDir, const ReadOptions& options)
+        : source_(std::move(source)), baseDir_(std::move(baseDir)), options_(options) {
+        restart();
     }
-    if (reader.mistakeCount() == 0) return scene;
-    std::vector<std::string> messages;
-    for (const std::string& mistake : reader.mistakes()) messages.push_back(source + ": " + mistake);
-    if (reader.mistakeCount() > messages.size())
-        messages.push_back(source + ": and " + std::to_string(reader.mistakeCount() - messages.size()) +
-                           " more mistakes");
-    throw SceneError(std::move(messages));
+
+    void picture(const Json& root) override { reader_->readPictureOf(Field(root)); }
+    void object(const Json& root, const Json& object, size_t index) override {
+        reader_->readObjectOf(Field(root), object, index);
+    }
+    void restart() override {
+        scene_ = std::make_unique<Scene>();
+        scene_->source = source_;
+        reader_ = std::make_unique<SceneReader>(*scene_, baseDir_, defaultNameOf(source_), options_);
+    }
+
+    std::unique_ptr<Scene> finish(const Json& root) {
+        try {
+            reader_->read(Field(root));
+        } catch (const FieldError& error) {
+            throw SceneError(source_ + ": " + error.message);
+        }
+        if (reader_->mistakeCount() == 0) return std::move(scene_);
+        std::vector<std::string> messages;
+        for (const std::string& mistake : reader_->mistakes()) messages.push_back(source_ + ": " + mistake);
+        if (reader_->mistakeCount() > messages.size())
+            messages.push_back(source_ + ": and " + std::to_string(reader_->mistakeCount() - messages.size()) +
+                               " more mistakes");
+        throw SceneError(std::move(messages));
+    }
+
+private:
+    std::string source_;
+    std::string baseDir_;
+    ReadOptions options_;
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<SceneReader> reader_;
+};
+
+std::unique_ptr<Scene> readScene(std::string_view text, const std::string& source, const std::string& baseDir,
+                                 const ReadOptions& options) {
+    SceneStream stream(source, baseDir, options);
+    const Json root = parseSceneDocument(text, source, &stream);
+    return stream.finish(root);
 }
 
 }  // namespace
 
 std::unique_ptr<Scene> parseScene(const std::string& text, const std::string& source, const std::string& baseDir,
                                   const ReadOptions& options) {
-    return readScene(parseSceneDocument(text, source), source, baseDir, options);
+    return readScene(text, source, baseDir, options);
 }
 
 std::unique_ptr<Scene> loadScene(const std::string& path, const ReadOptions& options) {
-    std::vector<uint8_t> bytes = readSceneFile(path);
-    const bool standardInput = path == kStandardInput;
-    const std::string source = standardInput ? kStandardInputName : path;
-    const Json root = parseSceneDocument({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, source);
-    bytes = std::vector<uint8_t>();  // the document holds everything from here on
-    if (standardInput) return readScene(root, source, "", options);
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    return readScene(root, path, folder.string(), options);
+    const std::vector<uint8_t> bytes = readSceneFile(path);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (path == kStandardInput) return readScene(text, kStandardInputName, "", options);
+    return readScene(text, path, std::filesystem::path(path).parent_path().string(), options);
 }
 
 std::vector<std::string> sceneObjectNames() { return SceneReader::objectNames(); }

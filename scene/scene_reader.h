@@ -26,8 +26,11 @@ public:
 
     // Reads the whole scene, going on after a mistaken picture or object so
     // that every mistake is found; throws FieldError when the scene is not
-    // an object of picture and objects.
+    // an object of picture and objects. The picture, and then each object,
+    // may have been read before, as the parser completed them.
     void read(const Field& root);
+    void readPictureOf(const Field& root);
+    void readObjectOf(const Field& root, const Json& object, size_t index);
     // What was wrong, in the order found (empty: the scene is good).
     const std::vector<std::string>& mistakes() const { return mistakes_; }
     size_t mistakeCount() const { return mistakeCount_; }
@@ -63,7 +66,11 @@ private:
 
     void readPicture(const Field& picture);
     void readObjects(const Field& objects);
-    void readObject(const Field& entry);
+    void readObject(const Field& entry, size_t index);
+    // Reads entry, element index of the list, after the one read before it.
+    void readListedObject(const Field& entry, size_t index);
+    void endObjects();
+    void noteMistake(std::string mistake);
     void startStyles();
     // Runs read, keeping its FieldError as a mistake; false if it failed.
     template <typename Read>
@@ -137,6 +144,9 @@ private:
     size_t imageBytes_ = 0;              // sent by the images read so far
     std::vector<std::string> mistakes_;  // the first kListedMistakes
     size_t mistakeCount_ = 0;
+    bool pictureRead_ = false;
+    bool objectsRead_ = false;  // one by one, as the parser completed them
+    std::string endPath_;       // the end object read last, which must stay the last one
 };
 
 }  // namespace cgmscene

@@ -503,6 +503,28 @@ const DegenerateCase kDegenerate[] = {
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneDegenerate, testing::ValuesIn(kDegenerate),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Objects after the picture are read as the parser completes each; before
+// it, from the whole document. Either way the scene is the same.
+TEST(SceneOrder, ThePictureMayComeBeforeOrAfterTheObjects) {
+    const std::string objects =
+        R"([{"line-style": {"colour": "#808080"}}, {"polyline": {"points": [[0, 0], [5, 5]]}}, {"circle": {"radius": 1}}])";
+    const std::string picture = R"({"frame": [0, 0, 10, 10], "colourMode": 4})";
+    const std::string first = R"({"picture": )" + picture + R"(, "objects": )" + objects + "}";
+    const std::string last = R"({"objects": )" + objects + R"(, "picture": )" + picture + "}";
+    EXPECT_EQ(mistakesOf(first), (std::vector<std::string>{"test.json: objects[2].circle: missing field \"centre\""}));
+    EXPECT_EQ(mistakesOf(first), mistakesOf(last));
+    const std::string good = R"({"circle": {"centre": [1, 1], "radius": 1}})";
+    const std::string fixedObjects = objects.substr(0, objects.rfind(", {")) + ", " + good + "]";
+    const auto a = parse(R"({"picture": )" + picture + R"(, "objects": )" + fixedObjects + "}");
+    const auto b = parse(R"({"objects": )" + fixedObjects + R"(, "picture": )" + picture + "}");
+    ASSERT_EQ(a->objects.size(), b->objects.size());
+    for (size_t i = 0; i < a->objects.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&a->objects[i].record.header, &b->objects[i].record.header, sizeof(DrawObject)), 0);
+        EXPECT_EQ(a->objects[i].label(), b->objects[i].label());
+    }
+    EXPECT_EQ(a->objects[0].record.params.line.colour.bytes[0], b->objects[0].record.params.line.colour.bytes[0]);
+}
+
 TEST(SceneFile, UnreadableSceneNamesTheFile) {
     try {
         cgmscene::loadScene(testFolder() + "/absent.json", {});

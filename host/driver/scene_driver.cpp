@@ -62,8 +62,8 @@ ConversionResult convertScene(const Scene& scene, const EntryPoints& entry, cgmh
         const int status = entry.put(target, &copy.header);
         if (objectDone) objectDone();
         if (status == 0) {
-            result = {false,
-                      object.label + ": the plug-in could not write this object" + failureReason(target->lastFailure)};
+            result = {false, object.label() + ": the plug-in could not write this object" +
+                                 failureReason(target->lastFailure)};
             break;
         }
     }
