@@ -63,6 +63,7 @@ struct PictureSettings {
     double reals[2] = {0.0, 0.0};
     std::string fontMap;  // the font map file; empty for none
     bool relativeArcs = false;
+    double millimetresPerUnit = 0.0;  // the real size of a VDC unit; 0 for an abstract picture
 };
 
 // The rows of one image in index order: row 0 lies at the P-R edge of the

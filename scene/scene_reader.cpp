@@ -1,6 +1,7 @@
 #include "scene/scene_reader.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "reader/input_file.h"
 #include "reader/utf8.h"
 #include "scene/latin1.h"
+#include "scene/page_size.h"
 #include "scene/scene_document.h"
 
 namespace cgmscene {
@@ -107,7 +109,7 @@ void SceneReader::noteMistake(std::string mistake) {
 
 void SceneReader::readPicture(const Field& picture) {
     picture.expectObject(
-        {"metafileName", "pictureName", "kind", "frame", "colourMode", "fontMap", "relativeArcs", "reals"});
+        {"metafileName", "pictureName", "kind", "frame", "colourMode", "fontMap", "relativeArcs", "reals", "pageSize"});
     PictureSettings& settings = scene_.picture;
     settings.metafileName = defaultName_;
     settings.pictureName = defaultName_;
@@ -131,11 +133,30 @@ void SceneReader::readPicture(const Field& picture) {
     colourMode_ = settings.colourMode;
     if (auto fontMap = picture.find("fontMap")) settings.fontMap = filePath(*fontMap);
     if (auto arcs = picture.find("relativeArcs")) settings.relativeArcs = arcs->boolean();
+    if (auto page = picture.find("pageSize")) settings.millimetresPerUnit = pageScale(*page, settings.frame);
     if (auto reals = picture.find("reals")) {
         if (reals->arraySize() != 2) reals->fail("expected two numbers");
         settings.reals[0] = reals->element(0).number();
         settings.reals[1] = reals->element(1).number();
     }
+}
+
+// "a4", "210x297mm" or [210, 297] (millimetres) for a frame with area.
+double SceneReader::pageScale(const Field& field, const CgmFrame& frame) const {
+    std::optional<PageSize> page;
+    if (field.isString()) {
+        page = parsePageSize(field.string());
+        if (!page)
+            field.fail("expected a page size " + std::string(kPageSizeForms) + ", found " + describe(field.json()));
+    } else {
+        if (field.arraySize() != 2) field.fail("expected a page size as a name, \"WxHmm\" or [width, height] in mm");
+        page = PageSize{field.element(0).number(), field.element(1).number()};
+        if (!(page->width > 0 && page->height > 0 && std::isfinite(page->width) && std::isfinite(page->height)))
+            field.fail("a page's width and height are positive numbers of millimetres");
+    }
+    const double scale = millimetresPerUnit(*page, frame);
+    if (scale == 0.0) field.fail("a page size needs a frame with area");
+    return scale;
 }
 
 void SceneReader::startStyles() {

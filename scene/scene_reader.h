@@ -65,6 +65,7 @@ private:
     static const ObjectKind kObjectKinds[];
 
     void readPicture(const Field& picture);
+    double pageScale(const Field& field, const CgmFrame& frame) const;
     void readObjects(const Field& objects);
     void readObject(const Field& entry, size_t index);
     // Reads entry, element index of the list, after the one read before it.

@@ -525,6 +525,45 @@ TEST(SceneOrder, ThePictureMayComeBeforeOrAfterTheObjects) {
     EXPECT_EQ(a->objects[0].record.params.line.colour.bytes[0], b->objects[0].record.params.line.colour.bytes[0]);
 }
 
+struct PageCase {
+    const char* name;
+    const char* frame;
+    const char* pageSize;
+    double millimetresPerUnit;
+};
+
+class ScenePageSize : public testing::TestWithParam<PageCase> {};
+
+TEST_P(ScenePageSize, FitsTheFrameOntoThePage) {
+    const auto scene = parse(
+        sceneWith("", std::string(R"("frame": )") + GetParam().frame + R"(, "pageSize": )" + GetParam().pageSize));
+    EXPECT_NEAR(scene->picture.millimetresPerUnit, GetParam().millimetresPerUnit, 1e-9);
+}
+
+const PageCase kPages[] = {
+    {"A4Portrait", "[0, 0, 2100, 2970]", R"("a4")", 0.1},
+    {"A4TurnedToALandscapeFrame", "[0, 0, 2970, 2100]", R"("A4")", 0.1},
+    {"LetterByItsNarrowSide", "[0, 0, 1000, 1000]", R"("letter")", 0.2159},
+    {"Millimetres", "[0, 0, 100, 50]", R"("300x100mm")", 2.0},
+    {"Inches", "[0, 0, 254, 254]", R"("10x10in")", 1.0},
+    {"WidthAndHeight", "[100, 100, 0, 0]", "[50, 50]", 0.5},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pages, ScenePageSize, testing::ValuesIn(kPages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScenePageSize, AbstractUnlessGiven) { EXPECT_EQ(parse(sceneWith(""))->picture.millimetresPerUnit, 0.0); }
+
+TEST(ScenePageSize, MistakesSayWhatIsExpected) {
+    EXPECT_EQ(errorOf(sceneWith("", R"("frame": [0, 0, 10, 10], "pageSize": "b4")")),
+              "test.json: picture.pageSize: expected a page size a3, a4, a5, letter, legal or WxHmm such as 210x297mm "
+              "(or WxHin), found the string \"b4\"");
+    EXPECT_EQ(errorOf(sceneWith("", R"("frame": [0, 0, 10, 10], "pageSize": [0, 5])")),
+              "test.json: picture.pageSize: a page's width and height are positive numbers of millimetres");
+    EXPECT_EQ(errorOf(sceneWith("", R"("frame": [0, 0, 0, 10], "pageSize": "a4")")),
+              "test.json: picture.pageSize: a page size needs a frame with area");
+}
+
 TEST(SceneFile, UnreadableSceneNamesTheFile) {
     try {
         cgmscene::loadScene(testFolder() + "/absent.json", {});

@@ -123,6 +123,17 @@ cgmtarget draw: two-mistakes.json: objects[1].circle.radius: 1e+23 is out of ran
     expect_status 0 zero-circle.json
     expect_errors "cgmtarget draw: zero-circle.json: objects[0].circle: a radius that is not positive draws nothing" zero-circle.json
     expect_metafile zero-circle.cgm
+    # A page size makes the picture metric; a size that is none is refused before anything is read.
+    good_scene page.json
+    run draw page.json -o page.cgm --page-size a4
+    expect_status 0 "--page-size a4"
+    case "$(hex_bytes page.cgm)" in
+        *20260001*) ;;
+        *) fail "--page-size a4: no SCALING MODE metric in page.cgm" ;;
+    esac
+    run draw page.json -o page.cgm --page-size b4
+    expect_status 2 "--page-size b4"
+    expect_errors "cgmtarget draw: --page-size: expected a3, a4, a5, letter, legal or WxHmm such as 210x297mm (or WxHin), found \"b4\"" "--page-size b4"
     # --wrap lets the wide coordinate through.
     run draw out-of-range.json -o wrapped.cgm --wrap
     expect_status 0 "--wrap"
