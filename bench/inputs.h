@@ -114,7 +114,9 @@ inline double secondsSince(std::chrono::steady_clock::time_point& mark) {
     return seconds;
 }
 
-// The stages of `cgmtarget draw`, on the plug-in linked in.
+// The stages of `cgmtarget draw`, on the plug-in linked in. The tool reads
+// each object as the parser completes it; here the document is built whole
+// first, so that parsing and reading are timed apart.
 inline DrawStages drawScene(const std::string& text) {
     static constexpr cgmscene::EntryPoints kLinkedPlugin{startTrgCGM, putCGMobject, shutDownCGMtrg};
     DrawStages stages;

@@ -62,7 +62,7 @@ ColourSpec PageBuilder::colourIndex(Rgb colour) {
 }
 
 void PageBuilder::add(const cgmscene::ObjectRecord& record, const char* label) {
-    scene_->objects.push_back({record, label});
+    scene_->objects.push_back({record, scene_->objects.size(), label});
 }
 
 void PageBuilder::selectLine(const LineStyle& style) {

@@ -352,8 +352,8 @@ struct HostServices {
     int32_t engineValue7;
     int32_t engineValue16;
     int32_t engineValue33;
-    /* Sets target->engine and, when wanted, target->relativeArcs and
-     * target->profile. */
+    /* Sets target->engine and, when wanted, target->relativeArcs,
+     * target->profile and target->millimetresPerUnit. */
     int (*prepareTarget)(PictureInfo* picture, CgmTarget* target);
     int (*setEngineParam)(void* engine, int32_t code, int32_t value);
     int (*engineSetupA)(void* engine, int32_t value);
@@ -392,8 +392,9 @@ typedef void (*ShutDownFn)(CgmTarget* target);
 #define CGM_PROFILE_INTERCHANGE 1
 
 /* One open output. The first nine fields are shared with the host, whose
- * prepareTarget fills in engine, relativeArcs and profile; the rest is the
- * target's own state and is not for the host to change. */
+ * prepareTarget fills in engine, relativeArcs, profile and
+ * millimetresPerUnit; the rest is the target's own state and is not for the
+ * host to change. */
 struct CgmTarget {
     uint32_t signature;
     OutputSink* sink;
@@ -450,6 +451,13 @@ struct CgmTarget {
     /* 1 while END PICTURE and END METAFILE wait in the buffer for a sink that
      * refused them: the end object sent again only hands them over. */
     int32_t epilogueBuffered;
+
+    /* Set by the host in prepareTarget: the size of one VDC unit in
+     * millimetres, for a picture of real size. The interchange profile then
+     * writes SCALING MODE metric with this factor; 0 (the value of a cleared
+     * target), or anything but a positive finite number, keeps the abstract
+     * scale, and the exact profile always keeps it. */
+    double millimetresPerUnit;
 };
 
 /* Reasons of a failure, in CgmTarget.failure and CgmTarget.lastFailure.

@@ -114,12 +114,14 @@ void drawCellArray(Interpreter& interpreter, const Element& element) {
         if (count > interpreter.cellArrays().cellsLeft()) return warnBudgetSpent(interpreter, element, count);
         return interpreter.warn(element, "too many cells to draw");
     }
+    // The decoder expanded these cells whether they are drawn or not: they
+    // are charged before anything can refuse them.
+    if (!interpreter.cellArrays().spend(count)) return warnBudgetSpent(interpreter, element, count);
     const Point corners[] = {cells.p, cells.q, cells.r};
     if (!interpreter.checkPoints(element, corners)) return;
     if (cells.columns > kLargestSide || cells.rows > kLargestSide) {
         return interpreter.warn(element, "more than " + std::to_string(kLargestSide) + " cells on a side; not drawn");
     }
-    if (!interpreter.cellArrays().spend(count)) return warnBudgetSpent(interpreter, element, count);
     interpreter.cellArrays().add(element, cells);
 }
 

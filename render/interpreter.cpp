@@ -32,6 +32,13 @@ size_t cellLimit(const cgmread::DecoderState& state, int64_t cellsLeft, bool dra
     return std::min(cgmread::DecoderOptions{}.cellLimit, static_cast<size_t>(cellsLeft) * perCell);
 }
 
+// Pixels of paint for the picture: so many pages of it, and never less than
+// a small raster needs.
+int64_t paintBudget(const RenderBudgets& budgets, const Page& page) {
+    const double pages = budgets.paintPages * page.width() * page.height();
+    return std::max(budgets.leastPaint, static_cast<int64_t>(std::min(pages, 1e18)));
+}
+
 }  // namespace
 
 void Warnings::add(size_t offset, std::string message) {
@@ -66,7 +73,8 @@ Interpreter::Interpreter(cairo_t* cairo, const Page& page, int picture, const Re
       picture_(picture),
       warnings_(warnings),
       text_(std::make_unique<TextSession>(*this, budgets.characters)),
-      cellArrays_(std::make_unique<CellArrayBands>(*this, budgets.cells)) {}
+      cellArrays_(std::make_unique<CellArrayBands>(*this, budgets.cells)),
+      paint_(paintBudget(budgets, page), budgets.primitives) {}
 
 Interpreter::~Interpreter() = default;
 
@@ -123,8 +131,38 @@ void Interpreter::handle(const cgmread::Element& element) {
         if (!inChosenPicture_) return;
         // A primitive outside the body is reported by the structure check.
         if (isDrawingPrimitive(element) && !inBody_) return;
+        if (isDrawingPrimitive(element) && !admitPrimitive(element)) return;
     }
     entry->handler(*this, element);
+}
+
+bool Interpreter::admitPrimitive(const cgmread::Element& element) {
+    if (paint_.admitPrimitive()) return true;
+    if (paint_.primitivesRefused() == 1) firstRefusedPrimitive_ = element.offset();
+    return false;
+}
+
+void Interpreter::strokePath(const cgmread::Element& element) {
+    noteDroppedPaint(element, paint_.stroke(cairo_, page_.raster()));
+}
+
+void Interpreter::fillPath(const cgmread::Element& element) {
+    noteDroppedPaint(element, paint_.fill(cairo_, page_.raster()));
+}
+
+void Interpreter::noteDroppedPaint(const cgmread::Element& element, bool painted) {
+    if (!painted && paint_.paintDropped() == 1) firstDroppedPaint_ = element.offset();
+}
+
+void Interpreter::warnBudgetsSpent() {
+    if (paint_.paintDropped() > 0)
+        warnings_.add(firstDroppedPaint_, "the picture's budget of " + std::to_string(paint_.pixels()) +
+                                              " pixels of paint is spent; " + std::to_string(paint_.paintDropped()) +
+                                              " strokes and fills from here on are not drawn");
+    if (paint_.primitivesRefused() > 0)
+        warnings_.add(firstRefusedPrimitive_,
+                      "the picture's budget of " + std::to_string(paint_.primitives()) + " primitives is spent; " +
+                          std::to_string(paint_.primitivesRefused()) + " primitives from here on are not drawn");
 }
 
 void Interpreter::handleDelimiter(const cgmread::Element& element) {
@@ -171,6 +209,7 @@ void Interpreter::endPicture() {
     if (inBody_) {
         cellArrays_->flush();
         text_->endPicture();
+        warnBudgetsSpent();
     }
     inBody_ = false;
     inChosenPicture_ = false;

@@ -111,6 +111,29 @@ case_errors() {
         expect_errors "$message" "$file"
         [ ! -e out.cgm ] || fail "$file: out.cgm written although the conversion failed"
     done
+    # Every mistake of a scene, one line each.
+    scene two-mistakes.json '{"circle": {"centre": [1, 1], "radius": "2"}}, {"circle": {"centre": [1, 1], "radius": 1e23}}'
+    run draw two-mistakes.json -o out.cgm
+    expect_status 1 two-mistakes.json
+    expect_errors "cgmtarget draw: two-mistakes.json: objects[0].circle.radius: expected an integer, found the string \"2\"
+cgmtarget draw: two-mistakes.json: objects[1].circle.radius: 1e+23 is out of range for an integer" two-mistakes.json
+    # A shape that draws nothing is written, and named.
+    scene zero-circle.json '{"circle": {"centre": [1, 1], "radius": 0}}'
+    run draw zero-circle.json -o zero-circle.cgm
+    expect_status 0 zero-circle.json
+    expect_errors "cgmtarget draw: zero-circle.json: objects[0].circle: a radius that is not positive draws nothing" zero-circle.json
+    expect_metafile zero-circle.cgm
+    # A page size makes the picture metric; a size that is none is refused before anything is read.
+    good_scene page.json
+    run draw page.json -o page.cgm --page-size a4
+    expect_status 0 "--page-size a4"
+    case "$(hex_bytes page.cgm)" in
+        *20260001*) ;;
+        *) fail "--page-size a4: no SCALING MODE metric in page.cgm" ;;
+    esac
+    run draw page.json -o page.cgm --page-size b4
+    expect_status 2 "--page-size b4"
+    expect_errors "cgmtarget draw: --page-size: expected a3, a4, a5, letter, legal or WxHmm such as 210x297mm (or WxHin), found \"b4\"" "--page-size b4"
     # --wrap lets the wide coordinate through.
     run draw out-of-range.json -o wrapped.cgm --wrap
     expect_status 0 "--wrap"

@@ -18,6 +18,7 @@
 #include "host/reference_host.h"
 #include "reader/input_file.h"
 #include "render/renderer.h"
+#include "scene/page_size.h"
 #include "scene/scene.h"
 #include "tools/commands.h"
 #include "tools/jobs.h"
@@ -43,6 +44,7 @@ struct DrawOptions {
     bool wrap = false;
     bool preview = false;
     std::string profile = "interchange";
+    std::string pageSize;  // empty: as the scene says
 };
 
 // What the metafiles are written for: any reader, or the host's own reader.
@@ -174,10 +176,33 @@ void writePreview(const Job& job, const std::string& png, const Context& context
     writeWholeFile(png, document, context.fileMode);
 }
 
+// --page-size, checked before any scene is read, over the scene's own.
+void setPageSize(cgmscene::Scene& scene, const std::string& name) {
+    const double scale = cgmscene::millimetresPerUnit(*cgmscene::parsePageSize(name), scene.picture.frame);
+    if (scale == 0.0) throw Failure{kBadInput, "--page-size needs a picture frame with area"};
+    scene.picture.millimetresPerUnit = scale;
+}
+
+// Objects the metafile holds that draw nothing are written as the scene
+// says, and named.
+void reportWarnings(const cgmscene::Scene& scene, const Context& context) {
+    for (const std::string& warning : scene.warnings)
+        context.meter.message("cgmtarget draw: " + scene.source + ": " + warning);
+    if (scene.warningCount > scene.warnings.size())
+        context.meter.message("cgmtarget draw: " + scene.source + ": and " +
+                              std::to_string(scene.warningCount - scene.warnings.size()) +
+                              " more objects that draw nothing");
+}
+
 // Converts one scene; reports a failure and returns its exit code.
 int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& host) {
     try {
-        const std::unique_ptr<cgmscene::Scene> scene = cgmscene::loadScene(job.scene, {context.options.wrap});
+        cgmscene::ReadOptions read;
+        read.wrap = context.options.wrap;
+        read.directColourCells = kProfiles.at(context.options.profile) == CGM_PROFILE_INTERCHANGE;
+        const std::unique_ptr<cgmscene::Scene> scene = cgmscene::loadScene(job.scene, read);
+        reportWarnings(*scene, context);
+        if (!context.options.pageSize.empty()) setPageSize(*scene, context.options.pageSize);
         const bool preview = context.options.preview && job.output != kStandardOutput;
         const std::string png = preview ? previewPath(job, *scene) : "";
         context.meter.addWork(scene->progressUnits());
@@ -189,7 +214,7 @@ int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& h
         if (preview) writePreview(job, png, context);
         return kDone;
     } catch (const cgmscene::SceneError& error) {
-        context.meter.message(std::string("cgmtarget draw: ") + error.what());
+        for (const std::string& message : error.messages()) context.meter.message("cgmtarget draw: " + message);
         return kBadInput;
     } catch (const Failure& failure) {
         if (!failure.message.empty()) context.meter.message("cgmtarget draw: " + job.scene + ": " + failure.message);
@@ -220,6 +245,9 @@ int runDraw(const DrawOptions& options) {
     try {
         if (options.scenes.empty())
             throw Failure{kBadUsage, "no scene given: cgmtarget draw SCENE.json [-o OUT.cgm] (- reads standard input)"};
+        if (!options.pageSize.empty() && !cgmscene::parsePageSize(options.pageSize))
+            throw Failure{kBadUsage, "--page-size: expected " + std::string(cgmscene::kPageSizeForms) + ", found \"" +
+                                         options.pageSize + "\""};
         const std::vector<Job> jobs = planJobs(options);
         const Plugin plugin(findPlugin(options.plugin));
         meter.setSceneCount(static_cast<int>(jobs.size()));
@@ -273,6 +301,9 @@ void addDrawCommand(CLI::App& app, int& exitCode) {
                      "interchange: files any CGM reader reads (the default); exact: every host value, with "
                      "private records, for the host's own reader")
         ->check(CLI::IsMember({"interchange", "exact"}));
+    command->add_option("--page-size", options->pageSize,
+                        "The picture's real size, the frame fitted onto the page (a4, letter, 210x297mm...); "
+                        "written in the interchange profile");
     command->add_flag("--wrap", options->wrap,
                       "Pass values outside -32768..32767 on as their low 16 bits instead of refusing them");
     command->footer(std::string(kFooter) + kDocumentationFooter);
