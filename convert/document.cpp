@@ -92,7 +92,7 @@ ConvertedPage Document::convertPage(int number, const std::string& name) const {
         const fz_rect box = guarded(context_, [&] { return fz_bound_page(context_, page.get()); });
         if (fz_is_empty_rect(box)) throw InputError(pageName(path_, number) + ": the page has no size");
         const PageFrame frame = framePage(box);
-        PageBuilder builder(name, frame.frame);
+        PageBuilder builder(name, frame.frame, frame.millimetresPerUnit);
         mupdfWarnings_.clear();
         {
             const DeviceHold device{guarded(context_, [&] { return newPageDevice(context_, builder, frame); }),

@@ -31,11 +31,13 @@ int distance(Rgb a, Rgb b) {
 
 }  // namespace
 
-PageBuilder::PageBuilder(const std::string& name, CgmFrame frame) : scene_(std::make_unique<cgmscene::Scene>()) {
+PageBuilder::PageBuilder(const std::string& name, CgmFrame frame, double millimetresPerUnit)
+    : scene_(std::make_unique<cgmscene::Scene>()) {
     scene_->source = name;
     scene_->picture.metafileName = name;
     scene_->picture.pictureName = name;
     scene_->picture.frame = frame;
+    scene_->picture.millimetresPerUnit = millimetresPerUnit;
 }
 
 ColourSpec PageBuilder::colourIndex(Rgb colour) {

@@ -61,7 +61,8 @@ struct ImageCorners {
 
 class PageBuilder {
 public:
-    PageBuilder(const std::string& name, CgmFrame frame);
+    // millimetresPerUnit: the page's real size, written as a metric scale.
+    PageBuilder(const std::string& name, CgmFrame frame, double millimetresPerUnit);
 
     void polyline(const std::vector<CgmPoint>& points, const LineStyle& style);
     // A polygon filled under the even-odd rule with its edges off.

@@ -36,6 +36,9 @@ for metafile in good/*.cgm; do
 done
 [ -f good/three-pages-1.cgm ] && [ -f good/three-pages-3.cgm ] || fail "three pages did not give three-pages-N.cgm"
 
+# A page keeps its real size: SCALING MODE metric (class 2, id 1, six bytes, mode 1).
+od -An -tx1 -v good/three-pages-1.cgm | tr -d ' \n' | grep -q 20260001 || fail "three-pages-1.cgm has no metric scale"
+
 # One page of several with -o: the name as given.
 run "$corpus/three-pages.pdf" --page 2 -o second.cgm
 [ "$status" -eq 0 ] && [ -f second.cgm ] || fail "--page 2 -o second.cgm: exit $status: $errors"
