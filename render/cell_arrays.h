@@ -25,6 +25,24 @@ class Interpreter;
 // Cells per inch kept of an image in PDF and SVG output.
 constexpr double kVectorCellsPerInch = 300;
 
+// An image of cells over the parallelogram of P, Q and R as a cell array
+// spans it: premultiplied 0xAARRGGBB pixels, row 0 first. Tile arrays are
+// drawn as such images too.
+struct CellImage {
+    cgmread::Point p, q, r;
+    int64_t columns = 0;
+    int64_t rows = 0;
+    std::vector<uint32_t> pixels;
+    bool opaque = true;  // false: some cells let what lies below show
+};
+
+// Draws the image, reduced first to what the page can show in PDF and SVG;
+// warnings name the element.
+void drawCellImage(Interpreter& interpreter, const cgmread::Element& element, CellImage& image);
+
+// Warns that the picture's cell budget cannot hold the element's cells.
+void warnCellBudgetSpent(Interpreter& interpreter, const cgmread::Element& element, int64_t cells);
+
 class CellArrayBands {
 public:
     CellArrayBands(Interpreter& interpreter, int64_t budget)
@@ -46,7 +64,6 @@ private:
     bool continues(const cgmread::CellArray& cells) const;
     bool convert(const cgmread::Element& element, const cgmread::CellArray& cells, std::vector<uint32_t>& pixels);
     void draw();
-    void reduceToPage(cairo_matrix_t& cellToDevice);
 
     Interpreter& interpreter_;
     bool pending_ = false;

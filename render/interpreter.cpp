@@ -6,6 +6,8 @@
 #include "format/elements.h"
 #include "format/enumerations.h"
 #include "render/cell_arrays.h"
+#include "render/handlers.h"
+#include "render/tile_arrays.h"
 #include "render/text.h"
 
 namespace cgmrender {
@@ -66,7 +68,8 @@ Interpreter::Interpreter(cairo_t* cairo, const Page& page, int picture, const Re
       picture_(picture),
       warnings_(warnings),
       text_(std::make_unique<TextSession>(*this, budgets.characters)),
-      cellArrays_(std::make_unique<CellArrayBands>(*this, budgets.cells)) {}
+      cellArrays_(std::make_unique<CellArrayBands>(*this, budgets.cells)),
+      tiles_(std::make_unique<TileArray>(*this)) {}
 
 Interpreter::~Interpreter() = default;
 
@@ -143,6 +146,12 @@ void Interpreter::handleDelimiter(const cgmread::Element& element) {
         case element::kEndPicture.id:
             if (inChosenPicture_) endPicture();
             break;
+        case element::kBeginTileArray.id:
+            if (drawing()) beginTileArray(*this, element);
+            break;
+        case element::kEndTileArray.id:
+            if (drawing()) endTileArray(*this, element);
+            break;
         default: break;
     }
 }
@@ -169,6 +178,7 @@ void Interpreter::beginBody(const cgmread::Element& element) {
 void Interpreter::endPicture() {
     drawHeldMarkers();
     if (inBody_) {
+        tiles_->endPicture();
         cellArrays_->flush();
         text_->endPicture();
     }

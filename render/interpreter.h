@@ -50,6 +50,7 @@ struct MetafileSettings {
 
 class TextSession;
 class CellArrayBands;
+class TileArray;
 class Interpreter;
 
 using ElementHandler = void (*)(Interpreter& interpreter, const cgmread::Element& element);
@@ -96,6 +97,7 @@ public:
     const cgmread::DecoderState& decoderState() const { return *decoderState_; }
     TextSession& text() { return *text_; }
     CellArrayBands& cellArrays() { return *cellArrays_; }
+    TileArray& tiles() { return *tiles_; }
 
     void warn(const cgmread::Element& element, const std::string& message);
     void warnAt(size_t offset, const std::string& message);
@@ -147,6 +149,7 @@ private:
     const cgmread::DecoderState* decoderState_ = nullptr;
     std::unique_ptr<TextSession> text_;
     std::unique_ptr<CellArrayBands> cellArrays_;
+    std::unique_ptr<TileArray> tiles_;
     cgmread::StructureChecker structure_;
     std::set<std::string> warnedOnce_;
     std::function<void()> heldMarkers_;

@@ -1,0 +1,413 @@
+// BEGIN TILE ARRAY (class 0, id 19), BITONAL TILE (class 4, id 28), TILE
+// (class 4, id 29) and END TILE ARRAY (class 0, id 20): the grid and its
+// image are in tile_arrays.h, the decompressors in tile_codecs.h. A tile's
+// compression type chooses its decoder from a table; a bitonal tile's cells
+// are 1 for its foreground colour and 0 for its background colour, and a
+// null background or null foreground tile is all one of them.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "format/enumerations.h"
+#include "render/handlers.h"
+#include "render/interpreter.h"
+#include "render/tile_arrays.h"
+
+namespace cgmrender {
+namespace {
+
+using cgmread::Point;
+namespace compression = cgmformat::tile_compression;
+
+constexpr int64_t kLargestSide = 32767;  // cairo's image surface limit
+
+// A cell path direction in quarter turns, as a unit vector of VDC.
+constexpr std::array<Point, 4> kQuarterTurns = {Point{1, 0}, Point{0, 1}, Point{-1, 0}, Point{0, -1}};
+// The line progression, in quarter turns from the cell path.
+constexpr std::array<int, 2> kLineTurns = {1, 3};
+
+Point scaled(const Point& a, double factor) { return {a.x * factor, a.y * factor}; }
+Point plus(const Point& a, const Point& b) { return {a.x + b.x, a.y + b.y}; }
+
+uint32_t pixelOf(const Rgb& colour) {
+    auto channel = [](double value) { return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
+    return 0xFF000000u | channel(colour.red) << 16 | channel(colour.green) << 8 | channel(colour.blue);
+}
+
+// What a TILE or BITONAL TILE says about its cells.
+struct TileSource {
+    bool bitonal = false;
+    int64_t compression = 0;
+    CellPacking packing;
+    bool direct = false;
+    uint32_t background = 0;  // bitonal: the pixels of 0 and 1
+    uint32_t foreground = 0;
+    std::span<const uint8_t> bitstream;
+};
+
+bool validPrecision(int64_t bits) {
+    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// The cells' values as pixels: the bitonal colours, or colour indexes
+// through the table, or direct colours.
+class CellColours {
+public:
+    CellColours(Interpreter& interpreter, const cgmread::Element& element, const TileSource& source)
+        : interpreter_(interpreter), element_(element), source_(source) {}
+
+    void convert(const std::vector<uint32_t>& values, std::vector<uint32_t>& pixels) const {
+        const auto perCell = static_cast<size_t>(source_.packing.valuesPerCell);
+        pixels.resize(values.size() / perCell);
+        bool unknownIndex = false;
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = pixel(&values[i * perCell], unknownIndex);
+        if (unknownIndex)
+            interpreter_.warnOnce(element_, "cells hold colour indexes outside the colour table; drawn black");
+    }
+
+private:
+    uint32_t pixel(const uint32_t* value, bool& unknownIndex) const {
+        if (source_.bitonal) return *value != 0 ? source_.foreground : source_.background;
+        Rgb colour;
+        if (source_.direct) {
+            cgmread::Colour direct{true, 0, {}, source_.packing.valuesPerCell};
+            std::copy_n(value, std::min<size_t>(direct.components.size(), static_cast<size_t>(direct.componentCount)),
+                        direct.components.begin());
+            colour = interpreter_.metafile().direct.toRgb(direct, source_.packing.bitsPerValue,
+                                                          interpreter_.decoderState().colourBits);
+        } else if (!interpreter_.colourTable().lookUp(*value, colour)) {
+            unknownIndex = true;
+        }
+        return pixelOf(colour);
+    }
+
+    Interpreter& interpreter_;
+    const cgmread::Element& element_;
+    const TileSource& source_;
+};
+
+// A bitonal tile of a JPEG or PNG image: dark cells are the foreground,
+// light ones the background, transparent ones stay so.
+void makeBitonal(const TileSource& source, std::vector<uint32_t>& pixels) {
+    for (uint32_t& pixel : pixels) {
+        const uint32_t alpha = pixel >> 24;
+        if (alpha < 128) {
+            pixel = 0;
+            continue;
+        }
+        // The luminance, weighted by thousandths and premultiplied.
+        const uint32_t weighted = 299 * (pixel >> 16 & 0xFF) + 587 * (pixel >> 8 & 0xFF) + 114 * (pixel & 0xFF);
+        pixel = weighted * 255 < 128 * 1000 * alpha ? source.foreground : source.background;
+    }
+}
+
+struct DecodeContext {
+    const TileSource& source;
+    const CellColours& colours;
+    TileShape shape;
+};
+
+using TileDecoder = TileResult (*)(const DecodeContext& context, std::vector<uint32_t>& pixels);
+
+TileResult decodeNullBackground(const DecodeContext& context, std::vector<uint32_t>& pixels) {
+    pixels.assign(static_cast<size_t>(context.shape.cells()), context.source.background);
+    return {};
+}
+
+TileResult decodeNullForeground(const DecodeContext& context, std::vector<uint32_t>& pixels) {
+    pixels.assign(static_cast<size_t>(context.shape.cells()), context.source.foreground);
+    return {};
+}
+
+TileResult decodeFaxTile(const DecodeContext& context, std::vector<uint32_t>& pixels) {
+    std::vector<uint32_t> bits;
+    TileResult result =
+        decodeFax(static_cast<int>(context.source.compression), context.source.bitstream, context.shape, bits);
+    if (result.ok) context.colours.convert(bits, pixels);
+    return result;
+}
+
+TileResult decodeBitmapTile(const DecodeContext& context, std::vector<uint32_t>& pixels) {
+    std::vector<uint32_t> values;
+    TileResult result = unpackBitmap(context.source.bitstream, context.shape, context.source.packing, values);
+    if (result.ok) context.colours.convert(values, pixels);
+    return result;
+}
+
+TileResult decodeRunLengthTile(const DecodeContext& context, std::vector<uint32_t>& pixels) {
+    std::vector<uint32_t> values;
+    TileResult result = expandRunLength(context.source.bitstream, context.shape, context.source.packing, values);
+    if (result.ok) context.colours.convert(values, pixels);
+    return result;
+}
+
+TileResult decodeLzwTile(const DecodeContext& context, std::vector<uint32_t>& pixels) {
+    std::vector<uint8_t> bitmap;
+    TileResult result = expandLzw(context.source.bitstream,
+                                  static_cast<size_t>(bitmapBytes(context.shape, context.source.packing)), bitmap);
+    if (!result.ok) return result;
+    std::vector<uint32_t> values;
+    const TileResult unpacked = unpackBitmap(bitmap, context.shape, context.source.packing, values);
+    if (!unpacked.ok) return unpacked;
+    context.colours.convert(values, pixels);
+    return result;
+}
+
+TileResult decodeJpegTile(const DecodeContext& context, std::vector<uint32_t>& pixels) {
+    TileResult result = decodeJpeg(context.source.bitstream, context.shape, pixels);
+    if (result.ok && context.source.bitonal) makeBitonal(context.source, pixels);
+    return result;
+}
+
+TileResult decodePngTile(const DecodeContext& context, std::vector<uint32_t>& pixels) {
+    TileResult result = decodePng(context.source.bitstream, context.shape, pixels);
+    if (result.ok && context.source.bitonal) makeBitonal(context.source, pixels);
+    return result;
+}
+
+struct Coding {
+    const char* name;
+    TileDecoder decode;
+    bool bitonalOnly;
+};
+
+// By compression type.
+constexpr Coding kCodings[] = {
+    {"null background", decodeNullBackground, true},
+    {"null foreground", decodeNullForeground, true},
+    {"T.6", decodeFaxTile, true},
+    {"T.4 one-dimensional", decodeFaxTile, true},
+    {"T.4 two-dimensional", decodeFaxTile, true},
+    {"bitmap", decodeBitmapTile, false},
+    {"run length", decodeRunLengthTile, false},
+    {"baseline JPEG", decodeJpegTile, false},
+    {"LZW", decodeLzwTile, false},
+    {"PNG", decodePngTile, false},
+};
+static_assert(std::size(kCodings) == compression::kLast + 1, "a decoder for every compression type");
+
+std::span<const uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// TILE: compression, row padding, cell colour precision, data record,
+// bitstream. BITONAL TILE: compression, row padding, background and
+// foreground colours, data record, bitstream.
+bool readSource(Interpreter& interpreter, const cgmread::Element& element, TileSource& source) {
+    source.bitonal = element.is(cgmformat::element::kBitonalTile);
+    source.compression = element.params[0].integer();
+    source.packing.rowPadding = element.params[1].integer();
+    source.packing.countBits = interpreter.decoderState().integerBits;
+    source.bitstream = bytesOf(element.params.back().text());
+    if (source.bitonal) {
+        source.background = pixelOf(interpreter.resolve(element.params[2].colour(), element));
+        source.foreground = pixelOf(interpreter.resolve(element.params[3].colour(), element));
+        return true;
+    }
+    const cgmread::DecoderState& state = interpreter.decoderState();
+    source.direct = state.directColour;
+    source.packing.valuesPerCell = source.direct ? state.colourComponents : 1;
+    const int64_t written = element.params[2].integer();
+    const int64_t bits = written != 0 ? written : source.direct ? state.colourBits : state.colourIndexBits;
+    if (!validPrecision(bits)) {
+        interpreter.warn(element, "cell colour precision " + std::to_string(written) +
+                                      " is not one of 0, 1, 2, 4, 8, 16, 24, 32; not drawn");
+        return false;
+    }
+    source.packing.bitsPerValue = static_cast<int>(bits);
+    return true;
+}
+
+// The coding of the tile's compression type, or null, with a warning, when
+// it cannot be drawn.
+const Coding* codingOf(Interpreter& interpreter, const cgmread::Element& element, const TileSource& source) {
+    if (source.compression < 0 || source.compression > compression::kLast) {
+        interpreter.warnOnce(element, "compression type " + std::to_string(source.compression) +
+                                          " is not one of the standard's or the registered ones; not drawn");
+        return nullptr;
+    }
+    const Coding& coding = kCodings[source.compression];
+    if (coding.bitonalOnly && !source.bitonal) {
+        interpreter.warnOnce(element, "compression type " + std::to_string(source.compression) + " (" + coding.name +
+                                          ") is for bitonal tiles; not drawn");
+        return nullptr;
+    }
+    if (source.packing.rowPadding < 0) {
+        interpreter.warn(element,
+                         "row padding " + std::to_string(source.packing.rowPadding) + " is negative; not drawn");
+        return nullptr;
+    }
+    return &coding;
+}
+
+// The tile's cells as pixels; false, with a warning, when it is not drawn.
+bool decodeTile(Interpreter& interpreter, const cgmread::Element& element, TileShape shape,
+                std::vector<uint32_t>& pixels) {
+    TileSource source;
+    if (!readSource(interpreter, element, source)) return false;
+    const Coding* coding = codingOf(interpreter, element, source);
+    if (coding == nullptr) return false;
+    const CellColours colours(interpreter, element, source);
+    const TileResult result = coding->decode({source, colours, shape}, pixels);
+    if (!result.ok) {
+        interpreter.warn(element, result.error + "; not drawn");
+        return false;
+    }
+    if (!result.error.empty()) interpreter.warn(element, result.error);
+    return true;
+}
+
+// The image's window of the grid, clipped to the grid.
+void clipWindow(TileLayout& layout, int64_t offsetPath, int64_t offsetLine, int64_t imagePath, int64_t imageLine) {
+    const int64_t gridColumns = layout.tilesAlongPath * layout.tile.columns;
+    const int64_t gridRows = layout.tilesAlongLine * layout.tile.rows;
+    layout.firstColumn = std::min(offsetPath, gridColumns);
+    layout.firstRow = std::min(offsetLine, gridRows);
+    layout.columns = std::min(imagePath, gridColumns - layout.firstColumn);
+    layout.rows = std::min(imageLine, gridRows - layout.firstRow);
+}
+
+}  // namespace
+
+void beginTileArray(Interpreter& interpreter, const Element& element) { interpreter.tiles().begin(element); }
+void drawTile(Interpreter& interpreter, const Element& element) { interpreter.tiles().add(element); }
+void endTileArray(Interpreter& interpreter, const Element& element) { interpreter.tiles().end(element); }
+
+void TileArray::begin(const cgmread::Element& element) {
+    if (open_) {
+        interpreter_.warnAt(offset_, "BEGIN TILE ARRAY: not ended before the next one; drawn");
+        draw();
+    }
+    close();
+    interpreter_.cellArrays().flush();
+    open_ = true;
+    offset_ = element.offset();
+    drawable_ = element.decoded && layOut(element);
+}
+
+// Position, cell path and line progression directions, tiles along each,
+// cells of a tile along each, the cell sizes, the image offset and the
+// image size in cells.
+bool TileArray::layOut(const cgmread::Element& element) {
+    const auto& p = element.params;
+    const int64_t pathTurns = p[1].integer();
+    const int64_t lineProgression = p[2].integer();
+    if (pathTurns < 0 || pathTurns > 3 || lineProgression < 0 || lineProgression > 1) {
+        interpreter_.warn(element, "cell path direction " + std::to_string(pathTurns) + " or line progression " +
+                                       std::to_string(lineProgression) + " is not one the standard names; not drawn");
+        return false;
+    }
+    for (size_t i : {3u, 4u, 5u, 6u, 9u, 10u, 11u, 12u}) {
+        if (p[i].integer() < 0 || (i < 7 && p[i].integer() == 0)) {
+            interpreter_.warn(element, "its tile counts, cell counts and image window must be positive; not drawn");
+            return false;
+        }
+    }
+    TileLayout layout;
+    layout.tilesAlongPath = p[3].integer();
+    layout.tilesAlongLine = p[4].integer();
+    layout.tile = {p[5].integer(), p[6].integer()};
+    const double pathSize = p[7].number();
+    const double lineSize = p[8].number();
+    if (!std::isfinite(pathSize) || !std::isfinite(lineSize) || pathSize == 0 || lineSize == 0) {
+        interpreter_.warn(element, "a cell size is zero or not finite; not drawn");
+        return false;
+    }
+    if (layout.tile.columns > kLargestSide || layout.tile.rows > kLargestSide || layout.tile.cells() > kLargestTile) {
+        interpreter_.warn(element, "tiles of " + std::to_string(layout.tile.columns) + " by " +
+                                       std::to_string(layout.tile.rows) + " cells are larger than " +
+                                       std::to_string(kLargestTile) + " cells; not drawn");
+        return false;
+    }
+    clipWindow(layout, p[9].integer(), p[10].integer(), p[11].integer(), p[12].integer());
+    if (layout.columns > kLargestSide || layout.rows > kLargestSide ||
+        layout.columns * layout.rows > kLargestTileImage) {
+        interpreter_.warn(element, "its image of " + std::to_string(layout.columns) + " by " +
+                                       std::to_string(layout.rows) + " cells is larger than " +
+                                       std::to_string(kLargestTileImage) + " cells; not drawn");
+        return false;
+    }
+    const Point path = kQuarterTurns[static_cast<size_t>(pathTurns)];
+    layout.position = p[0].point();
+    layout.path = scaled(path, pathSize);
+    layout.line = scaled(kQuarterTurns[static_cast<size_t>((pathTurns + kLineTurns[lineProgression]) % 4)], lineSize);
+    image_.p = plus(layout.position, plus(scaled(layout.path, static_cast<double>(layout.firstColumn)),
+                                          scaled(layout.line, static_cast<double>(layout.firstRow))));
+    image_.r = plus(image_.p, scaled(layout.path, static_cast<double>(layout.columns)));
+    image_.q = plus(image_.r, scaled(layout.line, static_cast<double>(layout.rows)));
+    const Point corners[] = {image_.p, image_.q, image_.r};
+    if (!interpreter_.checkPoints(element, corners)) return false;
+    image_.columns = layout.columns;
+    image_.rows = layout.rows;
+    image_.opaque = false;
+    image_.pixels.assign(static_cast<size_t>(layout.columns * layout.rows), 0);
+    layout_ = layout;
+    return true;
+}
+
+void TileArray::add(const cgmread::Element& element) {
+    if (!open_) return interpreter_.warn(element, "outside a tile array; not drawn");
+    const int64_t index = next_++;
+    if (!drawable_ || !element.decoded) return;
+    if (index >= layout_.tilesAlongPath * layout_.tilesAlongLine) {
+        if (!overflowReported_) interpreter_.warn(element, "more tiles than the tile array holds; not drawn");
+        overflowReported_ = true;
+        return;
+    }
+    const int64_t left = index % layout_.tilesAlongPath * layout_.tile.columns;
+    const int64_t top = index / layout_.tilesAlongPath * layout_.tile.rows;
+    if (left >= layout_.firstColumn + layout_.columns || left + layout_.tile.columns <= layout_.firstColumn ||
+        top >= layout_.firstRow + layout_.rows || top + layout_.tile.rows <= layout_.firstRow) {
+        return;  // outside the image: never decoded
+    }
+    const int64_t cells = layout_.tile.cells();
+    if (!interpreter_.cellArrays().spend(cells)) return warnCellBudgetSpent(interpreter_, element, cells);
+    std::vector<uint32_t> pixels;
+    if (decodeTile(interpreter_, element, layout_.tile, pixels)) place(layout_, index, pixels);
+}
+
+// Copies the part of the tile that lies in the image.
+void TileArray::place(const TileLayout& layout, int64_t index, const std::vector<uint32_t>& pixels) {
+    const int64_t left = index % layout.tilesAlongPath * layout.tile.columns;
+    const int64_t top = index / layout.tilesAlongPath * layout.tile.rows;
+    const int64_t fromColumn = std::max(left, layout.firstColumn);
+    const int64_t toColumn = std::min(left + layout.tile.columns, layout.firstColumn + layout.columns);
+    const int64_t fromRow = std::max(top, layout.firstRow);
+    const int64_t toRow = std::min(top + layout.tile.rows, layout.firstRow + layout.rows);
+    for (int64_t row = fromRow; row < toRow; ++row) {
+        const auto source =
+            pixels.begin() + static_cast<ptrdiff_t>((row - top) * layout.tile.columns + fromColumn - left);
+        const auto target = image_.pixels.begin() + static_cast<ptrdiff_t>((row - layout.firstRow) * layout.columns +
+                                                                           fromColumn - layout.firstColumn);
+        std::copy(source, source + (toColumn - fromColumn), target);
+    }
+}
+
+void TileArray::end(const cgmread::Element& element) {
+    if (!open_) return interpreter_.warn(element, "without BEGIN TILE ARRAY; ignored");
+    draw();
+    close();
+}
+
+void TileArray::endPicture() {
+    if (!open_) return;
+    interpreter_.warnAt(offset_, "BEGIN TILE ARRAY: the picture ends before END TILE ARRAY; drawn");
+    draw();
+    close();
+}
+
+void TileArray::draw() {
+    if (!drawable_ || image_.pixels.empty()) return;
+    drawCellImage(interpreter_, standIn(offset_, cgmformat::element::kBeginTileArray), image_);
+}
+
+void TileArray::close() {
+    open_ = false;
+    drawable_ = false;
+    overflowReported_ = false;
+    next_ = 0;
+    image_ = CellImage{};
+}
+
+}  // namespace cgmrender
