@@ -276,7 +276,8 @@ void endTileArray(Interpreter& interpreter, const Element& element) { interprete
 
 void TileArray::begin(const cgmread::Element& element) {
     if (open_) {
-        interpreter_.warnAt(offset_, "BEGIN TILE ARRAY: not ended before the next one; drawn");
+        interpreter_.warnAt(
+            offset_, std::string("BEGIN TILE ARRAY: not ended before the next one") + (drawable_ ? "; drawn" : ""));
         draw();
     }
     close();
@@ -392,7 +393,8 @@ void TileArray::end(const cgmread::Element& element) {
 
 void TileArray::endPicture() {
     if (!open_) return;
-    interpreter_.warnAt(offset_, "BEGIN TILE ARRAY: the picture ends before END TILE ARRAY; drawn");
+    interpreter_.warnAt(offset_, std::string("BEGIN TILE ARRAY: the picture ends before END TILE ARRAY") +
+                                     (drawable_ ? "; drawn" : ""));
     draw();
     close();
 }
