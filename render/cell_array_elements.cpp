@@ -16,7 +16,6 @@ namespace {
 
 using cgmread::Point;
 
-constexpr int64_t kLargestSide = 32767;              // cairo's image surface limit
 constexpr int64_t kLargestImage = int64_t{1} << 24;  // cells in one joined image
 
 Point minus(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y}; }
@@ -117,8 +116,9 @@ void drawCellArray(Interpreter& interpreter, const Element& element) {
     }
     const Point corners[] = {cells.p, cells.q, cells.r};
     if (!interpreter.checkPoints(element, corners)) return;
-    if (cells.columns > kLargestSide || cells.rows > kLargestSide) {
-        return interpreter.warn(element, "more than " + std::to_string(kLargestSide) + " cells on a side; not drawn");
+    if (cells.columns > kLargestImageSide || cells.rows > kLargestImageSide) {
+        return interpreter.warn(element,
+                                "more than " + std::to_string(kLargestImageSide) + " cells on a side; not drawn");
     }
     if (!interpreter.cellArrays().spend(count)) return warnCellBudgetSpent(interpreter, element, count);
     interpreter.cellArrays().add(element, cells);
@@ -147,7 +147,7 @@ void CellArrayBands::add(const cgmread::Element& element, const cgmread::CellArr
 // A band continues the image when it starts at the image's far edge, with
 // the same columns and about the same row height.
 bool CellArrayBands::continues(const cgmread::CellArray& cells) const {
-    if (cells.columns != columns_ || rows_ + cells.rows > kLargestSide ||
+    if (cells.columns != columns_ || rows_ + cells.rows > kLargestImageSide ||
         (rows_ + cells.rows) * columns_ > kLargestImage) {
         return false;
     }

@@ -22,6 +22,9 @@ namespace cgmrender {
 
 class Interpreter;
 
+// Cells on a side of an image at most: cairo's image surface limit.
+inline constexpr int64_t kLargestImageSide = 32767;
+
 // Cells per inch kept of an image in PDF and SVG output.
 constexpr double kVectorCellsPerInch = 300;
 

@@ -7,8 +7,8 @@
 #include "format/enumerations.h"
 #include "render/cell_arrays.h"
 #include "render/handlers.h"
-#include "render/tile_arrays.h"
 #include "render/text.h"
+#include "render/tile_arrays.h"
 
 namespace cgmrender {
 namespace {

@@ -20,12 +20,10 @@ namespace {
 using cgmread::Point;
 namespace compression = cgmformat::tile_compression;
 
-constexpr int64_t kLargestSide = 32767;  // cairo's image surface limit
-
 // A cell path direction in quarter turns, as a unit vector of VDC.
 constexpr std::array<Point, 4> kQuarterTurns = {Point{1, 0}, Point{0, 1}, Point{-1, 0}, Point{0, -1}};
 // The line progression, in quarter turns from the cell path.
-constexpr std::array<int, 2> kLineTurns = {1, 3};
+constexpr std::array<size_t, 2> kLineTurns = {1, 3};
 
 Point scaled(const Point& a, double factor) { return {a.x * factor, a.y * factor}; }
 Point plus(const Point& a, const Point& b) { return {a.x + b.x, a.y + b.y}; }
@@ -258,14 +256,85 @@ bool decodeTile(Interpreter& interpreter, const cgmread::Element& element, TileS
     return true;
 }
 
-// The image's window of the grid, clipped to the grid.
-void clipWindow(TileLayout& layout, int64_t offsetPath, int64_t offsetLine, int64_t imagePath, int64_t imageLine) {
-    const int64_t gridColumns = layout.tilesAlongPath * layout.tile.columns;
-    const int64_t gridRows = layout.tilesAlongLine * layout.tile.rows;
-    layout.firstColumn = std::min(offsetPath, gridColumns);
-    layout.firstRow = std::min(offsetLine, gridRows);
-    layout.columns = std::min(imagePath, gridColumns - layout.firstColumn);
-    layout.rows = std::min(imageLine, gridRows - layout.firstRow);
+// BEGIN TILE ARRAY: position, cell path and line progression directions,
+// tiles along each, cells of a tile along each, the cell sizes, the image
+// offset and the image size in cells.
+struct TileArrayParameters {
+    Point position;
+    int64_t pathTurns = 0;
+    int64_t lineProgression = 0;
+    int64_t tilesAlongPath = 0;
+    int64_t tilesAlongLine = 0;
+    TileShape tile;
+    double pathSize = 0;
+    double lineSize = 0;
+    int64_t offsetAlongPath = 0;
+    int64_t offsetAlongLine = 0;
+    int64_t imageAlongPath = 0;
+    int64_t imageAlongLine = 0;
+};
+
+TileArrayParameters readArrayParameters(const cgmread::Element& element) {
+    const auto& p = element.params;
+    return {p[0].point(),    p[1].integer(),  p[2].integer(),
+            p[3].integer(),  p[4].integer(),  {p[5].integer(), p[6].integer()},
+            p[7].number(),   p[8].number(),   p[9].integer(),
+            p[10].integer(), p[11].integer(), p[12].integer()};
+}
+
+// Why the array cannot be laid out, or nothing.
+std::string layoutProblem(const TileArrayParameters& a) {
+    if (a.pathTurns < 0 || a.pathTurns > 3 || a.lineProgression < 0 || a.lineProgression > 1) {
+        return "cell path direction " + std::to_string(a.pathTurns) + " or line progression " +
+               std::to_string(a.lineProgression) + " is not one the standard names";
+    }
+    if (a.tilesAlongPath <= 0 || a.tilesAlongLine <= 0 || a.tile.columns <= 0 || a.tile.rows <= 0 ||
+        a.offsetAlongPath < 0 || a.offsetAlongLine < 0 || a.imageAlongPath < 0 || a.imageAlongLine < 0) {
+        return "its tile and cell counts must be positive, its image offset and size not negative";
+    }
+    if (!std::isfinite(a.pathSize) || !std::isfinite(a.lineSize) || a.pathSize == 0 || a.lineSize == 0)
+        return "a cell size is zero or not finite";
+    if (a.tile.columns > kLargestImageSide || a.tile.rows > kLargestImageSide || a.tile.cells() > kLargestTile) {
+        return "tiles of " + std::to_string(a.tile.columns) + " by " + std::to_string(a.tile.rows) +
+               " cells are larger than " + std::to_string(kLargestTile) + " cells";
+    }
+    return "";
+}
+
+// The grid, and the image's window of it clipped to the grid.
+TileLayout layoutOf(const TileArrayParameters& a) {
+    TileLayout layout;
+    layout.tilesAlongPath = a.tilesAlongPath;
+    layout.tilesAlongLine = a.tilesAlongLine;
+    layout.tile = a.tile;
+    const int64_t gridColumns = a.tilesAlongPath * a.tile.columns;
+    const int64_t gridRows = a.tilesAlongLine * a.tile.rows;
+    layout.firstColumn = std::min(a.offsetAlongPath, gridColumns);
+    layout.firstRow = std::min(a.offsetAlongLine, gridRows);
+    layout.columns = std::min(a.imageAlongPath, gridColumns - layout.firstColumn);
+    layout.rows = std::min(a.imageAlongLine, gridRows - layout.firstRow);
+    const auto pathTurns = static_cast<size_t>(a.pathTurns);
+    const size_t lineTurns = (pathTurns + kLineTurns[static_cast<size_t>(a.lineProgression)]) % 4;
+    layout.position = a.position;
+    layout.path = scaled(kQuarterTurns[pathTurns], a.pathSize);
+    layout.line = scaled(kQuarterTurns[lineTurns], a.lineSize);
+    return layout;
+}
+
+// The first cell of the tile of that index, in the grid.
+struct GridCell {
+    int64_t column = 0;
+    int64_t row = 0;
+};
+
+GridCell tileCorner(const TileLayout& layout, int64_t index) {
+    return {(index % layout.tilesAlongPath) * layout.tile.columns, (index / layout.tilesAlongPath) * layout.tile.rows};
+}
+
+bool overlapsImage(const TileLayout& layout, GridCell corner) {
+    return corner.column < layout.firstColumn + layout.columns &&
+           corner.column + layout.tile.columns > layout.firstColumn && corner.row < layout.firstRow + layout.rows &&
+           corner.row + layout.tile.rows > layout.firstRow;
 }
 
 }  // namespace
@@ -287,62 +356,33 @@ void TileArray::begin(const cgmread::Element& element) {
     drawable_ = element.decoded && layOut(element);
 }
 
-// Position, cell path and line progression directions, tiles along each,
-// cells of a tile along each, the cell sizes, the image offset and the
-// image size in cells.
 bool TileArray::layOut(const cgmread::Element& element) {
-    const auto& p = element.params;
-    const int64_t pathTurns = p[1].integer();
-    const int64_t lineProgression = p[2].integer();
-    if (pathTurns < 0 || pathTurns > 3 || lineProgression < 0 || lineProgression > 1) {
-        interpreter_.warn(element, "cell path direction " + std::to_string(pathTurns) + " or line progression " +
-                                       std::to_string(lineProgression) + " is not one the standard names; not drawn");
+    const TileArrayParameters parameters = readArrayParameters(element);
+    const std::string problem = layoutProblem(parameters);
+    if (!problem.empty()) {
+        interpreter_.warn(element, problem + "; not drawn");
         return false;
     }
-    for (size_t i : {3u, 4u, 5u, 6u, 9u, 10u, 11u, 12u}) {
-        if (p[i].integer() < 0 || (i < 7 && p[i].integer() == 0)) {
-            interpreter_.warn(element, "its tile counts, cell counts and image window must be positive; not drawn");
-            return false;
-        }
-    }
-    TileLayout layout;
-    layout.tilesAlongPath = p[3].integer();
-    layout.tilesAlongLine = p[4].integer();
-    layout.tile = {p[5].integer(), p[6].integer()};
-    const double pathSize = p[7].number();
-    const double lineSize = p[8].number();
-    if (!std::isfinite(pathSize) || !std::isfinite(lineSize) || pathSize == 0 || lineSize == 0) {
-        interpreter_.warn(element, "a cell size is zero or not finite; not drawn");
-        return false;
-    }
-    if (layout.tile.columns > kLargestSide || layout.tile.rows > kLargestSide || layout.tile.cells() > kLargestTile) {
-        interpreter_.warn(element, "tiles of " + std::to_string(layout.tile.columns) + " by " +
-                                       std::to_string(layout.tile.rows) + " cells are larger than " +
-                                       std::to_string(kLargestTile) + " cells; not drawn");
-        return false;
-    }
-    clipWindow(layout, p[9].integer(), p[10].integer(), p[11].integer(), p[12].integer());
-    if (layout.columns > kLargestSide || layout.rows > kLargestSide ||
+    const TileLayout layout = layoutOf(parameters);
+    if (layout.columns > kLargestImageSide || layout.rows > kLargestImageSide ||
         layout.columns * layout.rows > kLargestTileImage) {
         interpreter_.warn(element, "its image of " + std::to_string(layout.columns) + " by " +
                                        std::to_string(layout.rows) + " cells is larger than " +
                                        std::to_string(kLargestTileImage) + " cells; not drawn");
         return false;
     }
-    const Point path = kQuarterTurns[static_cast<size_t>(pathTurns)];
-    layout.position = p[0].point();
-    layout.path = scaled(path, pathSize);
-    layout.line = scaled(kQuarterTurns[static_cast<size_t>((pathTurns + kLineTurns[lineProgression]) % 4)], lineSize);
-    image_.p = plus(layout.position, plus(scaled(layout.path, static_cast<double>(layout.firstColumn)),
-                                          scaled(layout.line, static_cast<double>(layout.firstRow))));
-    image_.r = plus(image_.p, scaled(layout.path, static_cast<double>(layout.columns)));
-    image_.q = plus(image_.r, scaled(layout.line, static_cast<double>(layout.rows)));
-    const Point corners[] = {image_.p, image_.q, image_.r};
+    CellImage image;
+    image.p = plus(layout.position, plus(scaled(layout.path, static_cast<double>(layout.firstColumn)),
+                                         scaled(layout.line, static_cast<double>(layout.firstRow))));
+    image.r = plus(image.p, scaled(layout.path, static_cast<double>(layout.columns)));
+    image.q = plus(image.r, scaled(layout.line, static_cast<double>(layout.rows)));
+    const Point corners[] = {image.p, image.q, image.r};
     if (!interpreter_.checkPoints(element, corners)) return false;
-    image_.columns = layout.columns;
-    image_.rows = layout.rows;
-    image_.opaque = false;
-    image_.pixels.assign(static_cast<size_t>(layout.columns * layout.rows), 0);
+    image.columns = layout.columns;
+    image.rows = layout.rows;
+    image.opaque = false;
+    image.pixels.assign(static_cast<size_t>(layout.columns * layout.rows), 0);
+    image_ = std::move(image);
     layout_ = layout;
     return true;
 }
@@ -356,12 +396,7 @@ void TileArray::add(const cgmread::Element& element) {
         overflowReported_ = true;
         return;
     }
-    const int64_t left = index % layout_.tilesAlongPath * layout_.tile.columns;
-    const int64_t top = index / layout_.tilesAlongPath * layout_.tile.rows;
-    if (left >= layout_.firstColumn + layout_.columns || left + layout_.tile.columns <= layout_.firstColumn ||
-        top >= layout_.firstRow + layout_.rows || top + layout_.tile.rows <= layout_.firstRow) {
-        return;  // outside the image: never decoded
-    }
+    if (!overlapsImage(layout_, tileCorner(layout_, index))) return;  // never decoded
     const int64_t cells = layout_.tile.cells();
     if (!interpreter_.cellArrays().spend(cells)) return warnCellBudgetSpent(interpreter_, element, cells);
     std::vector<uint32_t> pixels;
@@ -370,8 +405,7 @@ void TileArray::add(const cgmread::Element& element) {
 
 // Copies the part of the tile that lies in the image.
 void TileArray::place(const TileLayout& layout, int64_t index, const std::vector<uint32_t>& pixels) {
-    const int64_t left = index % layout.tilesAlongPath * layout.tile.columns;
-    const int64_t top = index / layout.tilesAlongPath * layout.tile.rows;
+    const auto [left, top] = tileCorner(layout, index);
     const int64_t fromColumn = std::max(left, layout.firstColumn);
     const int64_t toColumn = std::min(left + layout.tile.columns, layout.firstColumn + layout.columns);
     const int64_t fromRow = std::max(top, layout.firstRow);
