@@ -4,13 +4,13 @@
 // that follow fill the grid one tile after another, along the cell path
 // first. The image is the window of the grid that the image offset and the
 // image size (in cells) name; END TILE ARRAY draws it as one image of cells
-// (cell_arrays.h), so that no seam shows between tiles in any format. Cells
-// no tile filled, and transparent cells of PNG tiles, let what lies below
-// show.
+// (cell_arrays.h), so that no seam shows between tiles in any format; an
+// image larger than one image may be is drawn tile by tile instead. Cells no
+// tile filled, and transparent cells of PNG tiles, let what lies below show.
 //
 // Costs are bounded before anything is decoded: a tile holds at most
-// kLargestTile cells, the image at most kLargestTileImage (and 32767 on a
-// side), tiles outside the image are never decoded, and the cells of every
+// kLargestTile cells, an image drawn whole at most kLargestTileImage (and
+// 32767 on a side), tiles outside the image are never decoded, and the cells of every
 // decoded tile count against the picture's cell budget, which cell arrays
 // share.
 #pragma once
@@ -29,8 +29,16 @@ class Interpreter;
 inline constexpr int64_t kLargestTile = int64_t{1} << 24;
 inline constexpr int64_t kLargestTileImage = int64_t{1} << 24;
 
+// A window of a tile array's grid, in cells.
+struct CellWindow {
+    int64_t column = 0;  // the first cell
+    int64_t row = 0;
+    int64_t columns = 0;
+    int64_t rows = 0;
+};
+
 // Where a tile array's image lies: the grid of tiles, and the window of it
-// that is drawn, in cells.
+// that is drawn.
 struct TileLayout {
     cgmread::Point position;  // the corner of the grid's first cell
     cgmread::Point path;      // one cell along the cell path, in VDC
@@ -38,10 +46,7 @@ struct TileLayout {
     int64_t tilesAlongPath = 0;
     int64_t tilesAlongLine = 0;
     TileShape tile;
-    int64_t firstColumn = 0;  // the image's window
-    int64_t firstRow = 0;
-    int64_t columns = 0;
-    int64_t rows = 0;
+    CellWindow image;
 };
 
 class TileArray {
@@ -57,13 +62,14 @@ public:
 
 private:
     bool layOut(const cgmread::Element& element);
-    void place(const TileLayout& layout, int64_t index, const std::vector<uint32_t>& pixels);
+    void place(const cgmread::Element& element, int64_t index, std::vector<uint32_t>& pixels);
     void draw();
     void close();
 
     Interpreter& interpreter_;
     bool open_ = false;
     bool drawable_ = false;
+    bool assembled_ = false;  // false: each tile is drawn as it comes
     bool overflowReported_ = false;
     size_t offset_ = 0;
     TileLayout layout_;

@@ -309,10 +309,10 @@ TileLayout layoutOf(const TileArrayParameters& a) {
     layout.tile = a.tile;
     const int64_t gridColumns = a.tilesAlongPath * a.tile.columns;
     const int64_t gridRows = a.tilesAlongLine * a.tile.rows;
-    layout.firstColumn = std::min(a.offsetAlongPath, gridColumns);
-    layout.firstRow = std::min(a.offsetAlongLine, gridRows);
-    layout.columns = std::min(a.imageAlongPath, gridColumns - layout.firstColumn);
-    layout.rows = std::min(a.imageAlongLine, gridRows - layout.firstRow);
+    layout.image.column = std::min(a.offsetAlongPath, gridColumns);
+    layout.image.row = std::min(a.offsetAlongLine, gridRows);
+    layout.image.columns = std::min(a.imageAlongPath, gridColumns - layout.image.column);
+    layout.image.rows = std::min(a.imageAlongLine, gridRows - layout.image.row);
     const auto pathTurns = static_cast<size_t>(a.pathTurns);
     const size_t lineTurns = (pathTurns + kLineTurns[static_cast<size_t>(a.lineProgression)]) % 4;
     layout.position = a.position;
@@ -331,10 +331,42 @@ GridCell tileCorner(const TileLayout& layout, int64_t index) {
     return {(index % layout.tilesAlongPath) * layout.tile.columns, (index / layout.tilesAlongPath) * layout.tile.rows};
 }
 
-bool overlapsImage(const TileLayout& layout, GridCell corner) {
-    return corner.column < layout.firstColumn + layout.columns &&
-           corner.column + layout.tile.columns > layout.firstColumn && corner.row < layout.firstRow + layout.rows &&
-           corner.row + layout.tile.rows > layout.firstRow;
+// The part of the tile whose first cell is at corner that lies in the
+// image; no cells when none does.
+CellWindow partInImage(const TileLayout& layout, GridCell corner) {
+    const CellWindow& image = layout.image;
+    const int64_t fromColumn = std::max(corner.column, image.column);
+    const int64_t toColumn = std::min(corner.column + layout.tile.columns, image.column + image.columns);
+    const int64_t fromRow = std::max(corner.row, image.row);
+    const int64_t toRow = std::min(corner.row + layout.tile.rows, image.row + image.rows);
+    if (toColumn <= fromColumn || toRow <= fromRow) return {};
+    return {fromColumn, fromRow, toColumn - fromColumn, toRow - fromRow};
+}
+
+// An image of the window's cells, where the grid puts them; no pixels yet.
+CellImage imageOver(const TileLayout& layout, const CellWindow& window) {
+    CellImage image;
+    image.p = plus(layout.position, plus(scaled(layout.path, static_cast<double>(window.column)),
+                                         scaled(layout.line, static_cast<double>(window.row))));
+    image.r = plus(image.p, scaled(layout.path, static_cast<double>(window.columns)));
+    image.q = plus(image.r, scaled(layout.line, static_cast<double>(window.rows)));
+    image.columns = window.columns;
+    image.rows = window.rows;
+    image.opaque = false;
+    return image;
+}
+
+// Copies the part's cells of a tile whose first cell is at corner into an
+// image of the window.
+void copyCells(const std::vector<uint32_t>& tile, int64_t tileColumns, GridCell corner, const CellWindow& part,
+               const CellWindow& window, std::vector<uint32_t>& image) {
+    for (int64_t row = part.row; row < part.row + part.rows; ++row) {
+        const auto from =
+            tile.begin() + static_cast<ptrdiff_t>((row - corner.row) * tileColumns + part.column - corner.column);
+        const auto to =
+            image.begin() + static_cast<ptrdiff_t>((row - window.row) * window.columns + part.column - window.column);
+        std::copy(from, from + part.columns, to);
+    }
 }
 
 }  // namespace
@@ -363,27 +395,14 @@ bool TileArray::layOut(const cgmread::Element& element) {
         interpreter_.warn(element, problem + "; not drawn");
         return false;
     }
-    const TileLayout layout = layoutOf(parameters);
-    if (layout.columns > kLargestImageSide || layout.rows > kLargestImageSide ||
-        layout.columns * layout.rows > kLargestTileImage) {
-        interpreter_.warn(element, "its image of " + std::to_string(layout.columns) + " by " +
-                                       std::to_string(layout.rows) + " cells is larger than " +
-                                       std::to_string(kLargestTileImage) + " cells; not drawn");
-        return false;
-    }
-    CellImage image;
-    image.p = plus(layout.position, plus(scaled(layout.path, static_cast<double>(layout.firstColumn)),
-                                         scaled(layout.line, static_cast<double>(layout.firstRow))));
-    image.r = plus(image.p, scaled(layout.path, static_cast<double>(layout.columns)));
-    image.q = plus(image.r, scaled(layout.line, static_cast<double>(layout.rows)));
-    const Point corners[] = {image.p, image.q, image.r};
+    layout_ = layoutOf(parameters);
+    image_ = imageOver(layout_, layout_.image);
+    const Point corners[] = {image_.p, image_.q, image_.r};
     if (!interpreter_.checkPoints(element, corners)) return false;
-    image.columns = layout.columns;
-    image.rows = layout.rows;
-    image.opaque = false;
-    image.pixels.assign(static_cast<size_t>(layout.columns * layout.rows), 0);
-    image_ = std::move(image);
-    layout_ = layout;
+    const CellWindow& window = layout_.image;
+    assembled_ = window.columns <= kLargestImageSide && window.rows <= kLargestImageSide &&
+                 window.columns * window.rows <= kLargestTileImage;
+    if (assembled_) image_.pixels.assign(static_cast<size_t>(window.columns * window.rows), 0);
     return true;
 }
 
@@ -396,27 +415,27 @@ void TileArray::add(const cgmread::Element& element) {
         overflowReported_ = true;
         return;
     }
-    if (!overlapsImage(layout_, tileCorner(layout_, index))) return;  // never decoded
+    if (partInImage(layout_, tileCorner(layout_, index)).columns == 0) return;  // never decoded
     const int64_t cells = layout_.tile.cells();
     if (!interpreter_.cellArrays().spend(cells)) return warnCellBudgetSpent(interpreter_, element, cells);
     std::vector<uint32_t> pixels;
-    if (decodeTile(interpreter_, element, layout_.tile, pixels)) place(layout_, index, pixels);
+    if (decodeTile(interpreter_, element, layout_.tile, pixels)) place(element, index, pixels);
 }
 
-// Copies the part of the tile that lies in the image.
-void TileArray::place(const TileLayout& layout, int64_t index, const std::vector<uint32_t>& pixels) {
-    const auto [left, top] = tileCorner(layout, index);
-    const int64_t fromColumn = std::max(left, layout.firstColumn);
-    const int64_t toColumn = std::min(left + layout.tile.columns, layout.firstColumn + layout.columns);
-    const int64_t fromRow = std::max(top, layout.firstRow);
-    const int64_t toRow = std::min(top + layout.tile.rows, layout.firstRow + layout.rows);
-    for (int64_t row = fromRow; row < toRow; ++row) {
-        const auto source =
-            pixels.begin() + static_cast<ptrdiff_t>((row - top) * layout.tile.columns + fromColumn - left);
-        const auto target = image_.pixels.begin() + static_cast<ptrdiff_t>((row - layout.firstRow) * layout.columns +
-                                                                           fromColumn - layout.firstColumn);
-        std::copy(source, source + (toColumn - fromColumn), target);
+// Copies the part of the tile that lies in the image into it, or draws that
+// part at once when the image is not kept whole.
+void TileArray::place(const cgmread::Element& element, int64_t index, std::vector<uint32_t>& pixels) {
+    const GridCell corner = tileCorner(layout_, index);
+    const CellWindow part = partInImage(layout_, corner);
+    if (assembled_) return copyCells(pixels, layout_.tile.columns, corner, part, layout_.image, image_.pixels);
+    CellImage image = imageOver(layout_, part);
+    if (part.columns == layout_.tile.columns && part.rows == layout_.tile.rows) {
+        image.pixels = std::move(pixels);
+    } else {
+        image.pixels.resize(static_cast<size_t>(part.columns * part.rows));
+        copyCells(pixels, layout_.tile.columns, corner, part, part, image.pixels);
     }
+    drawCellImage(interpreter_, element, image);
 }
 
 void TileArray::end(const cgmread::Element& element) {
@@ -434,13 +453,14 @@ void TileArray::endPicture() {
 }
 
 void TileArray::draw() {
-    if (!drawable_ || image_.pixels.empty()) return;
+    if (!drawable_ || !assembled_ || image_.pixels.empty()) return;
     drawCellImage(interpreter_, standIn(offset_, cgmformat::element::kBeginTileArray), image_);
 }
 
 void TileArray::close() {
     open_ = false;
     drawable_ = false;
+    assembled_ = false;
     overflowReported_ = false;
     next_ = 0;
     image_ = CellImage{};

@@ -311,6 +311,39 @@ TEST(RenderTiles, TilesIntoPdfAndSvgAsOneImage) {
     }
 }
 
+TEST(RenderTiles, AnImageTooLargeToKeepWholeIsDrawnTileByTile) {
+    // Five tiles of 2048 by 2048 cells along the path: 20971520 cells, more
+    // than one image of cells holds. Null tiles, foreground and background
+    // in turn, each 40 VDC wide.
+    MetafileBuilder builder;
+    builder.beginPicture(0, 0, 200, 100);
+    builder.add(element::kBeginTileArray, Data()
+                                              .point(0, 100)
+                                              .word(0)
+                                              .word(1)
+                                              .word(5)
+                                              .word(1)
+                                              .word(2048)
+                                              .word(2048)
+                                              .real(40.0 / 2048)
+                                              .real(40.0 / 2048)
+                                              .word(0)
+                                              .word(0)
+                                              .word(5 * 2048)
+                                              .word(2048));
+    for (int tile = 0; tile < 5; ++tile) {
+        builder.add(element::kBitonalTile,
+                    bitonalTile(tile % 2 == 0 ? compression::kNullForeground : compression::kNullBackground, {}));
+    }
+    builder.add(element::kEndTileArray);
+    cgmrender::RenderReport report;
+    const cgmrender::Raster raster = renderRaster(builder.endPicture().finish(), kWidth, &report);
+    EXPECT_TRUE(report.warnings.empty()) << joined(report.warnings);
+    for (int tile = 0; tile < 5; ++tile)
+        EXPECT_EQ(pixel(raster, 40 * tile + 20, 20), tile % 2 == 0 ? kRed : kBlue) << "tile " << tile;
+    EXPECT_EQ(pixel(raster, 100, 80), kWhite);
+}
+
 // ---- hostile tiles -----------------------------------------------------------
 
 struct HostileTileCase {
@@ -353,9 +386,6 @@ INSTANTIATE_TEST_SUITE_P(
              b.add(element::kBitonalTile, bitonalTile(compression::kNullForeground, {}));
          },
          "BEGIN TILE ARRAY: tiles of 32767 by 32767 cells are larger than 16777216 cells"},
-        {"image_declared_huge",
-         [](MetafileBuilder& b) { b.add(element::kBeginTileArray, layout(2, 4096, 4096, 8192, 4096)); },
-         "its image of 8192 by 4096 cells is larger"},
         {"t6_truncated",
          [](MetafileBuilder& b) {
              oneTile(b, element::kBitonalTile, bitonalTile(compression::kT6, halfOf(fax(0, true, false))));
