@@ -23,11 +23,6 @@ Point plus(const Point& a, const Point& b) { return {a.x + b.x, a.y + b.y}; }
 Point divided(const Point& a, double d) { return {a.x / d, a.y / d}; }
 double distance(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-uint32_t opaquePixel(const Rgb& colour) {
-    auto channel = [](double value) { return static_cast<uint32_t>(std::lround(value * 255)); };
-    return 0xFF000000u | channel(colour.red) << 16 | channel(colour.green) << 8 | channel(colour.blue);
-}
-
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
@@ -163,28 +158,38 @@ bool CellArrayBands::continues(const cgmread::CellArray& cells) const {
 bool CellArrayBands::convert(const cgmread::Element& element, const cgmread::CellArray& cells,
                              std::vector<uint32_t>& pixels) {
     const size_t count = static_cast<size_t>(cells.columns * cells.rows);
-    const auto perCell = static_cast<size_t>(cells.componentsPerCell);
-    if (cells.cells.size() != count * perCell) return false;
-    pixels.resize(count);
-    const DirectColourSpace& direct = interpreter_.metafile().direct;
-    const int metafileBits = interpreter_.decoderState().colourBits;
-    const ColourTable& table = interpreter_.colourTable();
+    if (cells.cells.size() != count * static_cast<size_t>(cells.componentsPerCell)) return false;
+    cellPixels(interpreter_, element, cells.cells, {cells.direct, cells.componentsPerCell, cells.precision}, pixels);
+    return true;
+}
+
+uint32_t opaquePixel(const Rgb& colour) {
+    auto channel = [](double value) { return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
+    return 0xFF000000u | channel(colour.red) << 16 | channel(colour.green) << 8 | channel(colour.blue);
+}
+
+void cellPixels(Interpreter& interpreter, const cgmread::Element& element, std::span<const uint32_t> values,
+                const CellValues& meaning, std::vector<uint32_t>& pixels) {
+    const auto perCell = static_cast<size_t>(meaning.components);
+    pixels.resize(values.size() / perCell);
+    const DirectColourSpace& direct = interpreter.metafile().direct;
+    const int metafileBits = interpreter.decoderState().colourBits;
+    const ColourTable& table = interpreter.colourTable();
     bool unknownIndex = false;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < pixels.size(); ++i) {
         Rgb colour;
-        if (cells.direct) {
-            cgmread::Colour value{true, 0, {}, cells.componentsPerCell};
+        if (meaning.direct) {
+            cgmread::Colour value{true, 0, {}, meaning.components};
             for (size_t c = 0; c < perCell && c < value.components.size(); ++c) {
-                value.components[c] = cells.cells[i * perCell + c];
+                value.components[c] = values[i * perCell + c];
             }
-            colour = direct.toRgb(value, cells.precision, metafileBits);
-        } else if (!table.lookUp(cells.cells[i], colour)) {
+            colour = direct.toRgb(value, meaning.precision, metafileBits);
+        } else if (!table.lookUp(values[i], colour)) {
             unknownIndex = true;
         }
         pixels[i] = opaquePixel(colour);
     }
-    if (unknownIndex) interpreter_.warnOnce(element, "cells hold colour indexes outside the colour table; drawn black");
-    return true;
+    if (unknownIndex) interpreter.warnOnce(element, "cells hold colour indexes outside the colour table; drawn black");
 }
 
 bool CellArrayBands::spend(int64_t cells) {

@@ -14,9 +14,11 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "reader/decoder.h"
+#include "render/colours.h"
 
 namespace cgmrender {
 
@@ -42,6 +44,20 @@ struct CellImage {
 // Draws the image, reduced first to what the page can show in PDF and SVG;
 // warnings name the element.
 void drawCellImage(Interpreter& interpreter, const cgmread::Element& element, CellImage& image);
+
+// How cell values stand for colours: indexes into the colour table, or
+// direct colours of precision bits a component.
+struct CellValues {
+    bool direct = false;
+    int components = 1;  // values a cell
+    int precision = 8;
+};
+
+uint32_t opaquePixel(const Rgb& colour);
+// The cells' values as opaque pixels, one a cell; a cell whose index the
+// colour table lacks is black, with a warning once.
+void cellPixels(Interpreter& interpreter, const cgmread::Element& element, std::span<const uint32_t> values,
+                const CellValues& meaning, std::vector<uint32_t>& pixels);
 
 // Warns that the picture's cell budget cannot hold the element's cells.
 void warnCellBudgetSpent(Interpreter& interpreter, const cgmread::Element& element, int64_t cells);

@@ -183,10 +183,11 @@ TileResult readStrip(MemoryFile& file, std::vector<uint8_t>& out, const char* co
     if (!options) return TileResult::failure("no memory to decode its " + std::string(coding) + " data");
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), keepWarning, &messages);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(out.size()) + (1 << 20));
-    const std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("tile", "rm", &file, readFile, refuseWrite, seekFile,
-                                                                   closeFile, sizeOfFile, mapFile, unmapFile,
-                                                                   options.get()));
+    // What libtiff may take at once: the output and the stream, and a little.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(),
+                                        static_cast<tmsize_t>(out.size() + file.bytes.size()) + (1 << 20));
+    const std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt(
+        "tile", "r", &file, readFile, refuseWrite, seekFile, closeFile, sizeOfFile, mapFile, unmapFile, options.get()));
     const auto failed = [&](const std::string& why) {
         return TileResult::failure("its " + std::string(coding) + " data cannot be decoded (" + why + ")");
     };

@@ -28,11 +28,6 @@ constexpr std::array<size_t, 2> kLineTurns = {1, 3};
 Point scaled(const Point& a, double factor) { return {a.x * factor, a.y * factor}; }
 Point plus(const Point& a, const Point& b) { return {a.x + b.x, a.y + b.y}; }
 
-uint32_t pixelOf(const Rgb& colour) {
-    auto channel = [](double value) { return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
-    return 0xFF000000u | channel(colour.red) << 16 | channel(colour.green) << 8 | channel(colour.blue);
-}
-
 // What a TILE or BITONAL TILE says about its cells.
 struct TileSource {
     bool bitonal = false;
@@ -48,38 +43,24 @@ bool validPrecision(int64_t bits) {
     return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
-// The cells' values as pixels: the bitonal colours, or colour indexes
-// through the table, or direct colours.
+// The cells' values as pixels: the bitonal colours, or colours as cell
+// arrays have them.
 class CellColours {
 public:
     CellColours(Interpreter& interpreter, const cgmread::Element& element, const TileSource& source)
         : interpreter_(interpreter), element_(element), source_(source) {}
 
     void convert(const std::vector<uint32_t>& values, std::vector<uint32_t>& pixels) const {
-        const auto perCell = static_cast<size_t>(source_.packing.valuesPerCell);
-        pixels.resize(values.size() / perCell);
-        bool unknownIndex = false;
-        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = pixel(&values[i * perCell], unknownIndex);
-        if (unknownIndex)
-            interpreter_.warnOnce(element_, "cells hold colour indexes outside the colour table; drawn black");
+        if (!source_.bitonal) {
+            const CellPacking& packing = source_.packing;
+            return cellPixels(interpreter_, element_, values,
+                              {source_.direct, packing.valuesPerCell, packing.bitsPerValue}, pixels);
+        }
+        pixels.resize(values.size());
+        for (size_t i = 0; i < values.size(); ++i) pixels[i] = values[i] != 0 ? source_.foreground : source_.background;
     }
 
 private:
-    uint32_t pixel(const uint32_t* value, bool& unknownIndex) const {
-        if (source_.bitonal) return *value != 0 ? source_.foreground : source_.background;
-        Rgb colour;
-        if (source_.direct) {
-            cgmread::Colour direct{true, 0, {}, source_.packing.valuesPerCell};
-            std::copy_n(value, std::min<size_t>(direct.components.size(), static_cast<size_t>(direct.componentCount)),
-                        direct.components.begin());
-            colour = interpreter_.metafile().direct.toRgb(direct, source_.packing.bitsPerValue,
-                                                          interpreter_.decoderState().colourBits);
-        } else if (!interpreter_.colourTable().lookUp(*value, colour)) {
-            unknownIndex = true;
-        }
-        return pixelOf(colour);
-    }
-
     Interpreter& interpreter_;
     const cgmread::Element& element_;
     const TileSource& source_;
@@ -199,8 +180,8 @@ bool readSource(Interpreter& interpreter, const cgmread::Element& element, TileS
     source.packing.countBits = interpreter.decoderState().integerBits;
     source.bitstream = bytesOf(element.params.back().text());
     if (source.bitonal) {
-        source.background = pixelOf(interpreter.resolve(element.params[2].colour(), element));
-        source.foreground = pixelOf(interpreter.resolve(element.params[3].colour(), element));
+        source.background = opaquePixel(interpreter.resolve(element.params[2].colour(), element));
+        source.foreground = opaquePixel(interpreter.resolve(element.params[3].colour(), element));
         return true;
     }
     const cgmread::DecoderState& state = interpreter.decoderState();
