@@ -306,8 +306,12 @@ TEST(RenderTiles, TilesIntoPdfAndSvgAsOneImage) {
         cgmrender::RenderReport report;
         ASSERT_TRUE(cgmrender::renderToBytes(tileArrayPicture(png), format, {}, document, report)) << report.error;
         EXPECT_TRUE(report.warnings.empty()) << joined(report.warnings);
+        // The two tiles are one image, so that no seam can show between them.
         const std::string text(document.begin(), document.end());
-        EXPECT_NE(text.find(format == cgmrender::OutputFormat::Svg ? "<image" : "/Image"), std::string::npos);
+        const std::string image = format == cgmrender::OutputFormat::Svg ? "<image" : "/Subtype /Image";
+        size_t images = 0;
+        for (size_t at = text.find(image); at != std::string::npos; at = text.find(image, at + 1)) ++images;
+        EXPECT_EQ(images, 1u) << (format == cgmrender::OutputFormat::Svg ? "SVG" : "PDF");
     }
 }
 
