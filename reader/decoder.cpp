@@ -141,6 +141,12 @@ bool readParameter(char letter, ByteReader& reader, const DecoderState& state, V
             value = {ParameterType::String, std::move(text)};
             return true;
         }
+        case 'B': {
+            std::string bytes;
+            reader.readBytes(reader.remaining(), bytes);
+            value = {ParameterType::Bitstream, std::move(bytes)};
+            return true;
+        }
         case 'w': return readWidth(reader, state, state.lineWidthMode, value);
         case 'm': return readWidth(reader, state, state.markerSizeMode, value);
         case 'e': return readWidth(reader, state, state.edgeWidthMode, value);

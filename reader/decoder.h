@@ -157,12 +157,14 @@ enum class ParameterType : uint8_t {
     Name,         // N
     CellArray,
     PrivateRecord,
+    Bitstream,  // BS: the bytes to the end of the element, in a std::string
 };
 
 struct Value {
     ParameterType type = ParameterType::Integer;
     // Integer, Index, Enumerated, ColourIndex, Name: int64_t. Real, Vdc:
-    // double. Then the types of the same names.
+    // double. String and Bitstream: std::string. Then the types of the same
+    // names.
     // PointList: std::vector<Point>, packed, so that a long polyline costs
     // 16 bytes a point.
     std::variant<int64_t, double, Point, Colour, std::string, CellArray, PrivateRecord, std::vector<Point>> content;

@@ -2,7 +2,8 @@
 //
 // Parameter letters: I integer, X index, E enumerated, R real, V one VDC
 // value, P point, C colour (indexed or direct by COLOUR SELECTION MODE),
-// D direct colour, K colour index, S string, N name; w, m and e a line
+// D direct colour, K colour index, S string (and a data record, undecoded),
+// N name, B a bitstream (the rest of the data); w, m and e a line
 // width, marker size or edge width (VDC or real by its specification mode);
 // '*' repeats what follows until the data ends. A, Y and G stand alone for
 // the cell array, application data and generalized drawing primitive.
@@ -47,7 +48,7 @@ constexpr ElementInfo kElements[] = {
     row(element::kEndCompoundLine, "ENDCOMPOLINE", ""),
     row(element::kBeginCompoundTextPath, "BEGCOMPOTEXTPATH", ""),
     row(element::kEndCompoundTextPath, "ENDCOMPOTEXTPATH", ""),
-    row(element::kBeginTileArray, "BEGTILEARRAY", nullptr),
+    row(element::kBeginTileArray, "BEGTILEARRAY", "PEEIIIIRRIIII", {"0 90 180 270", "90 270"}),
     row(element::kEndTileArray, "ENDTILEARRAY", ""),
     row(element::kBeginApplicationStructure, "BEGAPS", "SSE", {"STLIST INHERIT"}),
     row(element::kBeginApplicationStructureBody, "BEGAPSBODY", ""),
@@ -143,8 +144,8 @@ constexpr ElementInfo kElements[] = {
     row(element::kNonUniformRationalBSpline, "NURB", nullptr),
     row(element::kPolybezier, "POLYBEZIER", "X*P"),
     row(element::kPolysymbol, "POLYSYMBOL", "X*P"),
-    row(element::kBitonalTile, "BITONALTILE", nullptr),
-    row(element::kTile, "TILE", nullptr),
+    row(element::kBitonalTile, "BITONALTILE", "XICCSB"),
+    row(element::kTile, "TILE", "XIISB"),
     // class 5: attributes
     row(element::kLineBundleIndex, "LINEINDEX", "X"),
     row(element::kLineType, "LINETYPE", "X"),

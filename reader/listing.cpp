@@ -106,6 +106,7 @@ std::string formatValue(const Value& value, const char* enumNames) {
         case ParameterType::Point: return formatPoint(value.point(), value.realVdc);
         case ParameterType::Colour: return formatColour(value.colour());
         case ParameterType::String: return quote(value.text());
+        case ParameterType::Bitstream: return "% " + std::to_string(value.text().size()) + " bytes %";
         case ParameterType::PointList:
         case ParameterType::CellArray:
         case ParameterType::PrivateRecord: break;

@@ -6,7 +6,9 @@
 #include "format/elements.h"
 #include "format/enumerations.h"
 #include "render/cell_arrays.h"
+#include "render/handlers.h"
 #include "render/text.h"
+#include "render/tile_arrays.h"
 
 namespace cgmrender {
 namespace {
@@ -74,7 +76,8 @@ Interpreter::Interpreter(cairo_t* cairo, const Page& page, int picture, const Re
       warnings_(warnings),
       text_(std::make_unique<TextSession>(*this, budgets.characters)),
       cellArrays_(std::make_unique<CellArrayBands>(*this, budgets.cells)),
-      paint_(paintBudget(budgets, page), budgets.primitives) {}
+      paint_(paintBudget(budgets, page), budgets.primitives),
+      tiles_(std::make_unique<TileArray>(*this)) {}
 
 Interpreter::~Interpreter() = default;
 
@@ -181,6 +184,12 @@ void Interpreter::handleDelimiter(const cgmread::Element& element) {
         case element::kEndPicture.id:
             if (inChosenPicture_) endPicture();
             break;
+        case element::kBeginTileArray.id:
+            if (drawing()) beginTileArray(*this, element);
+            break;
+        case element::kEndTileArray.id:
+            if (drawing()) endTileArray(*this, element);
+            break;
         default: break;
     }
 }
@@ -207,6 +216,7 @@ void Interpreter::beginBody(const cgmread::Element& element) {
 void Interpreter::endPicture() {
     drawHeldMarkers();
     if (inBody_) {
+        tiles_->endPicture();
         cellArrays_->flush();
         text_->endPicture();
         warnBudgetsSpent();

@@ -51,6 +51,7 @@ struct MetafileSettings {
 
 class TextSession;
 class CellArrayBands;
+class TileArray;
 class Interpreter;
 
 using ElementHandler = void (*)(Interpreter& interpreter, const cgmread::Element& element);
@@ -101,6 +102,7 @@ public:
     // clearing it either way.
     void strokePath(const cgmread::Element& element);
     void fillPath(const cgmread::Element& element);
+    TileArray& tiles() { return *tiles_; }
 
     void warn(const cgmread::Element& element, const std::string& message);
     void warnAt(size_t offset, const std::string& message);
@@ -158,6 +160,7 @@ private:
     PaintBudget paint_;
     size_t firstRefusedPrimitive_ = 0;  // offsets, for the warnings
     size_t firstDroppedPaint_ = 0;
+    std::unique_ptr<TileArray> tiles_;
     cgmread::StructureChecker structure_;
     std::set<std::string> warnedOnce_;
     std::function<void()> heldMarkers_;

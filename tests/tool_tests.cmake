@@ -1,10 +1,13 @@
 # Tests of the tool's libraries (scene files, renderer) and of the
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
+# The tile tests make their compressed data with the renderer's libraries.
+pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 # command-line tool, run as a user would run it.
 add_executable(cgmtarget_tool_tests ${CGMTARGET_TOOL_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/scene_check.cpp)
 target_link_libraries(cgmtarget_tool_tests PRIVATE cgmtarget_static cgmtarget_cli cgmtarget_host_driver cgmtarget_scene
-  cgmtarget_render cgmtarget_reader cgmtarget_test_support PkgConfig::SPNG GTest::gtest_main Threads::Threads)
+  cgmtarget_render cgmtarget_reader cgmtarget_test_support PkgConfig::SPNG PkgConfig::TIFF PkgConfig::JPEG GTest::gtest_main Threads::Threads)
 target_compile_definitions(cgmtarget_tool_tests PRIVATE ${CGMTARGET_TEST_DEFINITIONS}
   CGMTARGET_TOOL="$<TARGET_FILE:cgmtarget_tool>")
 # The tool's own tests run the built tool.
