@@ -80,8 +80,10 @@ TEST_P(PictureScale, WritesTheScalingMode) {
     open();
     const std::optional<std::vector<WalkedElement>> walked = walkElements(stream());
     ASSERT_TRUE(walked.has_value());
-    for (const WalkedElement& e : *walked)
-        if (e.code() == element::kScalingMode) EXPECT_EQ(toHex(e.data), toHex(hex(GetParam().scalingMode)));
+    for (const WalkedElement& e : *walked) {
+        if (e.code() != element::kScalingMode) continue;
+        EXPECT_EQ(toHex(e.data), toHex(hex(GetParam().scalingMode)));
+    }
 }
 
 const ScaleCase kScales[] = {
