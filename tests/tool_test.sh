@@ -375,7 +375,7 @@ case_messages() {
     good_scene a.json
     local -a cases=(
         "drw a.json|2|cgmtarget: unknown command \"drw\"; did you mean draw?"
-        "-V|2|cgmtarget: unknown option \"-V\"; a command comes first: draw, dump, check, render or convert (--help describes them, --version prints the version)"
+        "-V|2|cgmtarget: unknown option \"-V\"; a command comes first: draw, dump, check, render, convert or objects (--help describes them, --version prints the version)"
         "draw a.json -j 0|2|cgmtarget draw: --jobs: expected a number of at least 1, found \"0\""
         "render a.cgm -o a.png --dpi 0|2|cgmtarget render: --dpi: expected a number of at least 1, found \"0\""
         "draw|2|cgmtarget draw: no scene given: cgmtarget draw SCENE.json [-o OUT.cgm] (- reads standard input)"
