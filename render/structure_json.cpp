@@ -39,6 +39,7 @@ std::string jsonString(const std::string& text) {
 }
 
 std::string jsonNumber(double value) {
+    if (!std::isfinite(value)) return "null";
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);

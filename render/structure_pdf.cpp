@@ -2,6 +2,7 @@
 // top left of its object, each pick area a link annotation: to the first
 // link's destination, or, for a hotspot without a link, to the object's own
 // destination, so that the annotation marks it on the page.
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -40,10 +41,20 @@ void tagLink(cairo_t* cairo, const std::string& target, const Bounds& box) {
     cairo_tag_end(cairo, CAIRO_TAG_LINK);
 }
 
+// A box on the page, or an empty one when it reaches past the renderer's
+// reach (cairo would refuse such numbers, and the whole page with them).
+Bounds onPage(const Bounds& vdc, const Page& page) {
+    const Bounds box = toPage(vdc, page);
+    auto near = [&page](const cgmread::Point& p) {
+        return std::abs(p.x) <= page.reach() && std::abs(p.y) <= page.reach();
+    };
+    return box.empty || !near(box.low) || !near(box.high) ? Bounds{} : box;
+}
+
 // The pick area on the page: the regions, or what a linked object draws.
 Bounds pickBox(const ApplicationStructure& structure, const Page& page) {
-    if (!structure.regionBounds.empty) return toPage(structure.regionBounds, page);
-    if (!structure.links.empty()) return toPage(structure.drawnBounds, page);
+    if (!structure.regionBounds.empty) return onPage(structure.regionBounds, page);
+    if (!structure.links.empty()) return onPage(structure.drawnBounds, page);
     return {};
 }
 
@@ -58,7 +69,7 @@ void tagStructures(cairo_t* cairo, const StructureTree& tree, const Page& page) 
     std::set<std::string> named;
     for (const ApplicationStructure& structure : tree.structures) {
         if (structure.id.empty() || !named.insert(structure.id).second) continue;
-        tagDestination(cairo, structure.id, toPage(structure.bounds(), page));
+        tagDestination(cairo, structure.id, onPage(structure.bounds(), page));
     }
     for (const ApplicationStructure& structure : tree.structures) {
         const Bounds box = pickBox(structure, page);

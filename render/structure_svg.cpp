@@ -4,6 +4,7 @@
 // nothing: each structure a group with its id, type and name, a title, a
 // named view for its view context, and its pick area as an invisible path
 // that takes the pointer, inside a link when it has one.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -17,12 +18,16 @@ namespace cgmrender {
 namespace {
 
 constexpr int kEllipseSegments = 72;
+constexpr double kReach = 1e7;  // as Page::reach()
 constexpr std::string_view kClosingTag = "</svg>";
 
+// Coordinates far off the page, as a hostile file may give, are held at
+// the renderer's reach.
 std::string number(double value) {
+    const double held = std::isfinite(value) ? std::clamp(value, -kReach, kReach) : 0.0;
     char text[32];
     const auto result =
-        std::to_chars(text, text + sizeof text, std::round(value * 1000) / 1000, std::chars_format::fixed, 3);
+        std::to_chars(text, text + sizeof text, std::round(held * 1000) / 1000, std::chars_format::fixed, 3);
     std::string formatted(text, result.ptr);
     while (formatted.back() == '0') formatted.pop_back();
     if (formatted.back() == '.') formatted.pop_back();

@@ -165,6 +165,34 @@ TEST(RenderStructureTest, ObjectsOfAMissingPictureIsAnError) {
     EXPECT_EQ(error, "the metafile holds 1 picture; there is no picture 2");
 }
 
+// Identifiers and links that cairo's tag syntax must quote, an empty link
+// and a region far off a tiny extent: both documents are still made, and
+// the far region takes no part in the PDF.
+TEST(RenderStructureTest, AwkwardStructuresStillRender) {
+    MetafileBuilder builder;
+    builder.beginPicture(0, 0, 1, 1);
+    beginStructure(builder, "it's \\ odd", "grobject");
+    addAttribute(builder, "linkuri", hex("000e 0003 00 00 00"));
+    addAttribute(builder, "region", hex("000b 0001 0001 0010 0004 0000 0000 0001 0001"));
+    beginBody(builder);
+    endStructure(builder);
+    beginStructure(builder, "far", "grobject");
+    addAttribute(builder, "region", hex("000b 0001 0001 0010 0004 8000 8000 7fff 7fff"));
+    beginBody(builder);
+    endStructure(builder);
+    const Bytes metafile = builder.endPicture().finish();
+    const std::string pdf = rendered(metafile, cgmrender::OutputFormat::Pdf);
+    EXPECT_EQ(occurrences(pdf, "/Subtype /Link"), 1u);
+    const std::string svg = rendered(metafile, cgmrender::OutputFormat::Svg);
+    EXPECT_NE(svg.find("<g id=\"it_s___odd\" data-aps-id=\"it's \\ odd\" class=\"grobject\">"), std::string::npos);
+    const size_t far = svg.find("data-aps-id=\"far\"");
+    ASSERT_NE(far, std::string::npos);
+    const std::string expected =
+        "data-aps-id=\"far\" class=\"grobject\">\n<path d=\"M-10000000 10000000L10000000 10000000L10000000 "
+        "-10000000L-10000000 -10000000Z\" ";
+    EXPECT_EQ(svg.substr(far, expected.size()), expected);
+}
+
 // ---- real illustrations --------------------------------------------------
 
 const fs::path kSamples = fs::path(CGMTARGET_TEST_DATA) / "samples";

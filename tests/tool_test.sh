@@ -433,6 +433,10 @@ case_not_a_metafile() {
     expect_status 1 "dump of a scene"
     expect_errors "cgmtarget dump: a.json: not a CGM file (it does not start with BEGIN METAFILE)" "dump of a scene"
     [ ! -s stdout.bin ] || fail "dump of a scene listed elements: $(cat stdout.bin)"
+    run objects a.json
+    expect_status 1 "objects of a scene"
+    expect_errors "cgmtarget objects: a.json: not a CGM file (it does not start with BEGIN METAFILE)" "objects of a scene"
+    [ ! -s stdout.bin ] || fail "objects of a scene printed: $(cat stdout.bin)"
     run draw a.json -o a.cgm
     head -c -4 a.cgm >cut.cgm
     run check cut.cgm
