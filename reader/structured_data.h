@@ -48,7 +48,7 @@ inline constexpr int64_t kUnsignedInteger16 = 22;   // UI16
 }  // namespace data_type
 
 inline constexpr int kMaximumRecordNesting = 16;
-inline constexpr size_t kMaximumRecordValues = size_t{1} << 18;
+inline constexpr size_t kMaximumRecordValues = size_t{1} << 16;
 
 struct DataMember {
     int64_t type = 0;  // a data_type index

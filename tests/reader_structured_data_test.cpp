@@ -80,6 +80,8 @@ const MemberCase kMemberCases[] = {
     {"ColourList", "0015 0002 03 04", "(CL 3 4)"},
     {"UnsignedInteger16", "0016 0001 ffff", "(UI16 65535)"},
     {"RegionPairs", "000b 0001 0001 0010 0004 0000 0000 000a 000a", "(IX 1) (VDC 0 0 10 10)"},
+    {"LongMemberShortened", "0012 0012 000102030405060708090a0b0c0d0e0f1011",
+     "(UI8 0 1 2 3 4 5 6 7 % ... 10 more values %)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryType, DataMemberTest, ::testing::ValuesIn(kMemberCases),
@@ -152,6 +154,24 @@ TEST(StructuredDataTest, NestingIsBounded) {
     const std::vector<std::string> messages = messagesOf(cgmread::validate(builder.endPicture().finish()));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("records nest deeper than 16 levels"), std::string::npos) << messages[0];
+}
+
+// One value more than a record may keep: refused before it is read.
+TEST(StructuredDataTest, ValuesKeptAreBounded) {
+    const size_t values = cgmread::kMaximumRecordValues + 1;
+    // A count above 16 bits: INTEGER PRECISION 32.
+    MetafileBuilder builder;
+    builder.add(element::kIntegerPrecision, Data().word(32));
+    builder.beginPicture(0, 0, 100, 100);
+    builder.add(element::kBeginApplicationStructure, Data().string("o").string("grobject").word(0));
+    Bytes wide = hex("0012 0001 0001");  // UI8, 65537 of them
+    wide.resize(wide.size() + values, 7);
+    builder.add(element::kApplicationStructureAttribute,
+                Data().longString("a").longString(std::string(wide.begin(), wide.end())));
+    builder.add(element::kBeginApplicationStructureBody).add(element::kEndApplicationStructure);
+    const std::vector<std::string> messages = messagesOf(cgmread::validate(builder.endPicture().finish()));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "APPLICATION STRUCTURE ATTRIBUTE: data record: more than 65536 values in one record");
 }
 
 TEST(StructuredDataTest, FontPropertiesAndGlyphMappingCarryRecords) {
