@@ -129,11 +129,14 @@ void StructureChecker::beginStructure(const Element& element) {
     structures_.push_back({element.offset(), false});
 }
 
+// One problem however many are open, so that a file of nothing but BEGIN
+// APPLICATION STRUCTURE costs one message.
 void StructureChecker::closeStructures(size_t offset, const std::string& where) {
-    for (const OpenStructure& open : structures_) {
-        report(offset, "BEGIN APPLICATION STRUCTURE at " + std::to_string(open.offset) +
-                           " has no END APPLICATION STRUCTURE before " + where);
-    }
+    if (structures_.empty()) return;
+    const size_t inside = structures_.size() - 1;
+    const std::string more = inside == 0 ? " has" : " and " + std::to_string(inside) + " more inside it have";
+    report(offset, "BEGIN APPLICATION STRUCTURE at " + std::to_string(structures_.front().offset) + more +
+                       " no END APPLICATION STRUCTURE before " + where);
     structures_.clear();
 }
 
