@@ -444,6 +444,33 @@ case_not_a_metafile() {
     grep -q '^cut.cgm: offset [0-9]*: ' stdout.bin || fail "check does not say offset: $(cat stdout.bin)"
 }
 
+# What a documentation pipeline does with an illustration: list its objects,
+# convert it, and find every hotspot by its id in the SVG.
+case_objects() {
+    local sample=bike.cgm id ids
+    cp "$source_dir/tests/data/samples/s1000d/ICN-S1000DBIKE-AAA-D000000-0-U8025-00536-A-04-1.CGM" "$sample"
+    run objects "$sample"
+    expect_status 0 "objects of a sample"
+    cp stdout.bin objects.json
+    ids=$(grep -o '"id": "hot[^"]*"' objects.json | sed 's/"id": "\(.*\)"/\1/')
+    [ "$(echo "$ids" | wc -l)" -eq 17 ] || fail "objects lists $(echo "$ids" | wc -l) hotspots, not 17"
+    if command -v python3 >/dev/null; then
+        python3 -m json.tool objects.json >/dev/null || fail "objects printed no valid JSON"
+    fi
+    run render "$sample" -o bike.svg
+    expect_status 0 "render of a sample to SVG"
+    if command -v xmllint >/dev/null; then
+        xmllint --noout bike.svg || fail "the SVG is not well formed"
+    fi
+    for id in $ids; do
+        grep -q "<g id=\"$id\" data-aps-id=\"$id\" class=\"grobject\"" bike.svg || fail "no group for $id in the SVG"
+    done
+    run objects "$sample" --picture 2
+    expect_status 1 "objects of a missing picture"
+    expect_errors "cgmtarget objects: bike.cgm: the metafile holds 1 picture; there is no picture 2" \
+        "objects of a missing picture"
+}
+
 "case_$case_name"
 if [ "$failures" -eq 0 ]; then
     echo "tool_$case_name: passed"
