@@ -123,10 +123,11 @@ size_t occurrences(const std::string& text, const std::string& what) {
 
 TEST(RenderStructureTest, PdfLinksCoverTheirPickAreas) {
     const std::string pdf = rendered(structuredPicture(), cgmrender::OutputFormat::Pdf);
-    EXPECT_EQ(occurrences(pdf, "/Subtype /Link"), 3u);
+    EXPECT_EQ(occurrences(pdf, "/Subtype /Link"), 2u);
     EXPECT_EQ(occurrences(pdf, "/URI (manual.xml#id(p7))"), 2u);
-    // The hidden hotspot links to its own destination.
-    EXPECT_EQ(occurrences(pdf, "/Dest (inner)"), 1u);
+    // The hidden hotspot is a destination only.
+    EXPECT_EQ(occurrences(pdf, "/Dest (inner)"), 0u);
+    EXPECT_EQ(occurrences(pdf, "(inner)"), 1u);
     // The region from (10,10) to (20,30), in PDF's own coordinates (y up).
     EXPECT_NE(pdf.find("/Rect [ 57 57 116 173 ]"), std::string::npos);
 }
