@@ -7,6 +7,7 @@
 
 #include "format/elements.h"
 #include "format/enumerations.h"
+#include "reader/structured_data.h"
 
 namespace cgmread {
 namespace {
@@ -96,6 +97,10 @@ void StrictChecker::check(const Element& e, const DecoderState& state) {
     noteCharacterSets(e);
     noteTextLayout(e);
     if (is(e, element::kApplicationData)) checkApplicationData(e);
+    if (is(e, element::kApplicationStructureAttribute)) {
+        const std::string problem = checkAttributeLayout(e.params[0].text(), e.params[1].dataRecord());
+        if (!problem.empty()) semantic(e, problem);
+    }
     if (isText(e)) checkText(e, state);
     checkSemantics(e);
 }

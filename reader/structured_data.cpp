@@ -194,6 +194,93 @@ std::string dataTypeName(int64_t type) {
     return reading != nullptr ? reading->name : "type " + std::to_string(type);
 }
 
+namespace {
+
+bool isString(int64_t type) { return type == data_type::kString || type == data_type::kFixedString; }
+
+std::string expectStrings(const StructuredData& record, size_t count, const char* what) {
+    const bool fits =
+        record.members.size() == 1 && isString(record.members[0].type) && record.members[0].values.size() == count;
+    return fits ? "" : std::string("is not ") + what;
+}
+
+// The VDC values a region shape needs: 0 when any count of the shape's
+// step from its least will do.
+struct ShapeLayout {
+    int64_t shape;
+    const char* name;
+    size_t least;
+    size_t step;
+};
+
+constexpr ShapeLayout kShapes[] = {
+    {1, "rectangle", 4, 0},
+    {2, "ellipse", 6, 0},
+    {3, "polygon", 6, 2},
+    {4, "polybezier", 8, 6},
+};
+
+std::string checkRegionPair(const DataMember& shape, const DataMember& points) {
+    if (shape.type != data_type::kIndex || shape.values.size() != 1 || points.type != data_type::kVdc) {
+        return "is not pairs of a shape (IX) and its points (VDC)";
+    }
+    const int64_t kind = shape.values[0].integer();
+    const auto* layout =
+        std::find_if(std::begin(kShapes), std::end(kShapes), [kind](const ShapeLayout& s) { return s.shape == kind; });
+    if (layout == std::end(kShapes)) return "has the shape " + std::to_string(kind) + ", not one of 1 to 4";
+    const size_t values = points.values.size();
+    const bool fits = layout->step == 0 ? values == layout->least
+                                        : values >= layout->least && (values - layout->least) % layout->step == 0;
+    return fits ? "" : "has a " + std::string(layout->name) + " of " + std::to_string(values) + " VDC values";
+}
+
+std::string checkRegion(const StructuredData& record) {
+    if (record.members.empty() || record.members.size() % 2 != 0) {
+        return "is not pairs of a shape (IX) and its points (VDC)";
+    }
+    for (size_t i = 0; i < record.members.size(); i += 2) {
+        std::string problem = checkRegionPair(record.members[i], record.members[i + 1]);
+        if (!problem.empty()) return problem;
+    }
+    return "";
+}
+
+std::string checkViewContext(const StructuredData& record) {
+    const bool fits =
+        record.members.size() == 1 && record.members[0].type == data_type::kVdc && record.members[0].values.size() == 4;
+    return fits ? "" : "is not two corners (VDC, 4)";
+}
+
+using LayoutCheck = std::string (*)(const StructuredData&);
+
+struct AttributeLayout {
+    std::string_view name;
+    LayoutCheck check;
+};
+
+constexpr AttributeLayout kAttributeLayouts[] = {
+    {"region", checkRegion},
+    {"viewcontext", checkViewContext},
+    {"linkuri",
+     [](const StructuredData& r) { return expectStrings(r, 3, "a destination, a title and a behaviour (SF, 3)"); }},
+    {"screentip", [](const StructuredData& r) { return expectStrings(r, 1, "one string (SF, 1)"); }},
+    {"name", [](const StructuredData& r) { return expectStrings(r, 1, "one string (SF, 1)"); }},
+    {"layername", [](const StructuredData& r) { return expectStrings(r, 1, "one string (SF, 1)"); }},
+    {"layerdesc", [](const StructuredData& r) { return expectStrings(r, 1, "one string (SF, 1)"); }},
+    {"content", [](const StructuredData& r) { return expectStrings(r, 1, "one string (SF, 1)"); }},
+};
+
+}  // namespace
+
+std::string checkAttributeLayout(const std::string& name, const StructuredData& record) {
+    for (const AttributeLayout& layout : kAttributeLayouts) {
+        if (layout.name != name) continue;
+        const std::string problem = layout.check(record);
+        return problem.empty() ? problem : "attribute \"" + name + "\" " + problem;
+    }
+    return "";
+}
+
 namespace detail {
 
 void decodeWithRecords(Element& element, const DecoderState& state) {

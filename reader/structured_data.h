@@ -69,4 +69,10 @@ struct StructuredData {
 // "SDR", "IX", "VDC", ...: the type's short name; "type 23" for others.
 std::string dataTypeName(int64_t type);
 
+// What is wrong with the record of an application structure attribute of
+// one of the web profiles' names (region, viewcontext, linkuri, screentip,
+// name, layername, layerdesc, content), or "" when its layout is theirs or
+// the name is another.
+std::string checkAttributeLayout(const std::string& name, const StructuredData& record);
+
 }  // namespace cgmread

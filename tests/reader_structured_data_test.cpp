@@ -23,13 +23,13 @@ Data record(const Bytes& members) {
     return data.raw(members);
 }
 
-// APPLICATION STRUCTURE ATTRIBUTE "a" with the record, in a picture body
-// under the default precisions.
-Bytes attributeFile(const Bytes& members) {
+// APPLICATION STRUCTURE ATTRIBUTE "a" (or another name) with the record,
+// in a picture body under the default precisions.
+Bytes attributeFile(const Bytes& members, const std::string& name = "a") {
     MetafileBuilder builder;
     builder.beginPicture(0, 0, 100, 100);
     builder.add(element::kBeginApplicationStructure, Data().string("o").string("grobject").word(0));
-    builder.add(element::kApplicationStructureAttribute, Data().string("a").raw(record(members).bytes()));
+    builder.add(element::kApplicationStructureAttribute, Data().string(name).raw(record(members).bytes()));
     builder.add(element::kBeginApplicationStructureBody).add(element::kEndApplicationStructure);
     return builder.endPicture().finish();
 }
@@ -184,6 +184,50 @@ TEST(StructuredDataTest, FontPropertiesAndGlyphMappingCarryRecords) {
     EXPECT_EQ(cgmread::listElement(elements[2]), "FONTPROP 4 1 (I 2);");
     EXPECT_EQ(cgmread::listElement(elements[3]), "GLYPHMAP 1 COMPLETECODE \"I\" 1 2 (UI8 65);");
 }
+
+// ---- the layouts of the web profiles' attributes ----------------------------
+
+struct LayoutCase {
+    const char* name;
+    const char* attribute;
+    const char* members;
+    const char* warning;  // "" when the layout is right
+};
+
+class AttributeLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(AttributeLayoutTest, IsAStrictWarning) {
+    const Bytes file = attributeFile(hex(GetParam().members), GetParam().attribute);
+    EXPECT_TRUE(cgmread::validate(file).empty());
+    const std::vector<std::string> warnings = messagesOf(cgmread::checkStrictly(file).semantic);
+    EXPECT_EQ(warnings,
+              *GetParam().warning == 0 ? std::vector<std::string>{} : std::vector<std::string>{GetParam().warning});
+}
+
+const LayoutCase kLayoutCases[] = {
+    {"Rectangle", "region", "000b 0001 0001 0010 0004 0000 0000 000a 000a", ""},
+    {"PolygonAndEllipse", "region",
+     "000b 0001 0003 0010 0006 0000 0000 000a 0000 0000 000a 000b 0001 0002 0010 0006 0005 0005 0009 0005 0005 0008",
+     ""},
+    {"Polybezier", "region", "000b 0001 0004 0010 0008 0000 0000 0001 0001 0002 0001 0003 0000", ""},
+    {"OddPolygon", "region", "000b 0001 0003 0010 0005 0000 0000 000a 0000 0000",
+     "attribute \"region\" has a polygon of 5 VDC values"},
+    {"UnknownShape", "region", "000b 0001 0005 0010 0004 0000 0000 000a 000a",
+     "attribute \"region\" has the shape 5, not one of 1 to 4"},
+    {"PointsWithoutShape", "region", "0010 0004 0000 0000 000a 000a",
+     "attribute \"region\" is not pairs of a shape (IX) and its points (VDC)"},
+    {"ViewContext", "viewcontext", "0010 0004 0000 0000 000a 000a", ""},
+    {"ViewContextOfOnePoint", "viewcontext", "0010 0002 0000 0000",
+     "attribute \"viewcontext\" is not two corners (VDC, 4)"},
+    {"Link", "linkuri", "000e 0003 01 61 00 00", ""},
+    {"LinkWithoutBehaviour", "linkuri", "000e 0002 01 61 00",
+     "attribute \"linkuri\" is not a destination, a title and a behaviour (SF, 3)"},
+    {"NameAsIndex", "name", "000b 0001 0001", "attribute \"name\" is not one string (SF, 1)"},
+    {"PrivateAttribute", "mine", "000b 0001 0001", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(WebProfiles, AttributeLayoutTest, ::testing::ValuesIn(kLayoutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the nesting of application structures ---------------------------------
 
