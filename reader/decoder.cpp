@@ -430,6 +430,7 @@ void decodeElement(Element& element, DecoderState& state, const DecoderOptions& 
     if (letters == "Y") return detail::decodeApplicationData(element, state);
     if (letters == "G") return decodeDrawingPrimitive(element, state);
     if (letters == "*P") return decodePointList(element, state);
+    if (letters.find('Q') != std::string_view::npos) return detail::decodeWithRecords(element, state);
     decodeGeneric(element, state);
     if (!element.decoded) return;
     checkColourIndexes(element, state);

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <variant>
@@ -143,6 +144,8 @@ struct PrivateRecord {
     std::string fontName;             // kind 5 only
 };
 
+struct StructuredData;  // reader/structured_data.h
+
 enum class ParameterType : uint8_t {
     Integer,      // I
     Index,        // IX
@@ -158,6 +161,7 @@ enum class ParameterType : uint8_t {
     CellArray,
     PrivateRecord,
     Bitstream,  // BS: the bytes to the end of the element, in a std::string
+    DataRecord,  // a structured data record (SDR)
 };
 
 struct Value {
@@ -167,7 +171,10 @@ struct Value {
     // names.
     // PointList: std::vector<Point>, packed, so that a long polyline costs
     // 16 bytes a point.
-    std::variant<int64_t, double, Point, Colour, std::string, CellArray, PrivateRecord, std::vector<Point>> content;
+    // DataRecord: shared, never changed once decoded.
+    std::variant<int64_t, double, Point, Colour, std::string, CellArray, PrivateRecord, std::vector<Point>,
+                 std::shared_ptr<const StructuredData>>
+        content;
     bool realVdc = false;  // Vdc and Point: the metafile's VDC are reals
 
     int64_t integer() const { return std::get<int64_t>(content); }
@@ -179,6 +186,7 @@ struct Value {
     const std::string& text() const { return std::get<std::string>(content); }
     const CellArray& cellArray() const { return std::get<CellArray>(content); }
     const PrivateRecord& record() const { return std::get<PrivateRecord>(content); }
+    const StructuredData& dataRecord() const { return *std::get<std::shared_ptr<const StructuredData>>(content); }
 };
 
 struct Element {

@@ -5,8 +5,9 @@
 // D direct colour, K colour index, S string (and a data record, undecoded),
 // N name, B a bitstream (the rest of the data); w, m and e a line
 // width, marker size or edge width (VDC or real by its specification mode);
-// '*' repeats what follows until the data ends. A, Y and G stand alone for
-// the cell array, application data and generalized drawing primitive.
+// Q a structured data record (reader/structured_data.h); '*' repeats what
+// follows until the data ends. A, Y and G stand alone for the cell array,
+// application data and generalized drawing primitive.
 #include <array>
 #include <string>
 
@@ -21,6 +22,7 @@ constexpr const char* kFinal = "NOTFINAL FINAL";
 constexpr const char* kClose = "PIE CHORD";
 constexpr const char* kRealForms = "FLOAT FIXED";
 constexpr const char* kClipModes = "LOCUS SHAPE LOCUSTHENSHAPE";
+constexpr const char* kCharacterSetTypes = "STD94 STD96 STD94MULTIBYTE STD96MULTIBYTE COMPLETECODE";
 
 namespace element = cgmformat::element;
 
@@ -74,8 +76,8 @@ constexpr ElementInfo kElements[] = {
     row(element::kSegmentPriorityExtent, "SEGPRIEXT", "II"),
     row(element::kColourModel, "COLRMODEL", "X"),
     row(element::kColourCalibration, "COLRCALIB", nullptr),
-    row(element::kFontProperties, "FONTPROP", nullptr),
-    row(element::kGlyphMapping, "GLYPHMAP", nullptr),
+    row(element::kFontProperties, "FONTPROP", "*XIQ"),
+    row(element::kGlyphMapping, "GLYPHMAP", "XESIXQ", {kCharacterSetTypes}),
     row(element::kSymbolLibraryList, "SYMBOLLIBLIST", "*S"),
     row(element::kPictureDirectory, "PICDIR", nullptr),
     // class 2: picture descriptor
@@ -213,7 +215,7 @@ constexpr ElementInfo kElements[] = {
     row(element::kSegmentDisplayPriority, "SEGDISPPRI", "NI"),
     row(element::kSegmentPickPriority, "SEGPICKPRI", "NI"),
     // class 9: application structure
-    row(element::kApplicationStructureAttribute, "APSATTR", nullptr),
+    row(element::kApplicationStructureAttribute, "APSATTR", "SQ"),
 };
 static_assert(std::size(kElements) == cgmformat::kStandardElementCount, "every element of classes 0 to 9 once");
 

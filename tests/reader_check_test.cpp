@@ -176,7 +176,7 @@ TEST(ReaderCheckTest, NoOpElementsMayStandAnywhere) {
 }
 
 TEST(ReaderCheckTest, UnknownElementsAreKeptNotReported) {
-    EXPECT_EQ(describe(cgmread::validate(inBody("A0 22 01 02 | 12 A2 03 04 |"))), "");
+    EXPECT_EQ(describe(cgmread::validate(inBody("A0 22 01 02 | 13 02 03 04 |"))), "");
 }
 
 // What a fresh target writes, in each framing variant, is well formed.

@@ -208,8 +208,8 @@ TEST(ReaderListingTest, CellArrayOfOddRowsListsItsBand) {
 }
 
 TEST(ReaderListingTest, UnknownAndRawElementsShowTheirBytes) {
-    EXPECT_EQ(listingAfter(referencePrologue(), hex("A0 22 01 02 | 12 A2 03 04")),
-              "UNKNOWN % class 10 id 1, 2 data bytes: 01 02 %;\nFONTPROP % 2 data bytes: 03 04 %;\n");
+    EXPECT_EQ(listingAfter(referencePrologue(), hex("A0 22 01 02 | 13 02 03 04")),
+              "UNKNOWN % class 10 id 1, 2 data bytes: 01 02 %;\nPICDIR % 2 data bytes: 03 04 %;\n");
 }
 
 TEST(ReaderListingTest, ProblemsFollowTheElement) {

@@ -398,7 +398,7 @@ case_messages() {
     good_scene a.json
     local -a cases=(
         "drw a.json|2|cgmtarget: unknown command \"drw\"; did you mean draw?"
-        "-V|2|cgmtarget: unknown option \"-V\"; a command comes first: draw, dump, check, render or convert (--help describes them, --version prints the version)"
+        "-V|2|cgmtarget: unknown option \"-V\"; a command comes first: draw, dump, check, render, convert or objects (--help describes them, --version prints the version)"
         "draw a.json -j 0|2|cgmtarget draw: --jobs: expected a number of at least 1, found \"0\""
         "render a.cgm -o a.png --dpi 0|2|cgmtarget render: --dpi: expected a number of at least 1, found \"0\""
         "draw|2|cgmtarget draw: no scene given: cgmtarget draw SCENE.json [-o OUT.cgm] (- reads standard input)"
@@ -456,11 +456,42 @@ case_not_a_metafile() {
     expect_status 1 "dump of a scene"
     expect_errors "cgmtarget dump: a.json: not a CGM file (it does not start with BEGIN METAFILE)" "dump of a scene"
     [ ! -s stdout.bin ] || fail "dump of a scene listed elements: $(cat stdout.bin)"
+    run objects a.json
+    expect_status 1 "objects of a scene"
+    expect_errors "cgmtarget objects: a.json: not a CGM file (it does not start with BEGIN METAFILE)" "objects of a scene"
+    [ ! -s stdout.bin ] || fail "objects of a scene printed: $(cat stdout.bin)"
     run draw a.json -o a.cgm
     head -c -4 a.cgm >cut.cgm
     run check cut.cgm
     expect_status 1 "check of a cut metafile"
     grep -q '^cut.cgm: offset [0-9]*: ' stdout.bin || fail "check does not say offset: $(cat stdout.bin)"
+}
+
+# What a documentation pipeline does with an illustration: list its objects,
+# convert it, and find every hotspot by its id in the SVG.
+case_objects() {
+    local sample=bike.cgm id ids
+    cp "$source_dir/tests/data/samples/s1000d/ICN-S1000DBIKE-AAA-D000000-0-U8025-00536-A-04-1.CGM" "$sample"
+    run objects "$sample"
+    expect_status 0 "objects of a sample"
+    cp stdout.bin objects.json
+    ids=$(grep -o '"id": "hot[^"]*"' objects.json | sed 's/"id": "\(.*\)"/\1/')
+    [ "$(echo "$ids" | wc -l)" -eq 17 ] || fail "objects lists $(echo "$ids" | wc -l) hotspots, not 17"
+    if command -v python3 >/dev/null; then
+        python3 -m json.tool objects.json >/dev/null || fail "objects printed no valid JSON"
+    fi
+    run render "$sample" -o bike.svg
+    expect_status 0 "render of a sample to SVG"
+    if command -v xmllint >/dev/null; then
+        xmllint --noout bike.svg || fail "the SVG is not well formed"
+    fi
+    for id in $ids; do
+        grep -q "<g id=\"$id\" data-aps-id=\"$id\" class=\"grobject\"" bike.svg || fail "no group for $id in the SVG"
+    done
+    run objects "$sample" --picture 2
+    expect_status 1 "objects of a missing picture"
+    expect_errors "cgmtarget objects: bike.cgm: the metafile holds 1 picture; there is no picture 2" \
+        "objects of a missing picture"
 }
 
 "case_$case_name"
