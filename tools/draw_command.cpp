@@ -1,8 +1,9 @@
 // The draw subcommand: converts scene files to metafiles. It acts as the
 // picture-conversion host: it loads the plug-in (plugin_loader), drives one
 // target per scene with the reference host (host/driver), several scenes at
-// once (jobs), and writes each metafile through a pending file renamed into
-// place only when its conversion succeeded (output_file).
+// once (jobs), and writes each metafile where it belongs (output_file): a
+// file through a pending file renamed into place only when its conversion
+// succeeded; standard output, a device or a FIFO as the bytes come.
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,8 +31,6 @@ namespace cgmtool {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kStandardOutput = kStandardStream;
 
 struct DrawOptions {
     std::vector<std::string> scenes;
@@ -74,7 +73,7 @@ std::string outputOf(const DrawOptions& options, const std::string& scene) {
 }
 
 void refuseOverwritingScene(const DrawOptions& options, const std::string& scene, const std::string& output) {
-    if (output == kStandardOutput || !sameFile(output, scene)) return;
+    if (isStandardOutput(output) || !sameFile(output, scene)) return;
     const char* remedy = !options.output.empty()   ? "name another metafile with -o"
                          : !options.outDir.empty() ? "choose another --out-dir"
                                                    : "name the metafile with -o FILE";
@@ -87,14 +86,17 @@ std::vector<Job> planJobs(const DrawOptions& options) {
     if (!options.output.empty() && count > 1)
         throw Failure{kBadUsage, "-o names one metafile, but " + std::to_string(count) +
                                      " scenes were given; use --out-dir DIR to convert many"};
-    if (options.output == kStandardOutput) refuseTerminal("a binary metafile");
+    if (isStandardOutput(options.output)) refuseTerminal("a binary metafile");
+    if (options.preview && outputKindOf(options.output) == OutputKind::InPlace)
+        throw Failure{kBadUsage, "--preview draws the metafile read back from its file, and \"" + options.output +
+                                     "\" is not a regular file; write the metafile to a file"};
     std::vector<Job> jobs;
     std::map<std::string, std::string> sceneOf;
     for (const std::string& scene : options.scenes) {
         std::string output = outputOf(options, scene);
         refuseOverwritingScene(options, scene, output);
         const std::string key = outputKey(output);
-        if (output != kStandardOutput && !sceneOf.emplace(key, scene).second)
+        if (!isStandardOutput(output) && !sceneOf.emplace(key, scene).second)
             throw Failure{kBadUsage,
                           "\"" + sceneOf[key] + "\" and \"" + scene + "\" would both write \"" + output + "\""};
         jobs.push_back({scene, std::move(output)});
@@ -119,9 +121,9 @@ struct Context {
     mode_t fileMode;
 };
 
-void failConversion(const cgmscene::ConversionResult& result, const FileOutput* output, const std::string& path) {
-    if (output != nullptr && output->error != 0) failWriting(path, output->error);
-    throw Failure{kBadInput, result.failure};
+void failConversion(const cgmscene::ConversionResult& result, const OutputFile& file) {
+    if (file.output().error != 0) file.failWrite();
+    throw Failure{kBadInput, result.failure + file.incompleteNote()};
 }
 
 cgmscene::ConversionResult run(const cgmscene::Scene& scene, const Context& context, cgmhost::ReferenceHost& host,
@@ -133,17 +135,13 @@ cgmscene::ConversionResult run(const cgmscene::Scene& scene, const Context& cont
     return result;
 }
 
-void convertToStandardOutput(const cgmscene::Scene& scene, const Context& context, cgmhost::ReferenceHost& host) {
-    cgmhost::MemorySink memory;
-    const cgmscene::ConversionResult result = run(scene, context, host, &memory.sink);
-    if (!result.done) failConversion(result, nullptr, kStandardOutput);
-    writeStandardOutput(memory.bytes);
-}
-
-void convertToFile(const cgmscene::Scene& scene, const Job& job, const Context& context, cgmhost::ReferenceHost& host) {
-    PendingFile file(job.output, context.fileMode);
+// The metafile goes out as the target hands it over: into a pending file,
+// or straight to standard output, a device or a FIFO.
+void convertToOutput(const cgmscene::Scene& scene, const Job& job, const Context& context,
+                     cgmhost::ReferenceHost& host) {
+    OutputFile file(job.output, context.fileMode);
     const cgmscene::ConversionResult result = run(scene, context, host, &file.output().sink);
-    if (!result.done) failConversion(result, &file.output(), file.temporaryName());
+    if (!result.done) failConversion(result, file);
     file.commit();
 }
 
@@ -178,14 +176,11 @@ void writePreview(const Job& job, const std::string& png, const Context& context
 int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& host) {
     try {
         const std::unique_ptr<cgmscene::Scene> scene = cgmscene::loadScene(job.scene, {context.options.wrap});
-        const bool preview = context.options.preview && job.output != kStandardOutput;
+        const bool preview = context.options.preview && !isStandardOutput(job.output);
         const std::string png = preview ? previewPath(job, *scene) : "";
         context.meter.addWork(scene->progressUnits());
         host.profile = kProfiles.at(context.options.profile);
-        if (job.output == kStandardOutput)
-            convertToStandardOutput(*scene, context, host);
-        else
-            convertToFile(*scene, job, context, host);
+        convertToOutput(*scene, job, context, host);
         if (preview) writePreview(job, png, context);
         return kDone;
     } catch (const cgmscene::SceneError& error) {
