@@ -537,6 +537,15 @@ case_outputs() {
     cmp -s redirected.cgm reference.cgm || fail "draw -o /dev/stdout wrote other bytes"
     [ "$(stat -c %i redirected.cgm)" = "$inode" ] || fail "draw -o /dev/stdout replaced the redirected file"
     keep_standard_output_link
+    # Another descriptor likewise.
+    : >descriptor.cgm
+    inode=$(stat -c %i descriptor.cgm)
+    "$tool" draw good.json -o /dev/fd/3 3>descriptor.cgm 2>stderr.txt
+    status=$?
+    errors=$(cat stderr.txt)
+    expect_status 0 "draw -o /dev/fd/3"
+    cmp -s descriptor.cgm reference.cgm || fail "draw -o /dev/fd/3 wrote other bytes"
+    [ "$(stat -c %i descriptor.cgm)" = "$inode" ] || fail "draw -o /dev/fd/3 replaced the redirected file"
     # A folder the tool cannot write into: a clear error, nothing changed.
     run draw good.json -o /proc/self/picture.cgm
     expect_status 3 "a folder that takes no files"

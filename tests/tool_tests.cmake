@@ -39,6 +39,8 @@ foreach(case examples errors nothing_written batch plugin standard_output usage 
       $<TARGET_FILE:cgmtarget_cut_short_plugin>)
   set_tests_properties(tool_${case} PROPERTIES ENVIRONMENT ${CGMTARGET_TEST_FONTS})
 endforeach()
+# Batches on several threads (draw -j), which the ThreadSanitizer build runs.
+set_tests_properties(tool_examples tool_batch PROPERTIES LABELS threads)
 
 # cmake --install into a fresh prefix, then a host built against it.
 set(install_test_flags "")
@@ -62,5 +64,5 @@ if(CGMTARGET_CONVERT_BUILT)
   add_test(NAME tool_convert
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/convert_test.sh $<TARGET_FILE:cgmtarget_tool>
       ${CMAKE_CURRENT_SOURCE_DIR}/data/convert ${CMAKE_CURRENT_BINARY_DIR}/tool_convert)
-  set_tests_properties(tool_convert PROPERTIES ENVIRONMENT ${CGMTARGET_TEST_FONTS})
+  set_tests_properties(tool_convert PROPERTIES ENVIRONMENT ${CGMTARGET_TEST_FONTS} LABELS threads)
 endif()

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "tools/failure.h"
 
@@ -20,9 +21,30 @@ namespace fs = std::filesystem;
 // As many links as the kernel follows in one path.
 constexpr int kMaximumLinks = 40;
 
-// The names of the standard output descriptor. Following them would find a
-// redirected file and replace it under the shell's open descriptor.
-constexpr const char* kStandardOutputNames[] = {kStandardStream, "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"};
+// Names of the process's open descriptors. Following their links would find
+// a redirected file and replace it under the shell's open descriptor, so
+// the descriptor itself is written.
+struct DescriptorName {
+    const char* name;
+    int descriptor;
+};
+constexpr DescriptorName kDescriptorNames[] = {{"/dev/stdout", STDOUT_FILENO}, {"/dev/stderr", STDERR_FILENO}};
+// Folders whose entries are the descriptors by number.
+constexpr const char* kDescriptorFolders[] = {"/dev/fd/", "/proc/self/fd/"};
+
+// The descriptor that the path names, or -1.
+int descriptorNamed(const std::string& path) {
+    for (const DescriptorName& known : kDescriptorNames)
+        if (path == known.name) return known.descriptor;
+    for (const char* folder : kDescriptorFolders) {
+        const std::string_view prefix(folder);
+        if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string number = path.substr(prefix.size());
+        if (number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
+        return std::stoi(number);
+    }
+    return -1;
+}
 
 int writeToFile(OutputSink* sink, const uint8_t* data, size_t length) {
     auto* output = reinterpret_cast<FileOutput*>(sink);
@@ -59,15 +81,17 @@ std::string followLinks(const std::string& path) {
     failWriting(path, ELOOP);
 }
 
-// A file that is not regular, opened for writing as it stands: never
-// created, truncated or replaced.
+// A file that is not regular, or an open descriptor, opened for writing as
+// it stands: never created, truncated or replaced.
 std::FILE* openInPlace(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const int named = descriptorNamed(path);
+    const int descriptor = named >= 0 ? dup(named) : open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) failWriting(path, errno);
     struct stat status {};
     // Replaced by a regular file since it was looked at: writing over its
-    // start would leave the rest of the old file behind.
-    if (fstat(descriptor, &status) != 0 || S_ISREG(status.st_mode)) {
+    // start would leave the rest of the old file behind. A descriptor goes
+    // on from where it stands, as the shell left it.
+    if (fstat(descriptor, &status) != 0 || (named < 0 && S_ISREG(status.st_mode))) {
         close(descriptor);
         throw Failure{kOutputFailed, "cannot write \"" + path + "\": it changed while it was opened"};
     }
@@ -106,9 +130,7 @@ void failWriting(const std::string& path, int error) {
 }
 
 bool isStandardOutput(const std::string& path) {
-    for (const char* name : kStandardOutputNames)
-        if (path == name) return true;
-    return false;
+    return path == kStandardStream || descriptorNamed(path) == STDOUT_FILENO;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -126,6 +148,7 @@ void refuseTerminal(const char* what) {
 
 OutputKind outputKindOf(const std::string& path) {
     if (isStandardOutput(path)) return OutputKind::StandardOutput;
+    if (descriptorNamed(path) >= 0) return OutputKind::InPlace;
     struct stat status {};
     if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
         return OutputKind::InPlace;
@@ -171,7 +194,8 @@ OutputFile::OutputFile(const std::string& path, mode_t mode)
     } else if (kind_ == OutputKind::InPlace) {
         direct_ = directOutput(openInPlace(path));
     } else {
-        if (fs::is_directory(path)) failWriting(path, EISDIR);
+        std::error_code error;
+        if (fs::is_directory(path, error)) failWriting(path, EISDIR);
         pending_ = std::make_unique<PendingFile>(path, mode);
     }
 }

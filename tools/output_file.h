@@ -7,7 +7,8 @@
 //    replaced the same way; the link stays.
 //  - a device, a FIFO or another file that is not regular is opened for
 //    writing and written in place, never created, replaced or renamed.
-//  - "-" and /dev/stdout are standard output, written as the bytes come.
+//  - "-" and /dev/stdout are standard output, written as the bytes come;
+//    /dev/stderr and /dev/fd/N are written through their descriptor.
 // What went to a device, a FIFO or standard output cannot be taken back: a
 // failure after bytes went there says that the output is incomplete.
 #pragma once
@@ -43,8 +44,9 @@ mode_t newFileMode();
 // The name that stands for standard input or output on the command line.
 inline constexpr const char* kStandardStream = "-";
 
-// Whether an output path names standard output: "-", /dev/stdout or the
-// descriptor's other names.
+// Whether an output path names standard output: "-", /dev/stdout,
+// /dev/fd/1 or /proc/self/fd/1. The names of other descriptors are written
+// in place, through the descriptor.
 bool isStandardOutput(const std::string& path);
 
 // Whether the two paths name one existing file (through links, too).
