@@ -507,6 +507,8 @@ case_outputs() {
     [ -c "$full" ] || fail "$full is no longer a device"
     run draw good.json -o "$null" --preview
     expect_status 2 "--preview of a device"
+    expect_errors "cgmtarget draw: --preview draws the metafile read back from its file, and \"$null\" is not a regular file; write the metafile to a file" \
+        "--preview of a device"
     # A FIFO, with a reader that gives up rather than wait for ever.
     mkfifo pipe
     timeout 30 cat pipe >from-pipe.cgm &

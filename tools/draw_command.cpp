@@ -81,20 +81,26 @@ void refuseOverwritingScene(const DrawOptions& options, const std::string& scene
                   "\"" + scene + "\" would be overwritten by its own metafile \"" + output + "\"; " + remedy};
 }
 
+// A preview draws the metafile read back from its file, which a device or
+// a FIFO cannot give.
+void refuseUnreadablePreview(const DrawOptions& options, const std::string& output) {
+    if (!options.preview || outputKindOf(output) != OutputKind::InPlace) return;
+    throw Failure{kBadUsage, "--preview draws the metafile read back from its file, and \"" + output +
+                                 "\" is not a regular file; write the metafile to a file"};
+}
+
 std::vector<Job> planJobs(const DrawOptions& options) {
     const size_t count = options.scenes.size();
     if (!options.output.empty() && count > 1)
         throw Failure{kBadUsage, "-o names one metafile, but " + std::to_string(count) +
                                      " scenes were given; use --out-dir DIR to convert many"};
     if (isStandardOutput(options.output)) refuseTerminal("a binary metafile");
-    if (options.preview && outputKindOf(options.output) == OutputKind::InPlace)
-        throw Failure{kBadUsage, "--preview draws the metafile read back from its file, and \"" + options.output +
-                                     "\" is not a regular file; write the metafile to a file"};
     std::vector<Job> jobs;
     std::map<std::string, std::string> sceneOf;
     for (const std::string& scene : options.scenes) {
         std::string output = outputOf(options, scene);
         refuseOverwritingScene(options, scene, output);
+        refuseUnreadablePreview(options, output);
         const std::string key = outputKey(output);
         if (!isStandardOutput(output) && !sceneOf.emplace(key, scene).second)
             throw Failure{kBadUsage,
