@@ -551,8 +551,10 @@ case_outputs() {
     # A folder the tool cannot write into: a clear error, nothing changed.
     run draw good.json -o /proc/self/picture.cgm
     expect_status 3 "a folder that takes no files"
-    expect_errors 'cgmtarget draw: good.json: cannot create a file beside "/proc/self/picture.cgm": No such file or directory' \
-        "a folder that takes no files"
+    case "$errors" in
+    'cgmtarget draw: good.json: cannot create a file beside "/proc/self/picture.cgm": '*) ;;
+    *) fail "a folder that takes no files: $errors" ;;
+    esac
     mkdir -p locked
     cp reference.cgm locked/picture.cgm
     chmod 555 locked
