@@ -79,6 +79,14 @@ case_examples() {
         name=$(basename "$example" .json)
         cmp -s "$name.cgm" "together/$name.cgm" || fail "together/$name.cgm differs from $name.cgm"
     done
+    # Previews drawn on four threads at once.
+    run draw "$source_dir"/examples/*.json --out-dir previews -j 4 --preview
+    expect_status 0 "batch of examples with previews"
+    expect_errors "" "batch of examples with previews"
+    for example in "$source_dir"/examples/*.json; do
+        name=$(basename "$example" .json)
+        [ "$(hex_bytes "previews/$name.png" | head -c 16)" = "89504e470d0a1a0a" ] || fail "no preview previews/$name.png"
+    done
 }
 
 # The table of bad scenes: each gives its exit code and one message line.

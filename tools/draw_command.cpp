@@ -226,6 +226,8 @@ int runDraw(const DrawOptions& options) {
         meter.setSceneCount(static_cast<int>(jobs.size()));
         const Context context{options, plugin, meter, newFileMode()};
         const int exitCode = runDrawJobs(jobs, context);
+        // The previews' threads are done and nothing renders after them.
+        if (options.preview) cgmrender::releaseFontCaches();
         meter.finish();
         return exitCode;
     } catch (const Failure& failure) {
