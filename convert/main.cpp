@@ -3,7 +3,8 @@
 // MuPDF interprets each page into the drawing objects of a scene
 // (document, page_device, page_builder), and the scene driver sends them to
 // a target of libcgmtarget.so loaded with dlopen, one target per page, into
-// a pending file renamed into place only on success.
+// a pending file renamed into place only on success (or, with -o -, to
+// standard output).
 //
 // It links MuPDF, which is under the GNU Affero General Public License 3.0,
 // and is therefore distributed under that licence too (see LICENSE here).
@@ -103,11 +104,22 @@ std::string outputFor(const Options& options, const std::string& input, const st
     return (base.parent_path() / (stem + (base.has_extension() ? base.extension().string() : ".cgm"))).string();
 }
 
+// Standard output, a device or a FIFO takes the metafile of one page: there
+// are no names to derive for more.
+void refuseSeveralPagesInOne(const Options& options, size_t pages) {
+    if (pages <= 1 || cgmtool::outputKindOf(options.output) == cgmtool::OutputKind::Replaced) return;
+    const std::string where =
+        cgmtool::isStandardOutput(options.output) ? "standard output" : "\"" + options.output + "\"";
+    throw Failure{cgmtool::kBadUsage, "-o " + options.output + " writes one page to " + where + ", but " +
+                                          std::to_string(pages) + " pages were chosen; pick one with --page N"};
+}
+
 std::vector<Job> planJobs(const Options& options, const cgmconvert::Library& library) {
     if (!options.output.empty() && options.inputs.size() > 1)
         throw Failure{cgmtool::kBadUsage, "-o names the metafile of one document, but " +
                                               std::to_string(options.inputs.size()) +
                                               " were given; use --out-dir DIR to convert many"};
+    if (cgmtool::isStandardOutput(options.output)) cgmtool::refuseTerminal("a binary metafile");
     const std::vector<int> chosen = parsePages(options.pages);
     std::vector<Job> jobs;
     std::map<std::string, std::string> sourceOf;
@@ -119,6 +131,7 @@ std::vector<Job> planJobs(const Options& options, const cgmconvert::Library& lib
         // Every page is checked before anything is written.
         for (const int page : pages)
             if (page > count) throw cgmconvert::InputError(cgmconvert::noSuchPage(input, page, count));
+        if (!options.output.empty()) refuseSeveralPagesInOne(options, pages.size());
         for (const int page : pages) {
             std::string label = pageLabel(page, count);
             std::string output = outputFor(options, input, label, pages.size() > 1);
@@ -228,14 +241,15 @@ void convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& 
     }
     context.meter.addWork(page.scene->progressUnits());
     cgmconvert::applyProfile(host, context.profile);
-    cgmtool::PendingFile file(job.output, context.fileMode);
+    cgmtool::OutputFile file(job.output, context.fileMode);
     host.onProgress = [&context] { context.meter.advance(); };
     const cgmscene::ConversionResult result = cgmscene::convertScene(
         *page.scene, context.plugin.entry(), host, &file.output().sink, [&context] { context.meter.advance(); });
     host.onProgress = nullptr;
     if (!result.done) {
-        if (file.output().error != 0) cgmtool::failWriting(file.temporaryName(), file.output().error);
-        throw Failure{cgmtool::kBadInput, "page " + std::to_string(job.page) + ": " + result.failure};
+        if (file.output().error != 0) file.failWrite();
+        throw Failure{cgmtool::kBadInput,
+                      "page " + std::to_string(job.page) + ": " + result.failure + file.incompleteNote()};
     }
     file.commit();
 }
@@ -248,7 +262,8 @@ int runJob(const Job& job, const Context& context, cgmhost::ReferenceHost& host)
         context.meter.message(std::string(kName) + ": " + error.what());
         return cgmtool::kBadInput;
     } catch (const Failure& failure) {
-        context.meter.message(std::string(kName) + ": " + job.input + ": " + failure.message);
+        if (!failure.message.empty())
+            context.meter.message(std::string(kName) + ": " + job.input + ": " + failure.message);
         return failure.exitCode;
     } catch (const std::exception& error) {
         context.meter.message(std::string(kName) + ": " + job.input + ": " + error.what());
@@ -316,6 +331,7 @@ Examples:
 One metafile per page: with several pages, OUT.cgm becomes OUT-1.cgm, OUT-2.cgm...
 (numbers padded to the page count's width: OUT-01.cgm..OUT-10.cgm). Warnings
 are summed up once per document, each with its pages; -v says them page by page.
+-o - writes the metafile of one page to standard output.
 Exit codes: 0 done, 1 a document or page could not be read or converted,
 2 bad usage (or no plug-in), 3 a metafile could not be written.
 The mapping onto metafile objects is described in docs/convert.md.

@@ -45,6 +45,20 @@ run "$corpus/three-pages.pdf" --page 2 -o second.cgm
 run "$corpus/three-pages.pdf" --page 1-2 -o pair.cgm -j 2
 [ -f pair-1.cgm ] && [ -f pair-2.cgm ] && [ ! -f pair.cgm ] || fail "--page 1-2 -o pair.cgm did not give pair-1/2.cgm"
 
+# -o - writes one page to standard output and refuses several before it
+# writes anything; a link's target is replaced, the link kept.
+"$tool" convert -q "$corpus/three-pages.pdf" --page 2 -o - >piped.cgm 2>stderr.txt
+status=$?
+[ "$status" -eq 0 ] && cmp -s piped.cgm second.cgm || fail "--page 2 -o -: exit $status: $(cat stderr.txt)"
+run "$corpus/three-pages.pdf" -o -
+[ "$status" -eq 2 ] || fail "-o - of three pages: exit $status, expected 2"
+[[ "$errors" == *"-o - writes one page to standard output, but 3 pages were chosen; pick one with --page N"* ]] ||
+    fail "-o - of three pages: $errors"
+[ ! -e ./- ] && [ ! -e ./--1.cgm ] || fail "-o - wrote files named - or --1.cgm"
+ln -s linked.cgm link.cgm
+run "$corpus/three-pages.pdf" --page 2 -o link.cgm
+[ -L link.cgm ] && cmp -s linked.cgm second.cgm || fail "--page 2 -o link.cgm did not write the link's target"
+
 # Bad input: message, exit 1, nothing written.
 expect_refused() {  # FILE EXPECTED_TEXT [ARGS...]
     local file=$1 text=$2

@@ -1,8 +1,9 @@
 // The draw subcommand: converts scene files to metafiles. It acts as the
 // picture-conversion host: it loads the plug-in (plugin_loader), drives one
 // target per scene with the reference host (host/driver), several scenes at
-// once (jobs), and writes each metafile through a pending file renamed into
-// place only when its conversion succeeded (output_file).
+// once (jobs), and writes each metafile where it belongs (output_file): a
+// file through a pending file renamed into place only when its conversion
+// succeeded; standard output, a device or a FIFO as the bytes come.
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,8 +32,6 @@ namespace cgmtool {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kStandardOutput = kStandardStream;
 
 struct DrawOptions {
     std::vector<std::string> scenes;
@@ -76,7 +75,7 @@ std::string outputOf(const DrawOptions& options, const std::string& scene) {
 }
 
 void refuseOverwritingScene(const DrawOptions& options, const std::string& scene, const std::string& output) {
-    if (output == kStandardOutput || !sameFile(output, scene)) return;
+    if (isStandardOutput(output) || !sameFile(output, scene)) return;
     const char* remedy = !options.output.empty()   ? "name another metafile with -o"
                          : !options.outDir.empty() ? "choose another --out-dir"
                                                    : "name the metafile with -o FILE";
@@ -84,19 +83,28 @@ void refuseOverwritingScene(const DrawOptions& options, const std::string& scene
                   "\"" + scene + "\" would be overwritten by its own metafile \"" + output + "\"; " + remedy};
 }
 
+// A preview draws the metafile read back from its file, which a device or
+// a FIFO cannot give.
+void refuseUnreadablePreview(const DrawOptions& options, const std::string& output) {
+    if (!options.preview || outputKindOf(output) != OutputKind::InPlace) return;
+    throw Failure{kBadUsage, "--preview draws the metafile read back from its file, and \"" + output +
+                                 "\" is not a regular file; write the metafile to a file"};
+}
+
 std::vector<Job> planJobs(const DrawOptions& options) {
     const size_t count = options.scenes.size();
     if (!options.output.empty() && count > 1)
         throw Failure{kBadUsage, "-o names one metafile, but " + std::to_string(count) +
                                      " scenes were given; use --out-dir DIR to convert many"};
-    if (options.output == kStandardOutput) refuseTerminal("a binary metafile");
+    if (isStandardOutput(options.output)) refuseTerminal("a binary metafile");
     std::vector<Job> jobs;
     std::map<std::string, std::string> sceneOf;
     for (const std::string& scene : options.scenes) {
         std::string output = outputOf(options, scene);
         refuseOverwritingScene(options, scene, output);
+        refuseUnreadablePreview(options, output);
         const std::string key = outputKey(output);
-        if (output != kStandardOutput && !sceneOf.emplace(key, scene).second)
+        if (!isStandardOutput(output) && !sceneOf.emplace(key, scene).second)
             throw Failure{kBadUsage,
                           "\"" + sceneOf[key] + "\" and \"" + scene + "\" would both write \"" + output + "\""};
         jobs.push_back({scene, std::move(output)});
@@ -121,9 +129,9 @@ struct Context {
     mode_t fileMode;
 };
 
-void failConversion(const cgmscene::ConversionResult& result, const FileOutput* output, const std::string& path) {
-    if (output != nullptr && output->error != 0) failWriting(path, output->error);
-    throw Failure{kBadInput, result.failure};
+void failConversion(const cgmscene::ConversionResult& result, const OutputFile& file) {
+    if (file.output().error != 0) file.failWrite();
+    throw Failure{kBadInput, result.failure + file.incompleteNote()};
 }
 
 cgmscene::ConversionResult run(const cgmscene::Scene& scene, const Context& context, cgmhost::ReferenceHost& host,
@@ -135,17 +143,13 @@ cgmscene::ConversionResult run(const cgmscene::Scene& scene, const Context& cont
     return result;
 }
 
-void convertToStandardOutput(const cgmscene::Scene& scene, const Context& context, cgmhost::ReferenceHost& host) {
-    cgmhost::MemorySink memory;
-    const cgmscene::ConversionResult result = run(scene, context, host, &memory.sink);
-    if (!result.done) failConversion(result, nullptr, kStandardOutput);
-    writeStandardOutput(memory.bytes);
-}
-
-void convertToFile(const cgmscene::Scene& scene, const Job& job, const Context& context, cgmhost::ReferenceHost& host) {
-    PendingFile file(job.output, context.fileMode);
+// The metafile goes out as the target hands it over: into a pending file,
+// or straight to standard output, a device or a FIFO.
+void convertToOutput(const cgmscene::Scene& scene, const Job& job, const Context& context,
+                     cgmhost::ReferenceHost& host) {
+    OutputFile file(job.output, context.fileMode);
     const cgmscene::ConversionResult result = run(scene, context, host, &file.output().sink);
-    if (!result.done) failConversion(result, &file.output(), file.temporaryName());
+    if (!result.done) failConversion(result, file);
     file.commit();
 }
 
@@ -203,14 +207,11 @@ int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& h
         const std::unique_ptr<cgmscene::Scene> scene = cgmscene::loadScene(job.scene, read);
         reportWarnings(*scene, context);
         if (!context.options.pageSize.empty()) setPageSize(*scene, context.options.pageSize);
-        const bool preview = context.options.preview && job.output != kStandardOutput;
+        const bool preview = context.options.preview && !isStandardOutput(job.output);
         const std::string png = preview ? previewPath(job, *scene) : "";
         context.meter.addWork(scene->progressUnits());
         host.profile = kProfiles.at(context.options.profile);
-        if (job.output == kStandardOutput)
-            convertToStandardOutput(*scene, context, host);
-        else
-            convertToFile(*scene, job, context, host);
+        convertToOutput(*scene, job, context, host);
         if (preview) writePreview(job, png, context);
         return kDone;
     } catch (const cgmscene::SceneError& error) {
@@ -253,6 +254,8 @@ int runDraw(const DrawOptions& options) {
         meter.setSceneCount(static_cast<int>(jobs.size()));
         const Context context{options, plugin, meter, newFileMode()};
         const int exitCode = runDrawJobs(jobs, context);
+        // The previews' threads are done and nothing renders after them.
+        if (options.preview) cgmrender::releaseFontCaches();
         meter.finish();
         return exitCode;
     } catch (const Failure& failure) {
