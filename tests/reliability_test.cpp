@@ -250,31 +250,20 @@ std::string describe(const std::vector<cgmread::Problem>& problems) {
     return problems.empty() ? "" : problems.front().message + " at " + std::to_string(problems.front().offset);
 }
 
-// The stream of a host that sent the failed object again: the picture of a
-// run without failures. A failed image may already have handed some of its
-// elements (and the elements that put its colours back) to the sink; they
-// stay in front of the retried image, and nowhere else may anything differ.
-void expectRepaired(const DecodedPicture& run, const DecodedPicture& clean, bool failedImage,
-                    const std::string& where) {
-    if (run.elements == clean.elements) return;
-    ASSERT_TRUE(failedImage) << where << ": the elements differ from a run without failures";
-    const auto& a = run.elements;
-    const auto& b = clean.elements;
-    ASSERT_GT(a.size(), b.size()) << where;
-    size_t prefix = 0;
-    while (prefix < b.size() && a[prefix] == b[prefix]) ++prefix;
-    size_t suffix = 0;
-    while (suffix < b.size() && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) ++suffix;
-    ASSERT_GE(prefix + suffix, b.size()) << where << ": more than the failed image's own elements differ";
-    // The retried image repeats the attempt's first elements, so the block
-    // may be placed anywhere the prefix and the suffix overlap.
-    const size_t start = b.size() - suffix;
-    for (size_t i = start; i < start + a.size() - b.size(); ++i) {
-        const cgmformat::ElementCode code{std::get<0>(a[i]), std::get<1>(a[i])};
-        EXPECT_TRUE(code == element::kColourTable || code == element::kApplicationData || code == element::kCellArray ||
-                    code == element::kColourSelectionMode)
-            << where << ": element " << i << " is not one of an image's";
-    }
+// The index of the first element where two streams differ, or the shorter
+// length when one is the beginning of the other.
+size_t firstDifference(const std::vector<ElementKey>& a, const std::vector<ElementKey>& b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    return i;
+}
+
+// The stream of a host that sent the failed object again: exactly the
+// elements of a run without failures, none of them twice.
+void expectRepaired(const DecodedPicture& run, const DecodedPicture& clean, const std::string& where) {
+    EXPECT_TRUE(run.elements == clean.elements)
+        << where << ": " << run.elements.size() << " elements where a run without failures has "
+        << clean.elements.size() << ", first difference at element " << firstDifference(run.elements, clean.elements);
 }
 
 // The stream of a host that went on after object `failed`: up to it, the
@@ -361,10 +350,6 @@ void expectStopped(const PictureRun& run, const TestHost& host, size_t failing, 
     EXPECT_TRUE(breaks(run.failureAfter.back())) << where;
 }
 
-bool isImage(const ReferencePicture& picture, size_t object) {
-    return object < picture.objects().size() && picture.objects()[object]->type == OBJ_IMAGE;
-}
-
 // One failure point, seen by both kinds of host.
 struct FailurePoint {
     std::string name;
@@ -375,7 +360,6 @@ struct FailurePoint {
 
 void checkFailurePoint(CleanRuns& clean, const Variant& variant, const FailurePoint& point, size_t& failing,
                        int& broken) {
-    const ReferencePicture shape({variant.colourMode});
     {
         TestHost host;
         point.arm(host, point.k);
@@ -419,7 +403,7 @@ void checkFailurePoint(CleanRuns& clean, const Variant& variant, const FailurePo
         EXPECT_EQ(run.results[i], clean.results[i]) << where << ", object " << i;
     }
     EXPECT_EQ(describe(cgmread::validate(host.output)), "") << where;
-    expectRepaired(decode(host.output), clean.picture, isImage(shape, *run.sentAgain), where);
+    expectRepaired(decode(host.output), clean.picture, where);
 }
 
 class ReliabilityTest : public ::testing::TestWithParam<Variant> {};
