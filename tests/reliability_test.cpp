@@ -20,6 +20,7 @@
 
 #include "format/elements.h"
 #include "format/start_state.h"
+#include "plugin/encoder/buffer.h"
 #include "plugin/handlers/font_cache.h"
 #include "reader/decoder.h"
 #include "reader/validator.h"
@@ -100,7 +101,7 @@ struct PictureRun {
 bool breaks(int32_t failure) { return failure != CGM_FAILURE_NONE && failure != CGM_FAILURE_AFTER_END; }
 
 PictureRun runReferencePicture(TestHost& host, const Variant& variant, const RunOptions& options = {}) {
-    ReferencePicture picture({variant.colourMode});
+    ReferencePicture picture({variant.colourMode, true, true});
     host.relativeArcs = variant.relativeArcs;
     host.profile = variant.profile;
     for (const auto& [from, to] : ReferencePicture::fontReplacements()) host.fontReplacements[from] = to;
@@ -714,6 +715,235 @@ TEST_P(LongElementTest, RefusalBeforeTheElementCostsNothingOnceSentAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Elements, LongElementTest, ::testing::ValuesIn(kLongElements),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- objects of several elements, refused between two of them ------------
+
+// Objects that write more than one element: each refusal before one of
+// their elements but the first, sent again, must give exactly the stream of
+// a run without failures; a host that goes on gets a sound metafile.
+enum class Resent { ConnectedPolymarker, Text, AppendText, IndexedImage, DirectImage };
+
+struct ResentCase {
+    const char* name;
+    Resent object;
+    int32_t profile;
+};
+
+constexpr ResentCase kResentCases[] = {
+    {"ConnectedPolymarkerOf3000Points", Resent::ConnectedPolymarker, CGM_PROFILE_EXACT},
+    {"ConnectedPolymarkerOf3000PointsInterchange", Resent::ConnectedPolymarker, CGM_PROFILE_INTERCHANGE},
+    {"TextOf50000BytesInterchange", Resent::Text, CGM_PROFILE_INTERCHANGE},
+    {"AppendTextOf70000BytesInterchange", Resent::AppendText, CGM_PROFILE_INTERCHANGE},
+    {"IndexedImageOverTheHostsTable", Resent::IndexedImage, CGM_PROFILE_EXACT},
+    {"IndexedImageOverTheHostsTableInterchange", Resent::IndexedImage, CGM_PROFILE_INTERCHANGE},
+    {"DirectColourImage", Resent::DirectImage, CGM_PROFILE_EXACT},
+    {"DirectColourImageInterchange", Resent::DirectImage, CGM_PROFILE_INTERCHANGE},
+};
+
+// What the host does once the object returned 0.
+enum class Then { SendAgain, GoOn, RefuseAgainThenGoOn };
+
+struct ResentRun {
+    int result = -1;  // the object's first call
+    int32_t lastFailure = CGM_FAILURE_NONE;
+    int32_t failure = CGM_FAILURE_NONE;  // after the failed call
+    int64_t done = 0;                    // resumeDone after the failed call
+    int32_t owed = 0;                    // coloursOwed after the failed call
+    int objectWrites = 0;                // write calls during the object's first call
+    int32_t levelBefore = 0;             // bytes pending before the object
+    int again = -1;                      // the object sent again, or the next object
+    bool refusedAgain = false;           // RefuseAgainThenGoOn with colours owed: the next object refused once
+    bool nothingOfItsOwn = true;         // and it wrote nothing
+    int end = -1;
+    Bytes output;
+};
+
+class ResentObjectTest : public ::testing::TestWithParam<ResentCase> {
+protected:
+    ResentObjectTest()
+        : markerPoints(distinctPoints(3000)),
+          fillerPoints(distinctPoints(5118)),
+          text(50000, 't'),
+          appendText(70000, 'a'),
+          hostColours(16),
+          imageColours(32) {
+        for (int32_t i = 0; i < 16; ++i) hostColours.set(i, 10, static_cast<uint8_t>(i), 20);
+        for (int32_t i = 0; i < 32; ++i) imageColours.set(i, 200, 0, static_cast<uint8_t>(i));
+        // The image rows fill whole bands, so that the restore after the last
+        // band (exact) or the colour elements written again (interchange)
+        // need a hand-over of their own.
+        const bool exact = GetParam().profile == CGM_PROFILE_EXACT;
+        indexed = exact ? image(3, 10200, 8, imageColours.get()) : image(2, 3404, 8, imageColours.get());
+        direct = image(3, 3400, 24, nullptr);
+    }
+
+    DrawObject* object() {
+        switch (GetParam().object) {
+            case Resent::ConnectedPolymarker: {
+                polymarker.params = {1, markerPoints.get()};
+                return polymarker.get();
+            }
+            case Resent::Text: {
+                textObject.params = {1, {30, 40}, {0, 0}, text.c_str()};
+                return textObject.get();
+            }
+            case Resent::AppendText: {
+                appendObject.params = {1, appendText.c_str()};
+                return appendObject.get();
+            }
+            case Resent::IndexedImage: return &indexed.header;
+            default: return &direct.header;
+        }
+    }
+
+    // The host's table, colours in force past its end, a polyline of filler
+    // points, the object, a polyline and the end.
+    ResentRun run(uint32_t filler, int failAt, Then then) {
+        TestHost host;
+        host.profile = GetParam().profile;
+        PictureInfo info = host.picture();
+        CgmTarget* target = startTrgCGM(host.outputSink(), &info, nullptr);
+        ResentRun result;
+        if (target == nullptr) return result;
+        Object<PaletteParams> palette(OBJ_PALETTE);
+        palette.params = {0, hostColours.get()};
+        Object<LineAttributes> line(OBJ_LINE_ATTR);
+        line.params = startLineAttributes();
+        line.params.colour = colourIndex(20);
+        Object<FillAttributes> fill(OBJ_FILL_ATTR);
+        fill.params = startFillAttributes();
+        fill.params.colour = colourIndex(21);
+        fill.params.edgeColour = colourIndex(22);
+        Object<MarkerAttributes> marker(OBJ_MARKER_ATTR);
+        marker.params = startMarkerAttributes();
+        marker.params.colour = colourIndex(23);
+        const cgmhost::OwnedPointList fillerList(
+            std::vector<CgmPoint>(fillerPoints.get()->xy, fillerPoints.get()->xy + filler));
+        Object<PolylineParams> fillerLine(OBJ_POLYLINE);
+        fillerLine.params = {0, fillerList.get()};
+        for (DrawObject* before : {palette.get(), line.get(), fill.get(), marker.get(), fillerLine.get()}) {
+            EXPECT_EQ(putCGMobject(target, before), 1);
+        }
+        result.levelBefore = target->bufferUsed;
+        const int writesBefore = host.writes;
+        if (failAt > 0) host.failWrite = writesBefore + failAt;
+        result.result = putCGMobject(target, object());
+        result.objectWrites = host.writes - writesBefore;
+        result.lastFailure = target->lastFailure;
+        result.failure = target->failure;
+        result.done = target->resumeDone;
+        result.owed = target->coloursOwed;
+        Object<PolylineParams> after(OBJ_POLYLINE);
+        after.params = {0, afterPoints.get()};
+        if (result.owed != 0 && then == Then::RefuseAgainThenGoOn) {
+            // Where the owed elements need a hand-over, the sink refuses it.
+            const Bytes output = host.output;
+            const int32_t used = target->bufferUsed;
+            host.failWritesFrom = host.writes + 1;
+            const int refused = putCGMobject(target, after.get());
+            host.failWritesFrom = 0;
+            if (target->coloursOwed != 0) {
+                EXPECT_EQ(refused, 0);
+                EXPECT_EQ(target->lastFailure, CGM_FAILURE_REFUSED_HAND_OVER);
+                EXPECT_EQ(target->coloursOwed, result.owed) << "still owed";
+                result.refusedAgain = true;
+                result.nothingOfItsOwn = host.output == output && target->bufferUsed == used;
+            }
+            // Otherwise they went into the buffer, and the polyline may have
+            // been refused on its own account.
+        }
+        if (result.result == 0 && then == Then::SendAgain) result.again = putCGMobject(target, object());
+        const int next = putCGMobject(target, after.get());
+        if (then != Then::SendAgain) result.again = next;
+        Object<int32_t> end(OBJ_END);
+        result.end = putCGMobject(target, end.get());
+        result.output = host.output;
+        shutDownCGMtrg(target);
+        EXPECT_TRUE(host.balanced());
+        return result;
+    }
+
+    // Filler lengths that put the buffer's fill limit anywhere in the last
+    // 400 bytes before the object: every short element of the object's
+    // front meets the limit with one of them.
+    std::vector<uint32_t> fillers() {
+        // An empty polyline has a 2-byte header, a longer one 4 bytes and 4 a point.
+        const int32_t level = run(0, 0, Then::GoOn).levelBefore + 2;
+        std::vector<uint32_t> lengths;
+        for (int32_t n = (cgm::kFillLimit - 400 - level) / 4; n <= (cgm::kFillLimit - level) / 4; ++n) {
+            lengths.push_back(static_cast<uint32_t>(n));
+        }
+        return lengths;
+    }
+
+    cgmhost::OwnedPointList markerPoints;
+    cgmhost::OwnedPointList fillerPoints;
+    cgmhost::OwnedPointList afterPoints{distinctPoints(3)};
+    std::string text;
+    std::string appendText;
+    TestPalette hostColours;
+    TestPalette imageColours;
+    ImageObject indexed;
+    ImageObject direct;
+    Object<PolymarkerParams> polymarker{OBJ_POLYMARKER};
+    Object<TextParams> textObject{OBJ_TEXT};
+    Object<AppendTextParams> appendObject{OBJ_APPEND_TEXT};
+};
+
+TEST_P(ResentObjectTest, SentAgainWritesExactlyWhatIsMissing) {
+    int resumed = 0;
+    for (uint32_t filler : fillers()) {
+        const ResentRun clean = run(filler, 0, Then::SendAgain);
+        ASSERT_EQ(clean.result, 1);
+        ASSERT_EQ(clean.end, 2);
+        const DecodedPicture cleanPicture = decode(clean.output);
+        for (int k = 1; k <= clean.objectWrites; ++k) {
+            const std::string where = "filler " + std::to_string(filler) + ", write " + std::to_string(k);
+            const ResentRun failed = run(filler, k, Then::SendAgain);
+            ASSERT_EQ(failed.result, 0) << where;
+            if (failed.failure == CGM_FAILURE_BROKEN_ELEMENT) {
+                EXPECT_EQ(failed.end, 0) << where;
+                continue;
+            }
+            EXPECT_EQ(failed.failure, CGM_FAILURE_NONE) << where;
+            EXPECT_EQ(failed.lastFailure, CGM_FAILURE_REFUSED_HAND_OVER) << where;
+            if (failed.done > 0 || failed.owed != 0) ++resumed;
+            EXPECT_EQ(failed.again, 1) << where;
+            ASSERT_EQ(failed.end, 2) << where;
+            EXPECT_EQ(describe(cgmread::validate(failed.output)), "") << where;
+            expectRepaired(decode(failed.output), cleanPicture, where);
+        }
+    }
+    EXPECT_GT(resumed, 0) << "no refusal came between two of the object's elements";
+}
+
+// Any other object than the one sent again first puts back the colours a
+// failed image owes; refused, it writes nothing of its own and they stay
+// owed for the object after it.
+TEST_P(ResentObjectTest, AHostThatGoesOnGetsASoundMetafile) {
+    int refusedAgain = 0;
+    for (const Then then : {Then::GoOn, Then::RefuseAgainThenGoOn}) {
+        for (uint32_t filler : fillers()) {
+            const ResentRun clean = run(filler, 0, then);
+            for (int k = 1; k <= clean.objectWrites; ++k) {
+                const std::string where = "filler " + std::to_string(filler) + ", write " + std::to_string(k);
+                const ResentRun failed = run(filler, k, then);
+                if (failed.failure == CGM_FAILURE_BROKEN_ELEMENT) continue;
+                EXPECT_TRUE(failed.nothingOfItsOwn) << where << ": the refused next object wrote something";
+                refusedAgain += failed.refusedAgain ? 1 : 0;
+                EXPECT_EQ(failed.again, 1) << where;
+                ASSERT_EQ(failed.end, 2) << where;
+                EXPECT_EQ(describe(cgmread::validate(failed.output)), "") << where;
+            }
+        }
+    }
+    const bool owesColours = GetParam().profile == CGM_PROFILE_EXACT &&
+                             (GetParam().object == Resent::IndexedImage || GetParam().object == Resent::DirectImage);
+    EXPECT_EQ(refusedAgain > 0, owesColours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, ResentObjectTest, ::testing::ValuesIn(kResentCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class ConfinedFailureTest : public ObjectTest {
