@@ -13,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -742,7 +743,13 @@ constexpr ResentCase kResentCases[] = {
 };
 
 // What the host does once the object returned 0.
-enum class Then { SendAgain, GoOn, RefuseAgainThenGoOn };
+enum class Then { SendAgain, GoOn, RefuseAgainThenGoOn, ChangeThenSend, LeaveOut };
+
+// Rows unlike those of countingRow.
+int32_t sevensRow(ImageParams* image, uint8_t* row) {
+    for (int32_t i = 0; i < image->rowBytes; ++i) row[i] = 7;
+    return 0;
+}
 
 struct ResentRun {
     int result = -1;  // the object's first call
@@ -778,22 +785,30 @@ protected:
         direct = image(3, 3400, 24, nullptr);
     }
 
+    // The object, or with changed another one built at the same address:
+    // other points, another string, other rows.
     DrawObject* object() {
         switch (GetParam().object) {
             case Resent::ConnectedPolymarker: {
-                polymarker.params = {1, markerPoints.get()};
+                polymarker.params = {1, changed ? otherMarkerPoints.get() : markerPoints.get()};
                 return polymarker.get();
             }
             case Resent::Text: {
-                textObject.params = {1, {30, 40}, {0, 0}, text.c_str()};
+                textObject.params = {1, {30, 40}, {0, 0}, changed ? otherText.c_str() : text.c_str()};
                 return textObject.get();
             }
             case Resent::AppendText: {
-                appendObject.params = {1, appendText.c_str()};
+                appendObject.params = {1, changed ? otherText.c_str() : appendText.c_str()};
                 return appendObject.get();
             }
-            case Resent::IndexedImage: return &indexed.header;
-            default: return &direct.header;
+            case Resent::IndexedImage: {
+                indexed.params.fetchRow = changed ? sevensRow : countingRow;
+                return &indexed.header;
+            }
+            default: {
+                direct.params.fetchRow = changed ? sevensRow : countingRow;
+                return &direct.header;
+            }
         }
     }
 
@@ -828,7 +843,8 @@ protected:
         result.levelBefore = target->bufferUsed;
         const int writesBefore = host.writes;
         if (failAt > 0) host.failWrite = writesBefore + failAt;
-        result.result = putCGMobject(target, object());
+        changed = then == Then::ChangeThenSend && failAt == 0;
+        result.result = then == Then::LeaveOut ? 1 : putCGMobject(target, object());
         result.objectWrites = host.writes - writesBefore;
         result.lastFailure = target->lastFailure;
         result.failure = target->failure;
@@ -854,8 +870,13 @@ protected:
             // been refused on its own account.
         }
         if (result.result == 0 && then == Then::SendAgain) result.again = putCGMobject(target, object());
+        if (result.result == 0 && then == Then::ChangeThenSend) {
+            changed = true;
+            result.again = putCGMobject(target, object());
+        }
+        changed = false;
         const int next = putCGMobject(target, after.get());
-        if (then != Then::SendAgain) result.again = next;
+        if (then != Then::SendAgain && then != Then::ChangeThenSend) result.again = next;
         Object<int32_t> end(OBJ_END);
         result.end = putCGMobject(target, end.get());
         result.output = host.output;
@@ -877,6 +898,9 @@ protected:
         return lengths;
     }
 
+    bool changed = false;
+    cgmhost::OwnedPointList otherMarkerPoints{distinctPoints(3001)};
+    std::string otherText = std::string(60000, 'o');
     cgmhost::OwnedPointList markerPoints;
     cgmhost::OwnedPointList fillerPoints;
     cgmhost::OwnedPointList afterPoints{distinctPoints(3)};
@@ -893,6 +917,7 @@ protected:
 
 TEST_P(ResentObjectTest, SentAgainWritesExactlyWhatIsMissing) {
     int resumed = 0;
+    std::set<int64_t> stages;  // how far the failed objects got
     for (uint32_t filler : fillers()) {
         const ResentRun clean = run(filler, 0, Then::SendAgain);
         ASSERT_EQ(clean.result, 1);
@@ -908,7 +933,10 @@ TEST_P(ResentObjectTest, SentAgainWritesExactlyWhatIsMissing) {
             }
             EXPECT_EQ(failed.failure, CGM_FAILURE_NONE) << where;
             EXPECT_EQ(failed.lastFailure, CGM_FAILURE_REFUSED_HAND_OVER) << where;
-            if (failed.done > 0 || failed.owed != 0) ++resumed;
+            if (failed.done > 0 || failed.owed != 0) {
+                ++resumed;
+                stages.insert(failed.done);
+            }
             EXPECT_EQ(failed.again, 1) << where;
             ASSERT_EQ(failed.end, 2) << where;
             EXPECT_EQ(describe(cgmread::validate(failed.output)), "") << where;
@@ -916,6 +944,15 @@ TEST_P(ResentObjectTest, SentAgainWritesExactlyWhatIsMissing) {
         }
     }
     EXPECT_GT(resumed, 0) << "no refusal came between two of the object's elements";
+    // Images: refused at their record (exact), and after their last band,
+    // at the restore (exact) or the colour elements written again.
+    const bool exact = GetParam().profile == CGM_PROFILE_EXACT;
+    if (GetParam().object == Resent::IndexedImage || GetParam().object == Resent::DirectImage) {
+        EXPECT_EQ(stages.count(0), exact ? 1u : 0u) << "refused at the record";
+    }
+    if (GetParam().object == Resent::IndexedImage) {
+        EXPECT_EQ(stages.count(exact ? 1 + 3 : 2), 1u) << "refused after the last band";
+    }
 }
 
 // Any other object than the one sent again first puts back the colours a
@@ -941,6 +978,47 @@ TEST_P(ResentObjectTest, AHostThatGoesOnGetsASoundMetafile) {
     const bool owesColours = GetParam().profile == CGM_PROFILE_EXACT &&
                              (GetParam().object == Resent::IndexedImage || GetParam().object == Resent::DirectImage);
     EXPECT_EQ(refusedAgain > 0, owesColours);
+}
+
+// The last n elements but the colour tables: an image that failed leaves
+// its palette's entries past the host's table in the table, which the next
+// image's restore then writes too.
+std::vector<ElementKey> withoutColourTables(const std::vector<ElementKey>& elements, size_t n) {
+    std::vector<ElementKey> kept;
+    for (size_t i = elements.size() - n; i < elements.size(); ++i) {
+        const cgmformat::ElementCode code{std::get<0>(elements[i]), std::get<1>(elements[i])};
+        if (!(code == element::kColourTable)) kept.push_back(elements[i]);
+    }
+    return kept;
+}
+
+// Another object built at the same address after a failure is not taken
+// for the failed one: it is written whole, behind what the failed one wrote
+// (and the colours a failed image owes).
+TEST_P(ResentObjectTest, AnotherObjectAtTheSameAddressIsWrittenWhole) {
+    int changedAfterPart = 0;
+    for (uint32_t filler : fillers()) {
+        const ResentRun whole = run(filler, 0, Then::ChangeThenSend);
+        ASSERT_EQ(whole.end, 2);
+        const auto wholeElements = decode(whole.output).elements;
+        const size_t tail = wholeElements.size() - decode(run(filler, 0, Then::LeaveOut).output).elements.size() +
+                            3;  // the object's elements, the polyline, END PICTURE and END METAFILE
+        const int writes = run(filler, 0, Then::SendAgain).objectWrites;
+        for (int k = 1; k <= writes; ++k) {
+            const std::string where = "filler " + std::to_string(filler) + ", write " + std::to_string(k);
+            const ResentRun failed = run(filler, k, Then::ChangeThenSend);
+            if (failed.failure == CGM_FAILURE_BROKEN_ELEMENT || (failed.done == 0 && failed.owed == 0)) continue;
+            ++changedAfterPart;
+            EXPECT_EQ(failed.again, 1) << where;
+            ASSERT_EQ(failed.end, 2) << where;
+            EXPECT_EQ(describe(cgmread::validate(failed.output)), "") << where;
+            const auto elements = decode(failed.output).elements;
+            ASSERT_GT(elements.size(), wholeElements.size()) << where << ": the failed object's elements are gone";
+            EXPECT_TRUE(withoutColourTables(elements, tail) == withoutColourTables(wholeElements, tail))
+                << where << ": the other object is not written whole";
+        }
+    }
+    EXPECT_GT(changedAfterPart, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, ResentObjectTest, ::testing::ValuesIn(kResentCases),
