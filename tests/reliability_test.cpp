@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -782,7 +783,8 @@ protected:
         // need a hand-over of their own.
         const bool exact = GetParam().profile == CGM_PROFILE_EXACT;
         indexed = exact ? image(3, 10200, 8, imageColours.get()) : image(2, 3404, 8, imageColours.get());
-        direct = image(3, 3400, 24, nullptr);
+        // A 24-bit image's palette is never read: a host may leave anything there.
+        direct = image(3, 3400, 24, reinterpret_cast<const Palette*>(uintptr_t{8}));
     }
 
     // The object, or with changed another one built at the same address:

@@ -286,14 +286,14 @@ bool rowsHoldTheirCells(const ImageParams& image) {
 
 namespace {
 
-// The image's fields, its palette and every row: what tells the same image
-// sent again from another one at the same address.
-uint64_t imageCheck(const ImageParams& image, const RowStore& rows) {
+// The image's fields, its palette (read only below 24 bits) and every row:
+// what tells the same image sent again from another one at the same address.
+uint64_t imageCheck(const ImageParams& image, const ImageDepth& depth, const RowStore& rows) {
     ObjectCheck check;
     const int32_t fields[] = {image.qY,      image.rX,   image.rY,           image.pX,       image.pY,
                               image.columns, image.rows, image.bitsPerPixel, image.rowBytes, image.rowOrder};
     check.add(fields, sizeof fields);
-    if (image.colours != nullptr) {
+    if (!depth.direct && image.colours != nullptr) {
         const int32_t count = std::clamp(image.colours->count, 0, kColourTableSize);
         check.addValue(image.colours->count);
         check.add(image.colours->entries, 3 * static_cast<size_t>(count));
@@ -303,9 +303,9 @@ uint64_t imageCheck(const ImageParams& image, const RowStore& rows) {
 }
 
 // The image failed with done of its elements after its colours out.
-int unfinishedImage(CgmTarget* target, const DrawObject* object, const ImageParams& image, const RowStore& rows,
-                    int64_t done) {
-    return rememberUnfinishedObject(target, object, imageCheck(image, rows), done);
+int unfinishedImage(CgmTarget* target, const DrawObject* object, const ImageParams& image, const ImageDepth& depth,
+                    const RowStore& rows, int64_t done) {
+    return rememberUnfinishedObject(target, object, imageCheck(image, depth, rows), done);
 }
 
 // From done of the image's elements after its colours on (the record counts
@@ -313,12 +313,12 @@ int unfinishedImage(CgmTarget* target, const DrawObject* object, const ImagePara
 int finishExactImage(CgmTarget* target, const DrawObject* object, const ImageParams& image, const ImageDepth& depth,
                      const RowStore& rows, int64_t done) {
     if (done == 0) {
-        if (!writeImageRecord(target, image)) return unfinishedImage(target, object, image, rows, 0);
+        if (!writeImageRecord(target, image)) return unfinishedImage(target, object, image, depth, rows, 0);
         done = 1;
     }
     int64_t bands = done - 1;
     if (!writeBands(target, image, rows, depth.precision, bands) || !putOwedColours(target)) {
-        return unfinishedImage(target, object, image, rows, 1 + bands);
+        return unfinishedImage(target, object, image, depth, rows, 1 + bands);
     }
     forgetUnfinishedObject(target);
     return 1;
@@ -339,7 +339,7 @@ int putInterchangeImage(CgmTarget* target, const DrawObject* object, const Image
                         const RowStore& rows, const Palette* saved, int64_t done) {
     int64_t bands = done;
     if (!putDirectImage(target, image, depth, rows, saved, bands)) {
-        return bands == 0 ? 0 : unfinishedImage(target, object, image, rows, bands);
+        return bands == 0 ? 0 : unfinishedImage(target, object, image, depth, rows, bands);
     }
     forgetUnfinishedObject(target);
     return 1;
@@ -362,7 +362,7 @@ int handleImage(CgmTarget* target, DrawObject* object) {
     if (depth == nullptr) return 0;
     if (!rows.allocate(image->rows, image->rowBytes)) return noteFailure(target, CGM_FAILURE_NO_MEMORY);
     if (!fetchRows(target, image, rows)) return 0;
-    const bool resent = isUnfinishedObject(target, object) && target->resumeCheck == imageCheck(*image, rows);
+    const bool resent = isUnfinishedObject(target, object) && target->resumeCheck == imageCheck(*image, *depth, rows);
     if (!resent && !settleUnfinishedObject(target)) return 0;
     const int64_t done = resent ? target->resumeDone : 0;
     if (isInterchange(target)) return putInterchangeImage(target, object, *image, *depth, rows, saved.get(), done);
