@@ -452,14 +452,14 @@ struct CgmTarget {
     int32_t epilogueBuffered;
 
     /* The object whose elements are only partly in the stream after it
-     * failed: a connected polymarker whose POLYLINE, a text in pieces whose
-     * next APPEND TEXT piece, or an image whose next element the sink
-     * refused or whose bands were cancelled. resumeType is its type code (0:
-     * none), resumeObject its address, resumeCheck a digest of what it holds
-     * (points, string, image fields and rows), resumeDone how far it got:
-     * for a polymarker 1 (its POLYMARKER out), for a text the bytes of its
-     * string out, for an image its elements out after its colours (the kind-4
-     * record counts as one, then each band). */
+     * failed: a connected polymarker whose POLYLINE the sink refused, a text
+     * in pieces whose next APPEND TEXT piece it refused, an image whose next
+     * element it refused or whose bands were cancelled. resumeType is its
+     * type code (0: none), resumeObject its address, resumeCheck a digest of
+     * what it holds (points, string, image fields and rows), resumeDone how
+     * far it got: for a polymarker 1 (its POLYMARKER out), for a text the
+     * bytes of its string out, for an image its elements out after its
+     * colours (the kind-4 record counts as one, then each band). */
     int32_t resumeType;
     const DrawObject* resumeObject;
     uint64_t resumeCheck;
