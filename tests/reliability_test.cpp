@@ -39,6 +39,7 @@ struct Variant {
     int32_t colourMode;
     int32_t relativeArcs;
     int32_t profile = CGM_PROFILE_EXACT;
+    bool longObjects = true;  // the reference picture's objects of several long elements
 };
 
 std::string variantName(const ::testing::TestParamInfo<Variant>& info) {
@@ -103,7 +104,7 @@ struct PictureRun {
 bool breaks(int32_t failure) { return failure != CGM_FAILURE_NONE && failure != CGM_FAILURE_AFTER_END; }
 
 PictureRun runReferencePicture(TestHost& host, const Variant& variant, const RunOptions& options = {}) {
-    ReferencePicture picture({variant.colourMode, true, true});
+    ReferencePicture picture({variant.colourMode, true, variant.longObjects});
     host.relativeArcs = variant.relativeArcs;
     host.profile = variant.profile;
     for (const auto& [from, to] : ReferencePicture::fontReplacements()) host.fontReplacements[from] = to;
@@ -546,18 +547,21 @@ TEST_P(ReliabilityTest, EveryRefusedHandOverIsRepairedBySendingAgainAndConfinedO
               << " of them leave the target broken\n";
 }
 
+// Only images poll: the long text and polymarker would add nothing but time.
 TEST_P(ReliabilityTest, EveryProgressCancelLeavesASoundMetafileAndAUsableTarget) {
-    CleanRuns clean(GetParam());
+    Variant variant = GetParam();
+    variant.longObjects = false;
+    CleanRuns clean(variant);
     TestHost counting;
-    const PictureRun polled = runReferencePicture(counting, GetParam(), cancelling(INT32_MAX));
+    const PictureRun polled = runReferencePicture(counting, variant, cancelling(INT32_MAX));
     const int polls = polled.pollsBefore.back();
     ASSERT_GT(polls, 0);
     int broken = 0;
     for (int k = 1; k <= polls; ++k) {
         size_t failing = 0;
-        checkFailurePoint(clean, GetParam(), {"poll " + std::to_string(k), failNothing, 0, k}, failing, broken);
+        checkFailurePoint(clean, variant, {"poll " + std::to_string(k), failNothing, 0, k}, failing, broken);
         TestHost host;
-        const PictureRun run = runReferencePicture(host, GetParam(), cancelling(k));
+        const PictureRun run = runReferencePicture(host, variant, cancelling(k));
         EXPECT_EQ(run.lastFailure, CGM_FAILURE_CANCELLED) << "poll " << k;
         EXPECT_EQ(run.results.back(), 2) << "poll " << k;
     }
