@@ -1,11 +1,21 @@
 /* A host written in C against the public header alone: it opens a target,
  * sends an object of every type code, collects the metafile in memory and
- * checks that every block it handed out came back. */
+ * checks that every block it handed out came back. The header's record
+ * layouts are pinned at compile time (c_host_layout.h). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "cgmtarget.h"
+#include "c_host_layout.h"
+
+/* The build passes the project's version, which names the shared library:
+ * the header must state the same. */
+#ifdef CGMTARGET_PROJECT_VERSION_MAJOR
+PIN_CHECK(version_major, CGMTARGET_VERSION_MAJOR == CGMTARGET_PROJECT_VERSION_MAJOR);
+PIN_CHECK(version_minor, CGMTARGET_VERSION_MINOR == CGMTARGET_PROJECT_VERSION_MINOR);
+PIN_CHECK(version_patch, CGMTARGET_VERSION_PATCH == CGMTARGET_PROJECT_VERSION_PATCH);
+#endif
 
 static long liveBlocks;
 static long livePalettes;
