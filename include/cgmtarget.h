@@ -18,9 +18,9 @@
  *    through HostServices, the last of them in shutDownCGMtrg.
  *  - Palettes passed in objects stay the host's and are only read.
  *
- * Results: 0 is failure for putCGMobject and for every host operation that
- * returns int, except the image row callback (FetchRowFn), which fails with
- * -1. putCGMobject returns 1 for an object handled or ignored and 2 once the
+ * Results: 0 is failure for putCGMobject and for every host operation whose
+ * int result the target reads, except the image row callback (FetchRowFn),
+ * which fails with -1. putCGMobject returns 1 for an object handled or ignored and 2 once the
  * end of the picture reached the sink; after a 0, CgmTarget.lastFailure and
  * CgmTarget.failure tell why.
  *
@@ -418,8 +418,9 @@ typedef void (*ShutDownFn)(CgmTarget* target);
 
 /* One open output. The first nine fields, signature to hostData, are the
  * header shared with the host; prepareTarget fills in engine among them,
- * and may set relativeArcs and profile, which lie further down. The rest is
- * the target's own state and is not for the host to change. */
+ * and may set relativeArcs and profile, which lie further down. Apart from
+ * those two, the rest is the target's own state and is not for the host to
+ * change. */
 struct CgmTarget {
     uint32_t signature;
     OutputSink* sink;

@@ -6,8 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "cgmtarget.h"
 #include "c_host_layout.h"
+#include "cgmtarget.h"
 
 /* The build passes the project's version, which names the shared library:
  * the header must state the same. */
@@ -274,8 +274,22 @@ static void everyTypeCode(void) {
     expect(memcmp(memory.bytes + memory.used - 4, "\x00\xA0\x00\x40", 4) == 0, "metafile ends");
 }
 
+/* A host that leaves a required operation null gets no target, and nothing
+ * is allocated. */
+static void missingOperation(void) {
+    static MemorySink memory;
+    PictureInfo picture = makePicture();
+    HostServices partial = services;
+    partial.setEngineParam = NULL;
+    picture.services = &partial;
+    memory.sink.writeOutput = sinkWrite;
+    expect(startTrgCGM(&memory.sink, &picture, NULL) == NULL, "start without setEngineParam");
+    expect(liveBlocks == 0, "nothing allocated for a missing operation");
+}
+
 int main(void) {
     makeSharedRecords();
+    missingOperation();
     emptyPicture();
     everyTypeCode();
     expect(liveBlocks == 0, "every block returned");

@@ -3,11 +3,13 @@
  * header change that moves a field or changes a record's size fails to
  * compile here, and must raise CGMTARGET_VERSION_MAJOR instead. Palette and
  * PointList end in a flexible array, so their sizes are those of the fixed
- * part. Included by c_host.c, after cgmtarget.h. */
+ * part. Included by c_host.c. */
 #ifndef CGMTARGET_C_HOST_LAYOUT_H
 #define CGMTARGET_C_HOST_LAYOUT_H
 
 #include <stddef.h>
+
+#include "cgmtarget.h"
 
 /* C99 has no _Static_assert: an array of negative size fails instead. */
 #define PIN_CHECK(name, condition) typedef char pinned_##name[(condition) ? 1 : -1]
