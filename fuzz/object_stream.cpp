@@ -183,9 +183,13 @@ void makeImage(InputBytes& in, Arena& arena, std::vector<DrawObject*>& objects) 
 // midStreamEnd: whether an end object may come before the stream's own.
 void makeObject(InputBytes& in, Arena& arena, std::vector<DrawObject*>& objects, bool midStreamEnd) {
     const uint8_t selector = in.byte();
-    int32_t type = selector < 240 ? kTypeCodes[selector % std::size(kTypeCodes)] : in.word();
-    if (midStreamEnd && selector >= 250) type = selector % 2 == 0 ? OBJ_END : OBJ_END_ALT;
-    if (!midStreamEnd && (type == OBJ_END || type == OBJ_END_ALT)) type = 0;  // the stream's own end comes last
+    int32_t type = 0;
+    if (midStreamEnd && selector >= 250) {
+        type = selector % 2 == 0 ? OBJ_END : OBJ_END_ALT;
+    } else {
+        type = selector < 240 ? kTypeCodes[selector % std::size(kTypeCodes)] : in.word();
+        if (type == OBJ_END || type == OBJ_END_ALT) type = 0;  // only where the stream chooses an end
+    }
     switch (type) {
         case OBJ_POLYLINE:
             newObject<PolylineParams>(arena, objects, type) = {in.number(), makePoints(in, arena)};
