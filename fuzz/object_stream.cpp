@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cgmtarget.h"
+#include "reader/strict_checks.h"
 #include "reader/validator.h"
+#include "tests/support/element_walker.h"
 #include "tests/support/test_host.h"
 
 namespace cgmfuzz {
@@ -140,15 +143,22 @@ ColourSpec makeColour(InputBytes& in) { return ColourSpec{{in.byte(), in.byte(),
 CgmPoint makePoint(InputBytes& in) { return {in.number(), in.number()}; }
 
 template <class Params>
+struct Tagged {
+    DrawObject header;
+    Params params;
+};
+
+template <class Params>
 Params& newObject(Arena& arena, std::vector<DrawObject*>& objects, int32_t type) {
-    struct Tagged {
-        DrawObject header;
-        Params params;
-    };
-    auto* object = static_cast<Tagged*>(arena.take(sizeof(Tagged)));
+    auto* object = static_cast<Tagged<Params>*>(arena.take(sizeof(Tagged<Params>)));
     object->header.type = type;
     objects.push_back(&object->header);
     return object->params;
+}
+
+template <class Params>
+Params& paramsOf(DrawObject* object) {
+    return reinterpret_cast<Tagged<Params>*>(object)->params;
 }
 
 void makeImage(InputBytes& in, Arena& arena, std::vector<DrawObject*>& objects) {
@@ -170,10 +180,16 @@ void makeImage(InputBytes& in, Arena& arena, std::vector<DrawObject*>& objects) 
     source.failAt = in.byte() < 200 ? -1 : in.byte();
 }
 
-void makeObject(InputBytes& in, Arena& arena, std::vector<DrawObject*>& objects) {
+// midStreamEnd: whether an end object may come before the stream's own.
+void makeObject(InputBytes& in, Arena& arena, std::vector<DrawObject*>& objects, bool midStreamEnd) {
     const uint8_t selector = in.byte();
-    int32_t type = selector < 240 ? kTypeCodes[selector % std::size(kTypeCodes)] : in.word();
-    if (type == OBJ_END || type == OBJ_END_ALT) type = 0;  // the stream's own end object comes last
+    int32_t type = 0;
+    if (midStreamEnd && selector >= 250) {
+        type = selector % 2 == 0 ? OBJ_END : OBJ_END_ALT;
+    } else {
+        type = selector < 240 ? kTypeCodes[selector % std::size(kTypeCodes)] : in.word();
+        if (type == OBJ_END || type == OBJ_END_ALT) type = 0;  // only where the stream chooses an end
+    }
     switch (type) {
         case OBJ_POLYLINE:
             newObject<PolylineParams>(arena, objects, type) = {in.number(), makePoints(in, arena)};
@@ -262,43 +278,250 @@ void makeObject(InputBytes& in, Arena& arena, std::vector<DrawObject*>& objects)
     }
 }
 
-}  // namespace
+// ---- the hostile host: faults, resends, a mid-stream end --------------------
 
-StreamOutcome runObjectStream(const uint8_t* data, size_t size) {
-    InputBytes in(data, size);
-    cgmtest::TestHost host;
-    host.maxAllocation = kMaxAllocation;
-    host.relativeArcs = in.byte() & 1;
-    PictureInfo picture = host.picture("fuzz", "objects", {in.number(), in.number(), in.number(), in.number()});
-    picture.kind = in.byte() % 4;
-    picture.colourMode = in.byte() % 2 == 0 ? 0 : 4;
+// What the host does around one object: the fault it arms for the object's
+// first call (the after-th write, allocation or progress poll from then on)
+// and how many times it sends the object again after a transient failure.
+struct Fault {
+    enum Kind : uint8_t { kNone, kRefusedWrite, kFailedAllocation, kCancel };
+    Kind kind = kNone;
+    int after = 0;
+    int resends = 0;
+};
+
+Fault readFault(InputBytes& in) {
+    const uint8_t b = in.byte();
+    return {static_cast<Fault::Kind>(b & 3), 1 + (b >> 2 & 15), b >> 6};
+}
+
+// The objects of one stream, and the fault of each, read off the input.
+struct Stream {
     Arena arena;
     std::vector<DrawObject*> objects;
-    while (!in.empty() && objects.size() < kMaxObjects) makeObject(in, arena, objects);
-    auto& end = newObject<int32_t>(arena, objects, OBJ_END);
-    end = 0;
+    std::vector<Fault> faults;
+};
 
-    StreamOutcome outcome;
-    CgmTarget* target = startTrgCGM(host.outputSink(), &picture, nullptr);
-    if (target != nullptr) {
-        outcome.opened = true;
-        int endResult = 0;
-        for (DrawObject* object : objects) endResult = putCGMobject(target, object);
-        // A target that is not broken has a sound metafile behind every
-        // failure, and the end object completes it.
-        outcome.broken = target->failure != CGM_FAILURE_NONE && target->failure != CGM_FAILURE_AFTER_END;
-        if (!outcome.broken && endResult != 2) {
-            outcome.outputProblem = "the end object returned " + std::to_string(endResult) + " on a sound target";
+// The progress callback's plan, reached through the target's host data.
+struct ProgressPlan {
+    int calls = 0;
+    int cancelAt = 0;  // the poll, counted from 1, that says stop; 0: never
+};
+
+int plannedProgress(CgmTarget* target) {
+    auto* plan = static_cast<ProgressPlan*>(target->hostData);
+    return ++plan->calls != plan->cancelAt;
+}
+
+bool isEnd(const DrawObject* object) { return object->type == OBJ_END || object->type == OBJ_END_ALT; }
+
+bool isTransient(int32_t reason) {
+    return reason == CGM_FAILURE_REFUSED_HAND_OVER || reason == CGM_FAILURE_NO_MEMORY ||
+           reason == CGM_FAILURE_CANCELLED;
+}
+
+bool isSticky(const CgmTarget* target) { return target->failure != CGM_FAILURE_NONE; }
+
+// The elements that draw or carry private data, in order: what a resend must
+// not repeat. Attribute and colour elements may be written again by design.
+std::vector<cgmtest::WalkedElement> drawnElements(const std::vector<uint8_t>& output) {
+    std::vector<cgmtest::WalkedElement> drawn;
+    for (cgmtest::WalkedElement& e : cgmtest::walkElements(output).value_or(std::vector<cgmtest::WalkedElement>{})) {
+        if (e.elementClass == cgmformat::kPrimitiveClass || e.elementClass == cgmformat::kExternalClass) {
+            drawn.push_back(std::move(e));
         }
-        shutDownCGMtrg(target);
     }
-    outcome.balanced = host.balanced();
-    if (outcome.opened && !outcome.broken && outcome.outputProblem.empty()) {
-        const auto problems = cgmread::validate(host.output);
-        if (!problems.empty()) {
-            outcome.outputProblem =
-                "offset " + std::to_string(problems.front().offset) + ": " + problems.front().message;
+    return drawn;
+}
+
+// One target fed one stream, with the contract checked after every call.
+class StreamRun {
+public:
+    StreamRun(const uint8_t* data, size_t size, bool faultsAllowed);
+    StreamRun(const StreamRun&) = delete;
+    StreamRun& operator=(const StreamRun&) = delete;
+
+    const StreamOutcome& outcome() const { return outcome_; }
+    bool hostile() const { return hostile_; }
+    const std::vector<int>& results() const { return results_; }
+    const std::vector<uint8_t>& output() const { return host_.output; }
+    bool faultsStruck() const { return faultsStruck_; }
+
+private:
+    void readStream(InputBytes& in);
+    void feed(CgmTarget* target);
+    void finish(CgmTarget* target);
+    int send(CgmTarget* target, DrawObject* object);
+    void checkEndedFile();
+    void arm(const Fault& fault);
+    void disarm();
+    void problem(const std::string& text) {
+        if (outcome_.outputProblem.empty()) outcome_.outputProblem = text;
+    }
+
+    cgmtest::TestHost host_;
+    PictureInfo picture_{};
+    ProgressPlan plan_;
+    Stream stream_;
+    StreamOutcome outcome_;
+    std::vector<int> results_;  // each object's last result
+    bool hostile_ = false;
+    bool ended_ = false;
+    bool faultsStruck_ = false;  // an armed fault made a call fail
+};
+
+// The first byte chooses relative arcs (bit 0), the interchange profile
+// (bit 1) and the hostile host (bit 2): faults, resends and end objects
+// anywhere in the stream.
+StreamRun::StreamRun(const uint8_t* data, size_t size, bool faultsAllowed) {
+    InputBytes in(data, size);
+    host_.maxAllocation = kMaxAllocation;
+    const uint8_t flags = in.byte();
+    host_.relativeArcs = flags & 1;
+    host_.profile = (flags & 2) != 0 ? CGM_PROFILE_INTERCHANGE : CGM_PROFILE_EXACT;
+    hostile_ = (flags & 4) != 0;
+    picture_ = host_.picture("fuzz", "objects", {in.number(), in.number(), in.number(), in.number()});
+    picture_.kind = in.byte() % 4;
+    picture_.colourMode = in.byte() % 2 == 0 ? 0 : 4;
+    picture_.hostData = &plan_;
+    readStream(in);
+    if (!faultsAllowed) {
+        for (Fault& fault : stream_.faults) fault = Fault{};
+    }
+    CgmTarget* target = startTrgCGM(host_.outputSink(), &picture_, plannedProgress);
+    if (target != nullptr) {
+        outcome_.opened = true;
+        feed(target);
+        finish(target);
+        const bool sticky = isSticky(target);
+        const int writes = host_.writes;
+        shutDownCGMtrg(target);
+        if (sticky && host_.writes != writes) problem("shut-down of a stopped target called the sink");
+    }
+    outcome_.balanced = host_.balanced();
+}
+
+void StreamRun::readStream(InputBytes& in) {
+    while (!in.empty() && stream_.objects.size() < kMaxObjects) {
+        stream_.faults.push_back(hostile_ ? readFault(in) : Fault{});
+        makeObject(in, stream_.arena, stream_.objects, hostile_);
+    }
+    newObject<int32_t>(stream_.arena, stream_.objects, OBJ_END) = 0;
+    stream_.faults.push_back(hostile_ ? readFault(in) : Fault{});
+}
+
+void StreamRun::arm(const Fault& fault) {
+    disarm();
+    switch (fault.kind) {
+        case Fault::kRefusedWrite: host_.failWrite = host_.writes + fault.after; break;
+        case Fault::kFailedAllocation: host_.failAllocation = host_.allocationAttempts() + fault.after; break;
+        case Fault::kCancel: plan_.cancelAt = plan_.calls + fault.after; break;
+        case Fault::kNone: break;
+    }
+}
+
+void StreamRun::disarm() {
+    host_.failWrite = 0;
+    host_.failAllocation = 0;
+    plan_.cancelAt = 0;
+}
+
+// Every object in turn, each sent again after a transient failure as many
+// times as its fault allows.
+void StreamRun::feed(CgmTarget* target) {
+    for (size_t i = 0; i < stream_.objects.size(); ++i) {
+        DrawObject* object = stream_.objects[i];
+        const Fault& fault = stream_.faults[i];
+        arm(fault);
+        int result = send(target, object);
+        if (result == 0 && fault.kind != Fault::kNone && isTransient(target->lastFailure)) faultsStruck_ = true;
+        disarm();
+        for (int k = 0; k < fault.resends && result == 0 && !isSticky(target); ++k) {
+            if (!isTransient(target->lastFailure)) break;
+            result = send(target, object);
         }
+        results_.push_back(result);
+    }
+}
+
+// A target that is neither broken nor ended must still finish with END.
+void StreamRun::finish(CgmTarget* target) {
+    struct {
+        DrawObject header;
+        int32_t word;
+    } end{{OBJ_END, {}}, 0};
+    if (!isSticky(target)) send(target, &end.header);
+    if (!isSticky(target) && !ended_) problem("a sound target did not finish with END");
+    outcome_.broken = isSticky(target) && target->failure != CGM_FAILURE_AFTER_END;
+}
+
+// One call, and what the header promises of it.
+int StreamRun::send(CgmTarget* target, DrawObject* object) {
+    if (object->type == OBJ_IMAGE) paramsOf<FuzzImage>(object).fetched = 0;  // the host's rows from the start
+    const bool sticky = isSticky(target);
+    const bool endPending = target->epilogueBuffered != 0 && !isEnd(object);
+    const int writes = host_.writes;
+    const size_t written = host_.output.size() + static_cast<size_t>(target->bufferUsed);
+    const int result = putCGMobject(target, object);
+    const std::string what = "object of type " + std::to_string(object->type);
+    if (result < 0 || result > 2) problem(what + " returned " + std::to_string(result));
+    if (result == 0 && target->lastFailure == CGM_FAILURE_NONE) problem(what + " failed with no reason");
+    if (result != 0 && target->lastFailure != CGM_FAILURE_NONE) problem(what + " succeeded with a reason");
+    if ((sticky || endPending) && result != 0) problem(what + " was taken by a stopped target");
+    if (sticky && host_.writes != writes) problem(what + " reached the sink of a stopped target");
+    if (endPending && host_.output.size() + static_cast<size_t>(target->bufferUsed) != written) {
+        problem(what + " wrote while the end waited for the sink");
+    }
+    if (result == 2 && !isEnd(object)) problem(what + " returned 2");
+    if (result == 2) {
+        ended_ = true;
+        checkEndedFile();
+    }
+    return result;
+}
+
+// END returned 2: the sink holds a metafile that reads back whole, and in
+// the interchange profile one that strict readers read alike.
+void StreamRun::checkEndedFile() {
+    const auto problems = cgmread::validate(host_.output);
+    if (!problems.empty()) {
+        problem("offset " + std::to_string(problems.front().offset) + ": " + problems.front().message);
+        return;
+    }
+    if (host_.profile != CGM_PROFILE_INTERCHANGE) return;
+    const cgmread::StrictReport strict = cgmread::checkStrictly(host_.output);
+    if (!strict.interchange.empty()) {
+        problem("strict reader, offset " + std::to_string(strict.interchange.front().offset) + ": " +
+                strict.interchange.front().message);
+    }
+}
+
+// The hostile stream against the same stream with no fault: where every
+// object ended with the same result, their primitives and private records
+// are the same, none repeated by a resend.
+std::string compareWithFaultFree(const StreamRun& hostile, const uint8_t* data, size_t size) {
+    const StreamRun clean(data, size, false);
+    if (clean.outcome().broken || hostile.outcome().broken || clean.results() != hostile.results()) return "";
+    const auto expected = drawnElements(clean.output());
+    const auto drawn = drawnElements(hostile.output());
+    for (size_t i = 0; i < std::min(expected.size(), drawn.size()); ++i) {
+        const bool same = expected[i].code() == drawn[i].code() && expected[i].data == drawn[i].data;
+        if (!same) return "element " + std::to_string(i) + " differs from the fault-free stream";
+    }
+    if (expected.size() != drawn.size()) {
+        return std::to_string(drawn.size()) + " elements drawn where the fault-free stream has " +
+               std::to_string(expected.size());
+    }
+    return "";
+}
+
+}  // namespace
+
+StreamOutcome runObjectStream(const uint8_t* data, size_t size, const StreamChecks& checks) {
+    const StreamRun run(data, size, true);
+    StreamOutcome outcome = run.outcome();
+    if (checks.resendsWriteOnlyWhatIsMissing && run.hostile() && run.faultsStruck() && outcome.outputProblem.empty()) {
+        outcome.outputProblem = compareWithFaultFree(run, data, size);
     }
     return outcome;
 }

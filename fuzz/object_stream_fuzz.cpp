@@ -1,6 +1,8 @@
-// libFuzzer target: arbitrary bytes as a stream of drawing objects. Any
-// crash, leak of a host block or palette, or malformed output of a stream
-// whose objects all succeeded is a finding.
+// libFuzzer target: arbitrary bytes as a stream of drawing objects, in
+// either profile, from a host that may refuse writes, fail allocations,
+// cancel images, send failed objects again and end the picture mid-stream.
+// Any crash, leak of a host block or palette, broken promise of the header
+// or malformed output of a target that says it is sound is a finding.
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     if (!outcome.outputProblem.empty()) {
-        std::fprintf(stderr, "malformed output: %s\n", outcome.outputProblem.c_str());
+        std::fprintf(stderr, "broken promise or malformed output: %s\n", outcome.outputProblem.c_str());
         std::abort();
     }
     return 0;

@@ -18,9 +18,11 @@
  *    through HostServices, the last of them in shutDownCGMtrg.
  *  - Palettes passed in objects stay the host's and are only read.
  *
- * Results: 0 is failure everywhere. putCGMobject returns 1 for an object
- * handled or ignored and 2 once the end of the picture reached the sink;
- * after a 0, CgmTarget.lastFailure and CgmTarget.failure tell why.
+ * Results: 0 is failure for putCGMobject and for every host operation whose
+ * int result the target reads, except the image row callback (FetchRowFn),
+ * which fails with -1. putCGMobject returns 1 for an object handled or ignored and 2 once the
+ * end of the picture reached the sink; after a 0, CgmTarget.lastFailure and
+ * CgmTarget.failure tell why.
  *
  * Threads: the calls for one target must not overlap; distinct targets are
  * independent.
@@ -30,6 +32,13 @@
 
 #include <stddef.h>
 #include <stdint.h>
+
+/* The version of this interface. The shared library's soname carries the
+ * major number (libcgmtarget.so.MAJOR): a change of any record's layout or
+ * of an entry point's meaning raises it. */
+#define CGMTARGET_VERSION_MAJOR 0
+#define CGMTARGET_VERSION_MINOR 1
+#define CGMTARGET_VERSION_PATCH 0
 
 #if defined(_WIN32)
 #define CGMTARGET_EXPORT __declspec(dllexport)
@@ -232,7 +241,8 @@ typedef struct EllipseParams {
 
 /* OBJ_ARC. form 1: centre form (p1 centre, p2 start, p3 end, radius);
  * otherwise three points. With relative arcs, p2 and p3 of the centre form
- * are turned into vectors from p1 in place. */
+ * are turned into vectors from p1 in place, once the arc is written: an arc
+ * whose call failed is left as it came, so that it can be sent again. */
 typedef struct ArcParams {
     int32_t form;
     CgmPoint p1;
@@ -241,7 +251,9 @@ typedef struct ArcParams {
     int32_t radius;
 } ArcParams;
 
-/* OBJ_CLOSED_ARC. chord 0: pie closure, otherwise chord. */
+/* OBJ_CLOSED_ARC. chord 0: pie closure, otherwise chord. With relative
+ * arcs, p2 and p3 of the centre form are turned into vectors from p1 in
+ * place, once the arc is written. */
 typedef struct ClosedArcParams {
     int32_t form;
     int32_t chord;
@@ -252,7 +264,7 @@ typedef struct ClosedArcParams {
 } ClosedArcParams;
 
 /* OBJ_ELLIPTICAL_ARC. With relative arcs, start and end become vectors from
- * the centre in place. */
+ * the centre in place, once the arc is written. */
 typedef struct EllipticalArcParams {
     CgmPoint centre;
     CgmPoint cd1;
@@ -261,7 +273,8 @@ typedef struct EllipticalArcParams {
     CgmPoint end;
 } EllipticalArcParams;
 
-/* OBJ_CLOSED_ELLIPTICAL_ARC */
+/* OBJ_CLOSED_ELLIPTICAL_ARC. With relative arcs, start and end become
+ * vectors from the centre in place, once the arc is written. */
 typedef struct ClosedEllipticalArcParams {
     int32_t chord;
     CgmPoint centre;
@@ -336,6 +349,13 @@ struct PictureInfo {
     void* hostData;
 };
 
+/* The host's operations. Every one of them must be set, with two
+ * exceptions: openFontMap and closeFontMap may be null unless the picture
+ * names a font map for the target to open (fontMapSource holds a location
+ * and fontMap is null). startTrgCGM returns null, having called nothing,
+ * when an operation it needs is missing. The blocks of allocate and
+ * allocateCleared must be aligned for any object, as malloc's are: the
+ * target keeps pointers and doubles in them. */
 struct HostServices {
     void* (*allocate)(HostServices* services, size_t size);
     void* (*allocateCleared)(HostServices* services, size_t count, size_t size);
@@ -353,20 +373,25 @@ struct HostServices {
     int32_t engineValue16;
     int32_t engineValue33;
     /* Sets target->engine and, when wanted, target->relativeArcs,
-     * target->profile and target->millimetresPerUnit. */
+     * target->profile and target->millimetresPerUnit; 0 fails the start. */
     int (*prepareTarget)(PictureInfo* picture, CgmTarget* target);
+    /* Called once each at the start; their results are not read. */
     int (*setEngineParam)(void* engine, int32_t code, int32_t value);
     int (*engineSetupA)(void* engine, int32_t value);
     int (*engineSetupB)(void* engine);
     int (*engineSetupC)(void* engine);
 };
 
-/* A host embeds the sink as the first member of its own sink record. */
+/* A host embeds the sink as the first member of its own sink record.
+ * beginOutput is called once at the start; endOutput once in
+ * shutDownCGMtrg, and never for a start that failed, even one whose
+ * beginOutput succeeded. */
 struct OutputSink {
-    int (*beginOutput)(OutputSink* sink); /* may be null */
-    /* Nonzero: every byte taken. 0: nothing taken, offered again later. */
+    int (*beginOutput)(OutputSink* sink); /* may be null; 0 fails the start */
+    /* Required. Nonzero: every byte taken. 0: nothing taken, offered again
+     * later. */
     int (*writeOutput)(OutputSink* sink, const uint8_t* data, size_t length);
-    int (*endOutput)(OutputSink* sink); /* may be null */
+    int (*endOutput)(OutputSink* sink); /* may be null; its result is not read */
 };
 
 /* Polled while images are written; 0 stops the image. */
@@ -391,10 +416,11 @@ typedef void (*ShutDownFn)(CgmTarget* target);
 #define CGM_PROFILE_EXACT 0
 #define CGM_PROFILE_INTERCHANGE 1
 
-/* One open output. The first nine fields are shared with the host, whose
- * prepareTarget fills in engine, relativeArcs, profile and
- * millimetresPerUnit; the rest is the target's own state and is not for the
- * host to change. */
+/* One open output. The first nine fields, signature to hostData, are the
+ * header shared with the host; prepareTarget fills in engine among them,
+ * and may set relativeArcs, profile and millimetresPerUnit, which lie
+ * further down. Apart from those three, the rest is the target's own state
+ * and is not for the host to change. */
 struct CgmTarget {
     uint32_t signature;
     OutputSink* sink;
@@ -443,13 +469,15 @@ struct CgmTarget {
 
     /* After a failure (CGM_FAILURE_...). failure is the state of the whole
      * target: 0 while it takes objects, otherwise the reason why it takes no
-     * more. lastFailure is the reason of the latest putCGMobject that returned
-     * 0, and 0 again after every object that succeeded. Named fields: a host
+     * more; after an end object that returned 2 it is CGM_FAILURE_AFTER_END.
+     * lastFailure is the reason of the latest putCGMobject that returned 0,
+     * and 0 again after every object that succeeded. Named fields: a host
      * reads them by name, never by offset. */
     int32_t failure;
     int32_t lastFailure;
     /* 1 while END PICTURE and END METAFILE wait in the buffer for a sink that
-     * refused them: the end object sent again only hands them over. */
+     * refused them: the end object sent again only hands them over, and
+     * every other object returns 0 with CGM_FAILURE_END_PENDING. */
     int32_t epilogueBuffered;
 
     /* Set by the host in prepareTarget: the size of one VDC unit in
@@ -522,6 +550,9 @@ struct CgmTarget {
 /* The object cannot be written as it stands (an image depth, a palette past
  * index 255, a value out of range...); nothing was written. */
 #define CGM_FAILURE_UNWRITABLE_OBJECT 5
+/* The end of the metafile waits for the sink (epilogueBuffered): the object
+ * came after it, so nothing was written; the end object completes it. */
+#define CGM_FAILURE_END_PENDING 6
 /* A failure that breaks the metafile leaves the target broken: failure keeps
  * the reason, every later object (the end object included) returns 0 without
  * the sink being called, and shutDownCGMtrg still releases everything. The
@@ -538,7 +569,9 @@ struct CgmTarget {
 /* ---- entry points -------------------------------------------------------- */
 
 /* Opens a target and writes the metafile prologue into its buffer. Returns
- * null on failure, with nothing of the target left allocated or opened. */
+ * null on failure, with nothing of the target left allocated or opened and
+ * endOutput not called; also, having called nothing, for a null sink or
+ * picture, a picture without services, or a missing required operation. */
 CGMTARGET_EXPORT CgmTarget* startTrgCGM(OutputSink* sink, PictureInfo* picture, ProgressFn progress);
 
 /* Translates one object and releases it through the host. */

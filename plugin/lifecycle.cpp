@@ -61,12 +61,21 @@ void initialiseTextCaches(CgmTarget* target) {
     target->fontIndex = start::kFontIndex;
 }
 
-// Opens the font map that the picture names, unless the host has one open.
+const char* fontMapLocation(const PictureInfo* picture) {
+    return static_cast<const char*>(picture->fontMapSource) + kFontMapLocationOffset;
+}
+
+// Whether the target opens, and later closes, the font map that the picture
+// names: only when the host has none open.
+bool opensFontMap(const PictureInfo* picture) {
+    if (picture->fontMapSource == nullptr || picture->fontMap != nullptr) return false;
+    return fontMapLocation(picture)[0] != '\0';
+}
+
 void openNamedFontMap(CgmTarget* target) {
     PictureInfo* picture = target->picture;
-    if (picture->fontMapSource == nullptr || picture->fontMap != nullptr) return;
-    const char* location = static_cast<const char*>(picture->fontMapSource) + kFontMapLocationOffset;
-    if (location[0] == '\0') return;
+    if (!opensFontMap(picture)) return;
+    const char* location = fontMapLocation(picture);
     HostServices* services = target->services;
     picture->fontMap = services->openFontMap(services, location, kFontMapFormat);
     target->ownsFontMap = 1;
@@ -129,11 +138,30 @@ CgmTarget* abandonTarget(CgmTarget* target) {
     return nullptr;
 }
 
+template <class... Operations>
+bool allPresent(Operations... operations) {
+    return ((operations != nullptr) && ...);
+}
+
+// Every operation that the target calls without asking first, and the font
+// map ones where it opens a map. Checked before anything is obtained, so that a
+// host missing one gets null with nothing called.
+bool hasRequiredOperations(const OutputSink* sink, const PictureInfo* picture) {
+    const HostServices* s = picture->services;
+    if (s == nullptr || sink->writeOutput == nullptr) return false;
+    if (!allPresent(s->allocate, s->allocateCleared, s->freeMemory, s->releaseObject, s->allocatePalette,
+                    s->duplicatePalette, s->freePalette, s->mapFontName, s->prepareTarget, s->setEngineParam,
+                    s->engineSetupA, s->engineSetupB, s->engineSetupC)) {
+        return false;
+    }
+    return !opensFontMap(picture) || allPresent(s->openFontMap, s->closeFontMap);
+}
+
 }  // namespace
 
 CgmTarget* openTarget(OutputSink* sink, PictureInfo* picture, ProgressFn progress) noexcept {
+    if (!hasRequiredOperations(sink, picture)) return nullptr;
     HostServices* services = picture->services;
-    if (services == nullptr) return nullptr;
     auto* target = static_cast<CgmTarget*>(services->allocateCleared(services, 1, sizeof(CgmTarget)));
     if (target == nullptr) return nullptr;
     target->services = services;
@@ -157,6 +185,14 @@ namespace {
 
 constexpr int kPictureEnded = 2;
 
+bool isEndObject(const DrawObject* object) { return object->type == OBJ_END || object->type == OBJ_END_ALT; }
+
+// Once END PICTURE and END METAFILE wait in the buffer, the metafile is
+// closed: only the end object, which hands them over, may follow.
+bool waitsForEnd(const CgmTarget* target, const DrawObject* object) {
+    return target->epilogueBuffered != 0 && !isEndObject(object);
+}
+
 // A target that takes no more objects refuses each one without a word to
 // the sink, whatever its type.
 int translateObject(CgmTarget* target, DrawObject* object) {
@@ -165,6 +201,7 @@ int translateObject(CgmTarget* target, DrawObject* object) {
         return 0;
     }
     target->lastFailure = CGM_FAILURE_NONE;
+    if (waitsForEnd(target, object)) return noteFailure(target, CGM_FAILURE_END_PENDING);
     if (!settleEarlierObject(target, object)) return 0;  // what a failed image owes goes first
     const int result = handlerFor(object->type)(target, object);
     if (result == kPictureEnded) target->failure = CGM_FAILURE_AFTER_END;

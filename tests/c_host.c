@@ -1,11 +1,21 @@
 /* A host written in C against the public header alone: it opens a target,
  * sends an object of every type code, collects the metafile in memory and
- * checks that every block it handed out came back. */
+ * checks that every block it handed out came back. The header's record
+ * layouts are pinned at compile time (c_host_layout.h). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "c_host_layout.h"
 #include "cgmtarget.h"
+
+/* The build passes the project's version, which names the shared library:
+ * the header must state the same. */
+#ifdef CGMTARGET_PROJECT_VERSION_MAJOR
+PIN_CHECK(version_major, CGMTARGET_VERSION_MAJOR == CGMTARGET_PROJECT_VERSION_MAJOR);
+PIN_CHECK(version_minor, CGMTARGET_VERSION_MINOR == CGMTARGET_PROJECT_VERSION_MINOR);
+PIN_CHECK(version_patch, CGMTARGET_VERSION_PATCH == CGMTARGET_PROJECT_VERSION_PATCH);
+#endif
 
 static long liveBlocks;
 static long livePalettes;
@@ -264,8 +274,22 @@ static void everyTypeCode(void) {
     expect(memcmp(memory.bytes + memory.used - 4, "\x00\xA0\x00\x40", 4) == 0, "metafile ends");
 }
 
+/* A host that leaves a required operation null gets no target, and nothing
+ * is allocated. */
+static void missingOperation(void) {
+    static MemorySink memory;
+    PictureInfo picture = makePicture();
+    HostServices partial = services;
+    partial.setEngineParam = NULL;
+    picture.services = &partial;
+    memory.sink.writeOutput = sinkWrite;
+    expect(startTrgCGM(&memory.sink, &picture, NULL) == NULL, "start without setEngineParam");
+    expect(liveBlocks == 0, "nothing allocated for a missing operation");
+}
+
 int main(void) {
     makeSharedRecords();
+    missingOperation();
     emptyPicture();
     everyTypeCode();
     expect(liveBlocks == 0, "every block returned");

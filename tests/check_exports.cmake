@@ -1,5 +1,6 @@
 # Fails unless the dynamic symbol table of LIBRARY defines exactly the three
-# entry points.
+# entry points and, given HEADER, unless the soname of LIBRARY is
+# libcgmtarget.so.MAJOR with the header's CGMTARGET_VERSION_MAJOR.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -14,4 +15,16 @@ list(SORT names)
 set(expected putCGMobject shutDownCGMtrg startTrgCGM)
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "exported: ${names}; expected: ${expected}")
+endif()
+
+if(HEADER)
+  file(STRINGS ${HEADER} major_line REGEX "^#define CGMTARGET_VERSION_MAJOR ")
+  string(REGEX REPLACE "^#define CGMTARGET_VERSION_MAJOR +([0-9]+).*" "\\1" major "${major_line}")
+  execute_process(COMMAND objdump -p ${LIBRARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+  if(failed OR NOT dynamic MATCHES "SONAME +([^\n]+)")
+    message(FATAL_ERROR "no soname in ${LIBRARY}")
+  endif()
+  if(NOT CMAKE_MATCH_1 STREQUAL "libcgmtarget.so.${major}")
+    message(FATAL_ERROR "soname ${CMAKE_MATCH_1}; the header's major version is ${major}")
+  endif()
 endif()

@@ -1,6 +1,7 @@
 // The parameter forms, element headers, padding and hand-over points of the
 // output buffer.
 #include <string>
+#include <vector>
 
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/element_writer.h"
@@ -236,6 +237,48 @@ TEST_F(ElementWriterTest, RefusedHandOverInsideAnElementFailsAndKeepsBytes) {
     EXPECT_EQ(writer.putWords(values.data(), values.size()), 0);
     EXPECT_EQ(target->bufferUsed, 20480);
     EXPECT_EQ(host.refusedSizes, std::vector<size_t>{20480});
+}
+
+// A handler that writes past an element's declared length, or leaves it
+// short on a target that still takes objects, fails an assertion where the
+// build keeps them.
+struct MiscountCase {
+    const char* name;
+    uint32_t declared;
+    size_t written;
+};
+
+class ElementWriterMiscountTest : public ElementWriterTest, public ::testing::WithParamInterface<MiscountCase> {};
+
+TEST_P(ElementWriterMiscountTest, FailsAnAssertion) {
+    if (!cgm::checksElementLengths()) GTEST_SKIP() << "assertions are off in this build";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const MiscountCase c = GetParam();
+    const std::vector<uint8_t> data(c.written, 0x41);
+    EXPECT_DEATH(
+        {
+            cgm::ElementWriter writer(target);
+            writer.begin(element::kText, c.declared);
+            writer.putBytes(data.data(), data.size());
+        },
+        "Assertion");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ElementWriterMiscountTest,
+                         ::testing::Values(MiscountCase{"Short", 6, 5}, MiscountCase{"Past", 6, 7},
+                                           MiscountCase{"PartitionedShort", 40000, 39999},
+                                           MiscountCase{"PartitionedPast", 40000, 40001}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ElementWriterTest, ElementCutShortByARefusalBreaksTheTargetWithoutAnAssertion) {
+    host.failWrite = 1;
+    {
+        cgm::ElementWriter writer(target);
+        ASSERT_EQ(writer.begin(element::kText, 30000), 1);
+        const std::vector<uint8_t> data(30000, 0x41);
+        EXPECT_EQ(writer.putBytes(data.data(), data.size()), 0);
+    }
+    EXPECT_EQ(target->failure, CGM_FAILURE_BROKEN_ELEMENT);
 }
 
 }  // namespace

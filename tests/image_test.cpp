@@ -556,9 +556,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, RowLengthTest,
     ::testing::Values(RowLengthCase{"Exact", 10, 8, 10, true}, RowLengthCase{"PaddedToEven", 9, 8, 10, true},
                       RowLengthCase{"OneByteTooMany", 10, 8, 11, false}, RowLengthCase{"TooShort", 5, 4, 2, false},
-                      RowLengthCase{"Nibbles", 5, 4, 3, true}, RowLengthCase{"Bits", 3, 1, 1, true},
-                      RowLengthCase{"RgbPadded", 3, 24, 10, true}, RowLengthCase{"RgbShort", 3, 24, 8, false},
-                      RowLengthCase{"FourByteAligned", 5, 8, 8, false}),
+                      RowLengthCase{"OneByteShortOfEvenCells", 4, 8, 3, false},
+                      RowLengthCase{"RgbOneByteShort", 2, 24, 5, false}, RowLengthCase{"Nibbles", 5, 4, 3, true},
+                      RowLengthCase{"Bits", 3, 1, 1, true}, RowLengthCase{"RgbPadded", 3, 24, 10, true},
+                      RowLengthCase{"RgbShort", 3, 24, 8, false}, RowLengthCase{"FourByteAligned", 5, 8, 8, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImageTest, FailedWriteInsideALongRowFreesEverything) {

@@ -2,10 +2,12 @@
 // write in it, element by element.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "format/elements.h"
@@ -236,20 +238,25 @@ INSTANTIATE_TEST_SUITE_P(Lengths, TextPieceTest,
 
 // ---- images -----------------------------------------------------------------
 
-struct OneRowImage {
+// An image delivered top-down from rows held in memory, P at (0, 10),
+// R at (columns, 10), Q at (columns, 0).
+struct HostImage {
     DrawObject header{OBJ_IMAGE, {}};
     ImageParams params{};
-    Bytes row;
+    std::vector<Bytes> rows;
+    int fetches = 0;
     static int32_t fetch(ImageParams* image, uint8_t* out) {
-        auto* self = reinterpret_cast<OneRowImage*>(reinterpret_cast<char*>(image) - offsetof(OneRowImage, params));
-        std::memcpy(out, self->row.data(), self->row.size());
+        auto* self = reinterpret_cast<HostImage*>(reinterpret_cast<char*>(image) - offsetof(HostImage, params));
+        const Bytes& row = self->rows[static_cast<size_t>(self->fetches++)];
+        std::memcpy(out, row.data(), row.size());
         return 0;
     }
-    OneRowImage(int32_t bits, int32_t columns, Bytes cells, const Palette* colours) : row(std::move(cells)) {
+    HostImage(int32_t bits, int32_t columns, int32_t rowBytes, std::vector<Bytes> cells, const Palette* colours)
+        : rows(std::move(cells)) {
         params.bitsPerPixel = bits;
         params.columns = columns;
-        params.rows = 1;
-        params.rowBytes = static_cast<int32_t>(row.size());
+        params.rows = static_cast<int32_t>(rows.size());
+        params.rowBytes = rowBytes;
         params.pX = 0;
         params.pY = 10;
         params.rX = columns;
@@ -259,6 +266,12 @@ struct OneRowImage {
         params.colours = colours;
         params.fetchRow = fetch;
     }
+};
+
+// One row of cells.
+struct OneRowImage : HostImage {
+    OneRowImage(int32_t bits, int32_t columns, Bytes cells, const Palette* colours)
+        : HostImage(bits, columns, static_cast<int32_t>(cells.size()), {cells}, colours) {}
 };
 
 // With a table before the image, the exact profile puts it back: the colours
@@ -299,6 +312,102 @@ TEST_F(InterchangeTest, AnImagePaletteThatStaysTheTableRewritesTheColoursInForce
     EXPECT_EQ(elements[1].first, element::kLineColour);
     EXPECT_EQ(toHex(elements[5].second), "C8 64 32");
 }
+
+// ---- row lengths ------------------------------------------------------------
+
+// Ten rows, one block of the target's row store, so that reading past the
+// last row reads past the block.
+std::vector<Bytes> tenRowsOf(int32_t rowBytes) {
+    std::vector<Bytes> rows;
+    for (int32_t r = 0; r < 10; ++r) {
+        Bytes row(static_cast<size_t>(rowBytes));
+        for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(static_cast<size_t>(r) * 37 + i * 11 + 5);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Entry i of a full image palette.
+std::array<uint8_t, 3> rampEntry(int32_t i) {
+    return {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i ^ 0x5A)};
+}
+
+// The direct cells a cell array carries for one host row: index cells
+// expanded through the ramp, packed high bits first; red, green, blue cells
+// as the host gave them; each row padded to an even length.
+Bytes directCellsOf(const Bytes& row, int32_t bits, int32_t columns) {
+    Bytes cells;
+    if (bits == 24) {
+        cells = row;
+    } else {
+        const int32_t perByte = 8 / bits;
+        for (int32_t c = 0; c < columns; ++c) {
+            const int32_t shift = 8 - bits * (c % perByte + 1);
+            const auto rgb = rampEntry((row[static_cast<size_t>(c / perByte)] >> shift) & ((1 << bits) - 1));
+            cells.insert(cells.end(), rgb.begin(), rgb.end());
+        }
+    }
+    if (cells.size() % 2 == 1) cells.push_back(0);
+    return cells;
+}
+
+struct RowLengthCase {
+    const char* name;
+    int32_t bitsPerPixel;
+    int32_t columns;
+    int32_t rowBytes;
+    bool accepted;
+};
+
+class InterchangeRowLengthTest : public InterchangeTest,
+                                 public ::testing::WithParamInterface<std::tuple<RowLengthCase, int32_t>> {};
+
+// A row one byte short of its cells would have the expansion read past the
+// stored rows; it is refused before anything is fetched, in both colour
+// modes, and every accepted length expands exactly its cells.
+TEST_P(InterchangeRowLengthTest, RowsHoldEveryCellTheyAreExpandedFrom) {
+    const auto& [c, colourMode] = GetParam();
+    picture.colourMode = colourMode;
+    open();
+    TestPalette ramp(256);
+    for (int32_t i = 0; i < 256; ++i) ramp.set(i, rampEntry(i)[0], rampEntry(i)[1], rampEntry(i)[2]);
+    HostImage image(c.bitsPerPixel, c.columns, c.rowBytes, tenRowsOf(c.rowBytes),
+                    c.bitsPerPixel == 24 ? nullptr : ramp.get());
+    if (!c.accepted) {
+        EXPECT_TRUE(written(&image.header, 0).empty());
+        EXPECT_EQ(image.fetches, 0);
+        EXPECT_EQ(target->lastFailure, CGM_FAILURE_UNWRITABLE_OBJECT);
+        return;
+    }
+    Bytes expected;
+    for (const Bytes& row : image.rows) {
+        const Bytes cells = directCellsOf(row, c.bitsPerPixel, c.columns);
+        expected.insert(expected.end(), cells.begin(), cells.end());
+    }
+    Bytes cells;
+    for (const auto& [code, data] : elementsOf({&image.header})) {
+        if (code == element::kCellArray) cells.insert(cells.end(), data.begin() + 20, data.end());
+    }
+    EXPECT_EQ(toHex(cells), toHex(expected));
+}
+
+constexpr RowLengthCase kRowLengthCases[] = {
+    {"EightBitsExact", 8, 4, 4, true},         {"EightBitsOneByteShort", 8, 4, 3, false},
+    {"EightBitsOddWidth", 8, 3, 3, true},      {"EightBitsOddWidthPadded", 8, 3, 4, true},
+    {"EightBitsOneByteLong", 8, 4, 5, false},  {"FourBitsOddWidth", 4, 5, 3, true},
+    {"FourBitsOddWidthPadded", 4, 5, 4, true}, {"FourBitsOneByteShort", 4, 3, 1, false},
+    {"FourBitsEvenWidth", 4, 4, 2, true},      {"OneBitOddWidth", 1, 3, 1, true},
+    {"OneBitNineCells", 1, 9, 2, true},        {"OneBitOneByteShort", 1, 9, 1, false},
+    {"RgbOddWidth", 24, 1, 3, true},           {"RgbOddWidthPadded", 24, 1, 4, true},
+    {"RgbOneByteShort", 24, 2, 5, false},      {"RgbEvenWidth", 24, 2, 6, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, InterchangeRowLengthTest,
+                         ::testing::Combine(::testing::ValuesIn(kRowLengthCases), ::testing::Values(0, 4)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == 4 ? "GreySlots" : "Indexed");
+                         });
 
 }  // namespace
 }  // namespace cgmtest

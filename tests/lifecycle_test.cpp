@@ -10,6 +10,7 @@
 #include "format/start_state.h"
 #include "plugin/handlers/font_cache.h"
 #include "reader/decoder.h"
+#include "reader/validator.h"
 #include "tests/support/draw_objects.h"
 #include "tests/support/target_fixture.h"
 
@@ -273,6 +274,132 @@ TEST_F(LifecycleTest, ShutDownFreesFontCacheNewestFirstThenTheRest) {
                             "endOutput",  "freeMemory", "freePalette", "freeMemory"};
     EXPECT_EQ(host.calls, expected);
 }
+
+// ---- host operations checked at the start ------------------------------------
+
+struct MissingOperationCase {
+    const char* name;
+    void (*remove)(TestHost& host);
+    bool namesFontMap;  // the picture names a font map for the target to open
+    bool starts;
+};
+
+class MissingOperationTest : public LifecycleTest, public ::testing::WithParamInterface<MissingOperationCase> {};
+
+// An operation the target calls without asking first, missing, gets null
+// before anything is obtained or called; one it can do without does not
+// stop the start.
+TEST_P(MissingOperationTest, RequiredOperationsAreCheckedBeforeAnything) {
+    const MissingOperationCase& c = GetParam();
+    if (c.namesFontMap) picture.fontMapSource = fontMapSource.data();
+    c.remove(host);
+    target = start();
+    if (c.starts) {
+        ASSERT_NE(target, nullptr);
+        Object<int32_t> end(OBJ_END);
+        EXPECT_EQ(put(end.get()), 2);
+        return;
+    }
+    EXPECT_EQ(target, nullptr);
+    EXPECT_EQ(host.calls, Calls{});
+    EXPECT_EQ(host.allocationAttempts(), 0);
+}
+
+const MissingOperationCase kMissingOperationCases[] = {
+    {"Allocate", [](TestHost& h) { h.services.table.allocate = nullptr; }, false, false},
+    {"AllocateCleared", [](TestHost& h) { h.services.table.allocateCleared = nullptr; }, false, false},
+    {"FreeMemory", [](TestHost& h) { h.services.table.freeMemory = nullptr; }, false, false},
+    {"ReleaseObject", [](TestHost& h) { h.services.table.releaseObject = nullptr; }, false, false},
+    {"AllocatePalette", [](TestHost& h) { h.services.table.allocatePalette = nullptr; }, false, false},
+    {"DuplicatePalette", [](TestHost& h) { h.services.table.duplicatePalette = nullptr; }, false, false},
+    {"FreePalette", [](TestHost& h) { h.services.table.freePalette = nullptr; }, false, false},
+    {"MapFontName", [](TestHost& h) { h.services.table.mapFontName = nullptr; }, false, false},
+    {"PrepareTarget", [](TestHost& h) { h.services.table.prepareTarget = nullptr; }, false, false},
+    {"SetEngineParam", [](TestHost& h) { h.services.table.setEngineParam = nullptr; }, false, false},
+    {"EngineSetupA", [](TestHost& h) { h.services.table.engineSetupA = nullptr; }, false, false},
+    {"EngineSetupB", [](TestHost& h) { h.services.table.engineSetupB = nullptr; }, false, false},
+    {"EngineSetupC", [](TestHost& h) { h.services.table.engineSetupC = nullptr; }, false, false},
+    {"WriteOutput", [](TestHost& h) { h.sink.sink.writeOutput = nullptr; }, false, false},
+    {"OpenFontMapForANamedMap", [](TestHost& h) { h.services.table.openFontMap = nullptr; }, true, false},
+    {"CloseFontMapForANamedMap", [](TestHost& h) { h.services.table.closeFontMap = nullptr; }, true, false},
+    {"OpenFontMapWithNoMapNamed", [](TestHost& h) { h.services.table.openFontMap = nullptr; }, false, true},
+    {"CloseFontMapWithNoMapNamed", [](TestHost& h) { h.services.table.closeFontMap = nullptr; }, false, true},
+    {"BeginAndEndOutput", [](TestHost& h) { h.hasBeginEnd = false; }, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, MissingOperationTest, ::testing::ValuesIn(kMissingOperationCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LifecycleTest, FontMapOperationsAreNotNeededWhenTheHostHasTheMapOpen) {
+    int hostMap = 0;
+    picture.fontMap = &hostMap;
+    picture.fontMapSource = fontMapSource.data();
+    host.services.table.openFontMap = nullptr;
+    host.services.table.closeFontMap = nullptr;
+    open();
+    EXPECT_EQ(target->ownsFontMap, 0);
+}
+
+// ---- objects after a refused end -----------------------------------------------
+
+// One object of each kind that writes, and one that is ignored.
+struct SampleObjects {
+    Object<RectangleParams> rectangle{OBJ_RECTANGLE};
+    Object<LineAttributes> line{OBJ_LINE_ATTR};
+    Object<PaletteParams> palette{OBJ_PALETTE};
+    Object<TextParams> text{OBJ_TEXT};
+    Object<int32_t> ignored{7};
+    TestPalette colours{2};
+
+    SampleObjects() {
+        rectangle.params = {{0, 0}, {10, 10}};
+        line.params = startLineAttributes();
+        line.params.width = 5;
+        colours.set(1, 9, 8, 7);
+        palette.params = {0, colours.get()};
+        text.params.final = 1;
+        text.params.string = "after the end";
+    }
+    DrawObject* of(int32_t type) {
+        switch (type) {
+            case OBJ_RECTANGLE: return rectangle.get();
+            case OBJ_LINE_ATTR: return line.get();
+            case OBJ_PALETTE: return palette.get();
+            case OBJ_TEXT: return text.get();
+            default: return ignored.get();
+        }
+    }
+};
+
+class PendingEndTest : public LifecycleTest, public ::testing::WithParamInterface<int32_t> {};
+
+// While END PICTURE and END METAFILE wait for the sink, an object returns 0
+// and writes nothing, and the end object sent again still completes the
+// metafile with END METAFILE last.
+TEST_P(PendingEndTest, OnlyTheEndObjectIsTakenWhileTheEpilogueWaits) {
+    open();
+    host.failWrite = 1;
+    Object<int32_t> end(OBJ_END);
+    ASSERT_EQ(put(end.get()), 0);
+    ASSERT_EQ(target->epilogueBuffered, 1);
+    SampleObjects samples;
+    DrawObject* object = samples.of(GetParam());
+    const Bytes before = stream();
+    const int writes = host.writes;
+    EXPECT_EQ(put(object), 0);
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_END_PENDING);
+    EXPECT_EQ(target->failure, CGM_FAILURE_NONE);
+    EXPECT_EQ(host.releases[object], 1);
+    EXPECT_EQ(toHex(stream()), toHex(before));
+    EXPECT_EQ(host.writes, writes) << "the sink is not called";
+    ASSERT_EQ(put(end.get()), 2);
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_NONE);
+    EXPECT_TRUE(cgmread::validate(host.output).empty());
+    EXPECT_EQ(toHex(Bytes(host.output.end() - 4, host.output.end())), "00 A0 00 40");
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, PendingEndTest,
+                         ::testing::Values(OBJ_RECTANGLE, OBJ_LINE_ATTR, OBJ_PALETTE, OBJ_TEXT, 7));
 
 }  // namespace
 }  // namespace cgmtest

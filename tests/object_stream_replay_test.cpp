@@ -1,5 +1,6 @@
-// Replays the object-stream fuzz check over its seed corpus and over every
-// minimised input that once made it fail
+// Replays the object-stream fuzz check (both profiles; with the hostile host,
+// its faults, resends and mid-stream ends) over its seed corpus and over
+// every minimised input that once made it fail
 // (tests/data/fuzz-regressions/object_stream/).
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ TEST_P(ObjectStreamReplayTest, EveryStreamLeavesTheHostBalancedAndTheOutputSound
         const std::vector<uint8_t> bytes = readTestFile(file);
         const cgmfuzz::StreamOutcome outcome = cgmfuzz::runObjectStream(bytes.data(), bytes.size());
         EXPECT_TRUE(outcome.balanced);
-        EXPECT_EQ(outcome.outputProblem, "");
+        EXPECT_EQ(outcome.outputProblem, "") << "a broken promise or a malformed metafile";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "plugin/encoder/element_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "plugin/encoder/buffer.h"
@@ -15,11 +16,24 @@ uint32_t firstPartition(uint32_t length) { return std::min(length, kPartitionLen
 
 }  // namespace
 
+bool checksElementLengths() {
+#ifdef NDEBUG
+    return false;
+#else
+    return true;
+#endif
+}
+
+// Every failure after the header breaks the target, so an element left
+// short on a target that still takes objects is a handler's fault.
+ElementWriter::~ElementWriter() { assert(!begun_ || isBroken(target_) || unwritten() == 0); }
+
 int ElementWriter::begin(ElementCode code, uint32_t length) {
     if (length <= kMaxUnpartitioned) {
         partitionLeft_ = length;
         laterLeft_ = 0;
-        return putElementHeader(target_, code, length);
+        begun_ = putElementHeader(target_, code, length) != 0;
+        return begun_ ? 1 : 0;
     }
     if (target_->bufferUsed & 1) target_->buffer[target_->bufferUsed++] = 0;
     if (!flushBuffer(target_)) return 0;
@@ -29,6 +43,7 @@ int ElementWriter::begin(ElementCode code, uint32_t length) {
     storeWord(out, cgmformat::packHeaderWord(code, cgmformat::kLongFormLength));
     storeWord(out + 2, cgmformat::packPartitionWord(partitionLeft_, true));
     target_->bufferUsed = 4;
+    begun_ = true;
     return 1;
 }
 
@@ -71,6 +86,7 @@ int ElementWriter::ensurePartition() {
 }
 
 int ElementWriter::putBytes(const uint8_t* data, size_t count) {
+    assert(count <= unwritten() && "bytes past the element's declared length");
     while (count > 0) {
         if (!ensurePartition()) return 0;
         const size_t run = std::min<size_t>(count, partitionLeft_ == 0 ? count : partitionLeft_);
@@ -93,6 +109,7 @@ int ElementWriter::putWord(int32_t value) {
 }
 
 int ElementWriter::putWords(const int32_t* values, size_t count) {
+    assert(2 * static_cast<uint64_t>(count) <= unwritten() && "words past the element's declared length");
     const PackWordsFn pack = packWords();
     while (count > 0) {
         if (!ensurePartition() || !ensureRoom()) return 0;

@@ -6,6 +6,10 @@
 // and before each further partition its own length word, bit 15 set on every
 // partition but the last. Data is copied in runs that fill the buffer to the
 // fill limit before each hand-over, so hand-overs stay at even offsets.
+//
+// A writer writes exactly the declared length: writing past it, or leaving
+// an element short without the target being broken, fails an assertion in
+// builds that keep them (every build type but Release).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +28,9 @@ inline constexpr uint32_t kPartitionLength = 32764;
 class ElementWriter {
 public:
     explicit ElementWriter(CgmTarget* target) : target_(target) {}
+    ElementWriter(const ElementWriter&) = delete;
+    ElementWriter& operator=(const ElementWriter&) = delete;
+    ~ElementWriter();
 
     // Pads, makes room and writes the header. Returns 1, or 0 on a failed
     // hand-over.
@@ -40,10 +47,15 @@ private:
     int openNextPartition();
     int ensurePartition();
     int ensureRoom();
+    uint64_t unwritten() const { return static_cast<uint64_t>(partitionLeft_) + laterLeft_; }
 
     CgmTarget* target_;
+    bool begun_ = false;          // the header is in the stream
     uint32_t partitionLeft_ = 0;  // data bytes left in the current partition
     uint32_t laterLeft_ = 0;      // data bytes of the partitions after it
 };
+
+// Whether this build asserts that every element gets its declared length.
+bool checksElementLengths();
 
 }  // namespace cgm

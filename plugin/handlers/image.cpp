@@ -273,15 +273,17 @@ const ImageDepth* depthOf(int32_t bitsPerPixel) {
     return nullptr;
 }
 
-// A row of rowBytes bytes, padded to an even length as every cell array row
-// is, must be exactly a row of `columns` cells of the depth: other rows would
-// make readers misplace every cell after the first row.
+// A row of rowBytes bytes must hold every one of its `columns` cells, which
+// the interchange profile reads to expand them, and padded to an even length
+// as every cell array row is, must be exactly such a row: other rows would
+// make readers misplace every cell after the first row. So rowBytes is the
+// cells' length, or one more where that length is odd.
 bool rowsHoldTheirCells(const ImageParams& image) {
     const ImageDepth* depth = depthOf(image.bitsPerPixel);
     if (depth == nullptr) return true;  // refused later, by its depth
     const int64_t bitsPerCell = depth->direct ? 24 : depth->bitsPerPixel;
     const int64_t cellBytes = (static_cast<int64_t>(image.columns) * bitsPerCell + 7) / 8;
-    return paddedRowLength(image.rowBytes) == cellBytes + (cellBytes & 1);
+    return image.rowBytes >= cellBytes && paddedRowLength(image.rowBytes) == cellBytes + (cellBytes & 1);
 }
 
 namespace {
