@@ -17,7 +17,8 @@ struct StreamOutcome {
     std::string outputProblem;  // the first broken promise, or problem a reader finds in the output
 };
 
-// Checks that the lead of a change may switch on once what they check holds.
+// Checks beyond the contract's basics, each of which a replay may turn off
+// to tell one broken promise from another.
 struct StreamChecks {
     // A hostile stream whose objects all end as in the same stream with no
     // fault draws the same primitives and private records: no resend repeats
