@@ -12,6 +12,7 @@
 #include "host/reference_host.h"
 #include "scene/png_image.h"
 #include "scene/scene.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -231,11 +232,7 @@ TEST(BrokenPng, TooWideForACellArray) {
 
 // ---- image objects ------------------------------------------------------------
 
-std::string imageFolder() {
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "scene_png_test";
-    std::filesystem::create_directories(folder);
-    return folder.string();
-}
+std::string imageFolder() { return cgmtest::ownTestFolder().string(); }
 
 std::unique_ptr<cgmscene::Scene> sceneWithImage(const std::string& image) {
     const std::string text = R"({"picture": {"frame": [0, 0, 100, 100]}, "objects": [{"image": )" + image + "}]}";

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "scene/scene.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ std::string sceneWith(const std::string& objects, const std::string& picture = R
 }
 
 // A folder of its own for the files a test scene names.
-std::string testFolder() {
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "scene_reader_test";
-    std::filesystem::create_directories(folder);
-    return folder.string();
-}
+std::string testFolder() { return cgmtest::ownTestFolder().string(); }
 
 std::unique_ptr<Scene> parse(const std::string& text, cgmscene::ReadOptions options = {}) {
     return cgmscene::parseScene(text, "test.json", testFolder(), options);

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "reader/input_file.h"
 
@@ -27,6 +30,23 @@ inline std::vector<uint8_t> readTestFile(const std::filesystem::path& path) {
     std::vector<uint8_t> bytes;
     EXPECT_EQ(cgmread::readWholeFile(path, bytes), cgmread::FileRead::kRead) << path;
     return bytes;
+}
+
+// A folder of this test process's own: ctest runs the tests of one program
+// at once in several processes, which must not share files. It is removed
+// when the process ends.
+inline std::filesystem::path ownTestFolder() {
+    struct Folder {
+        std::filesystem::path path;
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder{std::filesystem::path(::testing::TempDir()) /
+                               ("cgmtarget-tests-" + std::to_string(getpid()))};
+    std::filesystem::create_directories(folder.path);
+    return folder.path;
 }
 
 }  // namespace cgmtest
