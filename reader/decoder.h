@@ -232,6 +232,7 @@ struct DecoderState {
     int lineWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
     int markerSizeMode = cgmformat::metafile_default::kWidthSpecificationMode;
     int edgeWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
+    int interiorStyleMode = cgmformat::metafile_default::kInteriorStyleSpecificationMode;
 
     void beginPicture();
 };

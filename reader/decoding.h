@@ -29,5 +29,7 @@ void reportLeftOver(Element& element, size_t leftOver);
 
 void decodeCellArray(Element& element, const DecoderState& state, const DecoderOptions& options);
 void decodeApplicationData(Element& element, const DecoderState& state);
+void decodeSpline(Element& element, const DecoderState& state);
+void decodePatternTable(Element& element, const DecoderState& state, const DecoderOptions& options);
 
 }  // namespace cgmread::detail

@@ -221,27 +221,42 @@ std::string formatElementList(const Element& element) {
     return " \"" + names + "\"";
 }
 
+// The cell values of a cell array or pattern table, one after another.
+std::string formatCells(const CellArray& cells) {
+    std::string text;
+    const auto step = static_cast<size_t>(cells.componentsPerCell);
+    for (size_t i = 0; i + step <= cells.cells.size(); i += step) {
+        if (cells.direct) {
+            Colour colour{true, 0, {}, cells.componentsPerCell};
+            std::copy_n(cells.cells.begin() + static_cast<std::ptrdiff_t>(i), step, colour.components.begin());
+            text += " " + formatColour(colour);
+        } else {
+            text += " " + std::to_string(cells.cells[i]);
+        }
+    }
+    return text;
+}
+
 std::string formatCellArray(const CellArray& cells, bool realVdc, const ListingOptions& options) {
     std::string text = " " + formatPoint(cells.p, realVdc) + " " + formatPoint(cells.q, realVdc) + " " +
                        formatPoint(cells.r, realVdc) + " " + std::to_string(cells.columns) + " " +
                        std::to_string(cells.rows) + " " + std::to_string(cells.localPrecision);
     const bool showCells = options.full && !cells.cells.empty();
-    if (showCells) {
-        const auto step = static_cast<size_t>(cells.componentsPerCell);
-        for (size_t i = 0; i + step <= cells.cells.size(); i += step) {
-            if (cells.direct) {
-                Colour colour{true, 0, {}, cells.componentsPerCell};
-                std::copy_n(cells.cells.begin() + static_cast<std::ptrdiff_t>(i), step, colour.components.begin());
-                text += " " + formatColour(colour);
-            } else {
-                text += " " + std::to_string(cells.cells[i]);
-            }
-        }
-    }
+    if (showCells) text += formatCells(cells);
     const char* mode = cells.representation == cgmformat::cell_representation::kRunLength ? "run length" : "packed";
     text += std::string(" % ") + mode + (cells.direct ? " direct" : " indexed") + " cells";
     if (!showCells) text += ", " + std::to_string(cells.columns) + " by " + std::to_string(cells.rows);
     return text + " %";
+}
+
+// PATTERN TABLE: the index, nx, ny and the local precision, then the colours.
+std::string formatPatternTable(const Element& element, const ListingOptions& options) {
+    const CellArray& cells = element.params[1].cellArray();
+    std::string text = " " + formatInteger(element.params[0].integer()) + " " + std::to_string(cells.columns) + " " +
+                       std::to_string(cells.rows) + " " + std::to_string(cells.localPrecision);
+    if (options.full && !cells.cells.empty()) return text + formatCells(cells);
+    return text + " % " + std::to_string(cells.columns * cells.rows) + (cells.direct ? " direct" : " indexed") +
+           " colours %";
 }
 
 std::string formatPrivateRecord(const PrivateRecord& record) {
@@ -276,7 +291,8 @@ std::string formatBody(const Element& element, const ListingOptions& options) {
         return text + formatPrivateRecord(first->record());
     if (element.is(cgmformat::element::kMetafileElementList)) return text + formatElementList(element);
     const std::string_view letters = element.info->parameters;
-    if (letters == "Y" || letters == "G") return text + formatByType(element);
+    if (letters == "Y" || letters == "G" || letters == "B") return text + formatByType(element);
+    if (letters == "T") return text + formatPatternTable(element, options);
     return text + formatParameters(element, options);
 }
 

@@ -5,7 +5,9 @@
 
 #include "format/elements.h"
 #include "format/enumerations.h"
+#include "render/canvas.h"
 #include "render/cell_arrays.h"
+#include "render/handlers.h"
 #include "render/text.h"
 
 namespace cgmrender {
@@ -66,7 +68,8 @@ Interpreter::Interpreter(cairo_t* cairo, const Page& page, int picture, const Re
       picture_(picture),
       warnings_(warnings),
       text_(std::make_unique<TextSession>(*this, budgets.characters)),
-      cellArrays_(std::make_unique<CellArrayBands>(*this, budgets.cells)) {}
+      cellArrays_(std::make_unique<CellArrayBands>(*this, budgets.cells)),
+      figure_(std::make_unique<Figure>()) {}
 
 Interpreter::~Interpreter() = default;
 
@@ -143,6 +146,12 @@ void Interpreter::handleDelimiter(const cgmread::Element& element) {
         case element::kEndPicture.id:
             if (inChosenPicture_) endPicture();
             break;
+        case element::kBeginFigure.id:
+            if (drawing()) beginFigure(*this, element);
+            break;
+        case element::kEndFigure.id:
+            if (drawing()) endFigure(*this, element);
+            break;
         default: break;
     }
 }
@@ -151,6 +160,7 @@ void Interpreter::beginPicture() {
     inChosenPicture_ = true;
     state_ = DrawingState{};
     colourTable_ = ColourTable{};
+    *figure_ = Figure{};
 }
 
 void Interpreter::beginBody(const cgmread::Element& element) {
@@ -171,6 +181,11 @@ void Interpreter::endPicture() {
     if (inBody_) {
         cellArrays_->flush();
         text_->endPicture();
+        if (figure_->open) {
+            const cgmread::Element figure = standIn(figure_->offset, element::kBeginFigure);
+            warn(figure, "not closed by END FIGURE when the picture ends; filled as it stands");
+            drawFigure(*this, figure);
+        }
     }
     inBody_ = false;
     inChosenPicture_ = false;
@@ -229,6 +244,8 @@ double Interpreter::lineWidth(const Extent& width) const {
 double Interpreter::markerSize(const Extent& size) const {
     return deviceExtent(page_, size, page_.nominalMarkerSize());
 }
+
+double Interpreter::extentLength(const Extent& extent, double unit) const { return deviceExtent(page_, extent, unit); }
 
 double Interpreter::defaultCharacterHeight() const {
     return std::max(page_.width(), page_.height()) / page_.scale() / 100;

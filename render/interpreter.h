@@ -50,6 +50,7 @@ struct MetafileSettings {
 
 class TextSession;
 class CellArrayBands;
+struct Figure;
 class Interpreter;
 
 using ElementHandler = void (*)(Interpreter& interpreter, const cgmread::Element& element);
@@ -96,6 +97,8 @@ public:
     const cgmread::DecoderState& decoderState() const { return *decoderState_; }
     TextSession& text() { return *text_; }
     CellArrayBands& cellArrays() { return *cellArrays_; }
+    // The closed figure being collected (canvas.h).
+    Figure& figure() { return *figure_; }
 
     void warn(const cgmread::Element& element, const std::string& message);
     void warnAt(size_t offset, const std::string& message);
@@ -108,6 +111,8 @@ public:
     // Device lengths of widths and sizes under their specification modes.
     double lineWidth(const Extent& width) const;
     double markerSize(const Extent& size) const;
+    // The device length of an extent whose scaled mode multiplies unit.
+    double extentLength(const Extent& extent, double unit) const;
     // The VDC character height when none was given.
     double defaultCharacterHeight() const;
 
@@ -147,6 +152,7 @@ private:
     const cgmread::DecoderState* decoderState_ = nullptr;
     std::unique_ptr<TextSession> text_;
     std::unique_ptr<CellArrayBands> cellArrays_;
+    std::unique_ptr<Figure> figure_;
     cgmread::StructureChecker structure_;
     std::set<std::string> warnedOnce_;
     std::function<void()> heldMarkers_;
