@@ -34,9 +34,9 @@ struct SurfaceDeleter {
 };
 using OwnedSurface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
-OwnedSurface makeSurface(int64_t columns, int64_t rows, const std::vector<uint32_t>& pixels) {
-    OwnedSurface surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(columns), static_cast<int>(rows)));
+OwnedSurface makeSurface(int64_t columns, int64_t rows, const std::vector<uint32_t>& pixels, bool transparent) {
+    OwnedSurface surface(cairo_image_surface_create(transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                                    static_cast<int>(columns), static_cast<int>(rows)));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     cairo_surface_flush(surface.get());
     unsigned char* data = cairo_image_surface_get_data(surface.get());
@@ -66,7 +66,8 @@ int64_t reductionStep(double deviceLength, int64_t cells, double cellsPerUnit) {
     return static_cast<int64_t>(static_cast<double>(cells) / wanted);
 }
 
-// Each block of columnStep by rowStep pixels becomes their average.
+// Each block of columnStep by rowStep pixels becomes the average of its
+// opaque pixels, or stays transparent when it has none.
 std::vector<uint32_t> reducedPixels(const std::vector<uint32_t>& pixels, int64_t columns, int64_t rows,
                                     int64_t columnStep, int64_t rowStep) {
     const int64_t reducedColumns = (columns + columnStep - 1) / columnStep;
@@ -80,6 +81,7 @@ std::vector<uint32_t> reducedPixels(const std::vector<uint32_t>& pixels, int64_t
         for (int64_t row = block * rowStep; row < std::min(rows, (block + 1) * rowStep); ++row) {
             for (int64_t column = 0; column < columns; ++column) {
                 const uint32_t pixel = pixels[static_cast<size_t>(row * columns + column)];
+                if (pixel == 0) continue;  // a transparent cell
                 const auto at = static_cast<size_t>(column / columnStep);
                 for (size_t channel = 0; channel < 3; ++channel)
                     sums[at * 3 + channel] += pixel >> (16 - 8 * channel) & 0xFF;
@@ -87,6 +89,7 @@ std::vector<uint32_t> reducedPixels(const std::vector<uint32_t>& pixels, int64_t
             }
         }
         for (size_t at = 0; at < counts.size(); ++at) {
+            if (counts[at] == 0) continue;  // every cell of the block transparent
             uint32_t pixel = 0xFF000000u;
             for (size_t channel = 0; channel < 3; ++channel)
                 pixel |= static_cast<uint32_t>(sums[at * 3 + channel] / counts[at]) << (16 - 8 * channel);
@@ -125,8 +128,10 @@ void drawCellArray(Interpreter& interpreter, const Element& element) {
 
 void CellArrayBands::add(const cgmread::Element& element, const cgmread::CellArray& cells) {
     std::vector<uint32_t> pixels;
-    if (!convert(element, cells, pixels)) return;
+    bool transparent = false;
+    if (!convert(element, cells, pixels, transparent)) return;
     if (pending_ && continues(cells)) {
+        transparent_ = transparent_ || transparent;
         pixels_.insert(pixels_.end(), pixels.begin(), pixels.end());
         q_ = cells.q;
         rows_ += cells.rows;
@@ -141,6 +146,7 @@ void CellArrayBands::add(const cgmread::Element& element, const cgmread::CellArr
     columns_ = cells.columns;
     rows_ = cells.rows;
     pixels_ = std::move(pixels);
+    transparent_ = transparent;
 }
 
 // A band continues the image when it starts at the image's far edge, with
@@ -160,7 +166,7 @@ bool CellArrayBands::continues(const cgmread::CellArray& cells) const {
 }
 
 bool CellArrayBands::convert(const cgmread::Element& element, const cgmread::CellArray& cells,
-                             std::vector<uint32_t>& pixels) {
+                             std::vector<uint32_t>& pixels, bool& transparent) {
     const size_t count = static_cast<size_t>(cells.columns * cells.rows);
     const auto perCell = static_cast<size_t>(cells.componentsPerCell);
     if (cells.cells.size() != count * perCell) return false;
@@ -168,6 +174,10 @@ bool CellArrayBands::convert(const cgmread::Element& element, const cgmread::Cel
     const DirectColourSpace& direct = interpreter_.metafile().direct;
     const int metafileBits = interpreter_.decoderState().colourBits;
     const ColourTable& table = interpreter_.colourTable();
+    const DrawingState& state = interpreter_.state();
+    // TRANSPARENT CELL COLOUR: cells of that colour leave what lies below.
+    const bool clearing = state.transparentCellGiven;
+    const uint32_t clear = clearing ? opaquePixel(interpreter_.resolve(state.transparentCell, element)) : 0;
     bool unknownIndex = false;
     for (size_t i = 0; i < count; ++i) {
         Rgb colour;
@@ -181,6 +191,10 @@ bool CellArrayBands::convert(const cgmread::Element& element, const cgmread::Cel
             unknownIndex = true;
         }
         pixels[i] = opaquePixel(colour);
+        if (clearing && pixels[i] == clear) {
+            pixels[i] = 0;
+            transparent = true;
+        }
     }
     if (unknownIndex) interpreter_.warnOnce(element, "cells hold colour indexes outside the colour table; drawn black");
     return true;
@@ -196,6 +210,7 @@ void CellArrayBands::flush() {
     if (!pending_) return;
     draw();
     pending_ = false;
+    transparent_ = false;
     pixels_.clear();
 }
 
@@ -211,7 +226,7 @@ void CellArrayBands::draw() {
         return interpreter_.warn(element, "its corners do not span an area on the page; not drawn");
     }
     reduceToPage(cellToDevice);
-    const OwnedSurface surface = makeSurface(columns_, rows_, pixels_);
+    const OwnedSurface surface = makeSurface(columns_, rows_, pixels_, transparent_);
     if (!surface) return interpreter_.warn(element, "no memory for its image; not drawn");
     cairo_t* cairo = interpreter_.cairo();
     cairo_save(cairo);

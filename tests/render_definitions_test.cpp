@@ -163,6 +163,23 @@ const StrokeCase kFillCases[] = {
          definedHatch(builder);
      },
      {{{100, 95}, kBlue}, {{100, 45}, kBlue}}},
+    {"TransparentCellsShowWhatLiesBelow",
+     [](MetafileBuilder& builder) {
+         redFill(builder, 1);
+         builder.add(element::kRectangle, Data().point(0, 0).point(200, 100));
+         builder.add(element::kTransparentCellColour, Data().word(1).byte(3));
+         builder.add(element::kCellArray, Data()
+                                              .point(0, 100)
+                                              .point(200, 0)
+                                              .point(200, 100)
+                                              .word(2)
+                                              .word(1)
+                                              .word(8)
+                                              .word(1)
+                                              .byte(kBlueIndex)
+                                              .byte(3));
+     },
+     {{{50, 50}, kBlue}, {{150, 50}, kRed}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fills, RenderStroke, ::testing::ValuesIn(kFillCases),
