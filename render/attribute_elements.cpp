@@ -272,8 +272,8 @@ void defineHatchStyle(Interpreter& interpreter, const Element& element) {
     gaps.resize(std::min(gaps.size(), static_cast<size_t>(std::max<int64_t>(lines, 0))));
     double total = 0;
     for (double gap : gaps) total += std::max(gap, 0.0);
-    if (!(values[4] > 0) || !(total > 0) || !finitePoint(definition.directions[0]) ||
-        !finitePoint(definition.directions[1])) {
+    if (!(values[4] > 0) || !std::isfinite(values[4]) || !(total > 0) || !std::isfinite(total) ||
+        !finitePoint(definition.directions[0]) || !finitePoint(definition.directions[1])) {
         return interpreter.warn(
             element, "no usable cycle of hatch lines; hatch index " + std::to_string(index) + " stays undefined");
     }

@@ -233,7 +233,8 @@ void fillPath(cairo_t* cairo, const cairo_path_t* path) {
 
 // The lines of a defined hatch: each family runs along its direction, at
 // the cycle's gaps measured across it, over the path's extent alone. A
-// family of more than kHatchLineLimit lines is thinned to that many.
+// family that would have more than kHatchLineLimit lines has its cycle
+// widened until it has no more.
 constexpr double kHatchLineLimit = 4096;
 
 void addHatchFamily(cairo_t* cairo, const Page& page, const cgmread::Point& along, const HatchDefinition& definition,
@@ -254,15 +255,16 @@ void addHatchFamily(cairo_t* cairo, const Page& page, const cgmread::Point& alon
         high = std::max(high, across);
         reach = std::max(reach, std::abs(corner[0] * unit.x + corner[1] * unit.y));
     }
-    const double cycles = std::ceil((high - low) / cycle) + 1;
-    if (!std::isfinite(cycles)) return;
-    const double stride = std::ceil(cycles * static_cast<double>(definition.gaps.size()) / kHatchLineLimit);
-    size_t drawn = 0;
-    for (double base = std::floor(low / cycle) * cycle; base <= high; base += cycle) {
-        double offset = base;
+    const auto lines = static_cast<double>(definition.gaps.size());
+    const double widen = std::max(1.0, std::ceil((high - low) / cycle * lines / kHatchLineLimit));
+    if (!(cycle > 0) || !std::isfinite(widen)) return;
+    cycle *= widen;  // every gap widened alike
+    const double first = std::floor(low / cycle) * cycle;
+    const auto cycles = static_cast<int64_t>(std::ceil((high - first) / cycle)) + 1;
+    for (int64_t c = 0; c < cycles; ++c) {
+        double offset = first + static_cast<double>(c) * cycle;
         for (const double gap : definition.gaps) {
-            offset += gap * page.scale();
-            if (drawn++ % static_cast<size_t>(stride) != 0) continue;
+            offset += gap * page.scale() * widen;
             cairo_move_to(cairo, offset * normal.x - reach * unit.x, offset * normal.y - reach * unit.y);
             cairo_line_to(cairo, offset * normal.x + reach * unit.x, offset * normal.y + reach * unit.y);
         }
