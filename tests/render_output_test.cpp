@@ -166,6 +166,37 @@ TEST_F(RenderFiles, PdfOpensWithPdftoppmAndShowsThePicture) {
     EXPECT_TRUE(near(page.at(476, 144), kWhite));
 }
 
+// A pattern of red and blue cells 20 VDC square from the origin: the
+// pattern surface is kept in the PDF and repeated there.
+Bytes redBluePattern() {
+    MetafileBuilder builder;
+    builder.beginPicture(0, 0, 200, 100);
+    builder.add(element::kColourTable, Data().byte(2).rgb(255, 0, 0).rgb(0, 0, 255));
+    builder.add(element::kPatternTable, Data().word(1).word(2).word(1).word(0).byte(2).byte(3));
+    builder.add(element::kPatternSize, Data().word(0).word(20).word(20).word(0));
+    builder.add(element::kInteriorStyle, Data().word(2));
+    builder.add(element::kRectangle, Data().point(0, 0).point(200, 100));
+    return builder.endPicture().finish();
+}
+
+TEST_F(RenderFiles, PdfRepeatsAPattern) {
+    if (!haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+    std::vector<uint8_t> pdf;
+    cgmrender::RenderReport report;
+    ASSERT_TRUE(cgmrender::renderToBytes(redBluePattern(), cgmrender::OutputFormat::Pdf, {}, pdf, report))
+        << report.error;
+    const fs::path path = scratch("pattern.pdf");
+    writeFile(path, pdf);
+    const fs::path prefix = scratch("pattern-page");
+    ASSERT_EQ(run("pdftoppm -r 72 -singlefile '" + path.string() + "' '" + prefix.string() + "'"), 0);
+    const Ppm page = readPpm(prefix.string() + ".ppm");
+    ASSERT_EQ(page.width, 576);
+    // 2.88 points a VDC unit: cells 28.8 points wide, red then blue.
+    EXPECT_TRUE(near(page.at(14, 144), kRed)) << page.at(14, 144);
+    EXPECT_TRUE(near(page.at(43, 144), kBlue)) << page.at(43, 144);
+    EXPECT_TRUE(near(page.at(72, 144), kRed)) << page.at(72, 144);
+}
+
 struct SizeCase {
     const char* name;
     std::function<void(MetafileBuilder&)> descriptor;
