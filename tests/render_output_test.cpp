@@ -149,16 +149,23 @@ Ppm readPpm(const fs::path& path) {
     return magic == "P6" && file ? ppm : Ppm{};
 }
 
-TEST_F(RenderFiles, PdfOpensWithPdftoppmAndShowsThePicture) {
-    if (!haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+// The metafile rendered to PDF and back to pixels by pdftoppm at 72 dpi;
+// empty when either step failed.
+Ppm pdfPage(const Bytes& metafile, const fs::path& pdfPath, const fs::path& prefix) {
     std::vector<uint8_t> pdf;
     cgmrender::RenderReport report;
-    ASSERT_TRUE(cgmrender::renderToBytes(halfRed(), cgmrender::OutputFormat::Pdf, {}, pdf, report)) << report.error;
-    const fs::path path = scratch("half-red.pdf");
-    writeFile(path, pdf);
-    const fs::path prefix = scratch("half-red-page");
-    ASSERT_EQ(run("pdftoppm -r 72 -singlefile '" + path.string() + "' '" + prefix.string() + "'"), 0);
-    const Ppm page = readPpm(prefix.string() + ".ppm");
+    if (!cgmrender::renderToBytes(metafile, cgmrender::OutputFormat::Pdf, {}, pdf, report)) {
+        ADD_FAILURE() << report.error;
+        return {};
+    }
+    writeFile(pdfPath, pdf);
+    if (run("pdftoppm -r 72 -singlefile '" + pdfPath.string() + "' '" + prefix.string() + "'") != 0) return {};
+    return readPpm(prefix.string() + ".ppm");
+}
+
+TEST_F(RenderFiles, PdfOpensWithPdftoppmAndShowsThePicture) {
+    if (!haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+    const Ppm page = pdfPage(halfRed(), scratch("half-red.pdf"), scratch("half-red-page"));
     // The page is the abstract picture's 8 by 4 inches.
     ASSERT_EQ(page.width, 576);
     ASSERT_EQ(page.height, 288);
@@ -181,15 +188,7 @@ Bytes redBluePattern() {
 
 TEST_F(RenderFiles, PdfRepeatsAPattern) {
     if (!haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
-    std::vector<uint8_t> pdf;
-    cgmrender::RenderReport report;
-    ASSERT_TRUE(cgmrender::renderToBytes(redBluePattern(), cgmrender::OutputFormat::Pdf, {}, pdf, report))
-        << report.error;
-    const fs::path path = scratch("pattern.pdf");
-    writeFile(path, pdf);
-    const fs::path prefix = scratch("pattern-page");
-    ASSERT_EQ(run("pdftoppm -r 72 -singlefile '" + path.string() + "' '" + prefix.string() + "'"), 0);
-    const Ppm page = readPpm(prefix.string() + ".ppm");
+    const Ppm page = pdfPage(redBluePattern(), scratch("pattern.pdf"), scratch("pattern-page"));
     ASSERT_EQ(page.width, 576);
     // 2.88 points a VDC unit: cells 28.8 points wide, red then blue.
     EXPECT_TRUE(near(page.at(14, 144), kRed)) << page.at(14, 144);
