@@ -66,9 +66,13 @@ void decodePatternTable(Element& element, const DecoderState& state, const Decod
     }
     cells.precision = static_cast<int>(precision);
     const std::span<const uint8_t> data = reader.rest();
+    // Every colour takes a bit at least: more colours than the data's bits
+    // are too many, and the products below cannot overflow.
+    const uint64_t bits = static_cast<uint64_t>(data.size()) * 8;
+    if (static_cast<uint64_t>(cells.columns) > bits / static_cast<uint64_t>(cells.rows)) return reportTooShort(element);
     const uint64_t values = static_cast<uint64_t>(cells.columns) * static_cast<uint64_t>(cells.rows) *
                             static_cast<uint64_t>(cells.componentsPerCell);
-    const uint64_t available = static_cast<uint64_t>(data.size()) * 8 / static_cast<uint64_t>(cells.precision);
+    const uint64_t available = bits / static_cast<uint64_t>(cells.precision);
     if (values > available) return reportTooShort(element);
     const uint64_t bytes = (values * static_cast<uint64_t>(cells.precision) + 7) / 8;
     if (data.size() - bytes > 1) return reportLeftOver(element, static_cast<size_t>(data.size() - bytes));

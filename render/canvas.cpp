@@ -326,6 +326,7 @@ std::optional<cairo_matrix_t> patternMatrix(Interpreter& interpreter, const Patt
 }
 
 OwnedSurface patternCells(Interpreter& interpreter, const cgmread::Element& element, const PatternDefinition& pattern) {
+    if (pattern.colours.size() != static_cast<size_t>(pattern.columns * pattern.rows)) return nullptr;
     OwnedSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(pattern.columns),
                                                     static_cast<int>(pattern.rows)));
     cairo_surface_flush(surface.get());
