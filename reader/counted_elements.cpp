@@ -5,7 +5,8 @@
 //
 // NON-UNIFORM B-SPLINE: order m, n control points, the points, n + m knots,
 // the parameters where the curve starts and ends. NON-UNIFORM RATIONAL
-// B-SPLINE: the same, then n weights.
+// B-SPLINE: the same, then n weights. The points, the knots and the weights
+// are each one packed list parameter.
 // PATTERN TABLE: index, nx, ny, local colour precision, then nx * ny colours
 // one after another at that precision (row 0 first).
 #include "reader/decoding.h"
@@ -13,15 +14,26 @@
 namespace cgmread::detail {
 namespace {
 
-bool readRepeated(char letter, int64_t count, ByteReader& reader, const DecoderState& state,
-                  std::vector<Value>& values) {
+// count values of one letter packed into a list, as far as the data holds
+// them; false when it ends first.
+template <typename Item>
+bool readList(char letter, int64_t count, ByteReader& reader, const DecoderState& state, ParameterType type,
+              std::vector<Value>& values, Item (*take)(const Value&)) {
+    std::vector<Item> items;
     for (int64_t i = 0; i < count; ++i) {
         Value value;
         if (!readParameter(letter, reader, state, value)) return false;
-        values.push_back(std::move(value));
+        items.push_back(take(value));
     }
+    Value& list = values.emplace_back();
+    list.type = type;
+    list.realVdc = state.realVdc;
+    list.content.emplace<std::vector<Item>>(std::move(items));
     return true;
 }
+
+Point takePoint(const Value& value) { return value.point(); }
+double takeReal(const Value& value) { return value.number(); }
 
 bool validColourPrecision(int64_t bits) {
     return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -39,9 +51,11 @@ void decodeSpline(Element& element, const DecoderState& state) {
                                        " control points is not a spline (1 <= order <= points)");
     }
     const bool rational = element.is(cgmformat::element::kNonUniformRationalBSpline);
-    const bool complete = readRepeated('P', count, reader, state, element.params) &&
-                          readRepeated('R', count + order + 2, reader, state, element.params) &&
-                          (!rational || readRepeated('R', count, reader, state, element.params));
+    const bool complete =
+        readList('P', count, reader, state, ParameterType::PointList, element.params, takePoint) &&
+        readList('R', count + order, reader, state, ParameterType::RealList, element.params, takeReal) &&
+        readParameters("RR", reader, state, element.params) &&
+        (!rational || readList('R', count, reader, state, ParameterType::RealList, element.params, takeReal));
     if (!complete) return reportTooShort(element);
     if (reader.remaining() > 0) return reportLeftOver(element, reader.remaining());
     element.decoded = true;

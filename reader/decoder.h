@@ -150,7 +150,8 @@ enum class ParameterType : uint8_t {
     Real,         // R
     Vdc,          // one VDC value
     Point,        // two VDC values
-    PointList,    // the points of an element that holds nothing else
+    PointList,    // the points of an element that holds nothing else, or of a spline
+    RealList,     // a spline's knots or weights
     Colour,       // CO or CD
     ColourIndex,  // CI
     String,       // S, SF, and data records
@@ -165,7 +166,10 @@ struct Value {
     // double. Then the types of the same names.
     // PointList: std::vector<Point>, packed, so that a long polyline costs
     // 16 bytes a point.
-    std::variant<int64_t, double, Point, Colour, std::string, CellArray, PrivateRecord, std::vector<Point>> content;
+    // RealList: std::vector<double>, 8 bytes a real.
+    std::variant<int64_t, double, Point, Colour, std::string, CellArray, PrivateRecord, std::vector<Point>,
+                 std::vector<double>>
+        content;
     bool realVdc = false;  // Vdc and Point: the metafile's VDC are reals
 
     int64_t integer() const { return std::get<int64_t>(content); }
@@ -173,6 +177,7 @@ struct Value {
     double number() const;
     const Point& point() const { return std::get<Point>(content); }
     const std::vector<Point>& pointList() const { return std::get<std::vector<Point>>(content); }
+    const std::vector<double>& realList() const { return std::get<std::vector<double>>(content); }
     const Colour& colour() const { return std::get<Colour>(content); }
     const std::string& text() const { return std::get<std::string>(content); }
     const CellArray& cellArray() const { return std::get<CellArray>(content); }

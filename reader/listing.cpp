@@ -107,21 +107,32 @@ std::string formatValue(const Value& value, const char* enumNames) {
         case ParameterType::Colour: return formatColour(value.colour());
         case ParameterType::String: return quote(value.text());
         case ParameterType::PointList:
+        case ParameterType::RealList:
         case ParameterType::CellArray:
         case ParameterType::PrivateRecord: break;
     }
     return "";
 }
 
-// A point list shortened like any other repeated group.
-std::string formatPointList(const Value& value, const ListingOptions& options) {
-    const std::vector<Point>& points = value.pointList();
-    const bool shorten = !options.full && points.size() > kShortList;
-    const size_t shown = shorten ? kShownItems : points.size();
+// A list shortened like any other repeated group.
+template <typename Item, typename Format>
+std::string formatShortened(const std::vector<Item>& items, const ListingOptions& options, const char* noun,
+                            Format format) {
+    const bool shorten = !options.full && items.size() > kShortList;
+    const size_t shown = shorten ? kShownItems : items.size();
     std::string text;
-    for (size_t i = 0; i < shown; ++i) text += " " + formatPoint(points[i], value.realVdc);
-    if (shorten) text += " % ... " + std::to_string(points.size() - kShownItems) + " more points %";
+    for (size_t i = 0; i < shown; ++i) text += " " + format(items[i]);
+    if (shorten) text += " % ... " + std::to_string(items.size() - kShownItems) + " more " + noun + " %";
     return text;
+}
+
+std::string formatRealList(const Value& value, const ListingOptions& options) {
+    return formatShortened(value.realList(), options, "reals", [](double real) { return formatReal(real); });
+}
+
+std::string formatPointList(const Value& value, const ListingOptions& options) {
+    return formatShortened(value.pointList(), options, "points",
+                           [&value](const Point& point) { return formatPoint(point, value.realVdc); });
 }
 
 // Where each parameter comes from in the element's letters.
@@ -183,6 +194,21 @@ std::string formatParameters(const Element& element, const ListingOptions& optio
     }
     if (hiddenGroups > 0) {
         text += " % ... " + std::to_string(hiddenGroups) + " more " + groupUnit(letters.group) + " %";
+    }
+    return text;
+}
+
+// The splines: their lists shortened like any other.
+std::string formatSpline(const Element& element, const ListingOptions& options) {
+    std::string text;
+    for (const Value& value : element.params) {
+        if (value.type == ParameterType::PointList) {
+            text += formatPointList(value, options);
+        } else if (value.type == ParameterType::RealList) {
+            text += formatRealList(value, options);
+        } else {
+            text += " " + formatValue(value, nullptr);
+        }
     }
     return text;
 }
@@ -291,7 +317,8 @@ std::string formatBody(const Element& element, const ListingOptions& options) {
         return text + formatPrivateRecord(first->record());
     if (element.is(cgmformat::element::kMetafileElementList)) return text + formatElementList(element);
     const std::string_view letters = element.info->parameters;
-    if (letters == "Y" || letters == "G" || letters == "B") return text + formatByType(element);
+    if (letters == "Y" || letters == "G") return text + formatByType(element);
+    if (letters == "B") return text + formatSpline(element, options);
     if (letters == "T") return text + formatPatternTable(element, options);
     return text + formatParameters(element, options);
 }

@@ -7,6 +7,7 @@
 // element (more spans than that share their points), and orders up to
 // kSplineOrderLimit, so that what a spline costs is bounded by its data and
 // by these budgets, never by its numbers.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -36,12 +37,12 @@ struct Spline {
     double end = 0;
 };
 
-bool readReals(const Element& element, size_t first, size_t count, std::vector<double>& values) {
-    values.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        if (!numberAt(element, first + i, values[i]) || !std::isfinite(values[i])) return false;
-    }
-    return true;
+// The packed reals at i, when there are count of them, all finite.
+bool realsAt(const Element& element, size_t i, size_t count, std::vector<double>& values) {
+    if (i >= element.params.size() || element.params[i].type != cgmread::ParameterType::RealList) return false;
+    values = element.params[i].realList();
+    return values.size() == count &&
+           std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
 // The spline's parameters, or a reason it cannot be drawn.
@@ -61,11 +62,11 @@ std::optional<Spline> readSpline(const Element& element, std::string& problem) {
     const auto m = static_cast<size_t>(spline.order);
     std::vector<Point> storage;
     const std::span<const Point> points = pointsFrom(element, 2, storage);
-    std::vector<double> range;
+    double range[2] = {};
     const bool rational = element.is(cgmformat::element::kNonUniformRationalBSpline);
-    if (points.size() != n || !readReals(element, 2 + n, n + m, spline.knots) ||
-        !readReals(element, 2 + 2 * n + m, 2, range) ||
-        (rational && !readReals(element, 4 + 2 * n + m, n, spline.weights))) {
+    if (points.size() != n || !realsAt(element, 3, n + m, spline.knots) || !numberAt(element, 4, range[0]) ||
+        !numberAt(element, 5, range[1]) || !std::isfinite(range[0]) || !std::isfinite(range[1]) ||
+        (rational && !realsAt(element, 6, n, spline.weights))) {
         problem = "its parameters are incomplete; not drawn";
         return std::nullopt;
     }
