@@ -549,6 +549,15 @@ void drawArea(Interpreter& interpreter, const cgmread::Element& element, const P
     fillAndEdge(interpreter, element, path.get(), edges);
 }
 
+void closeRegion(Figure& figure) {
+    if (figure.closed) return;
+    cairo_path_data_t close{};
+    close.header.type = CAIRO_PATH_CLOSE_PATH;
+    close.header.length = 1;
+    figure.path.push_back(close);
+    figure.closed = true;
+}
+
 bool addToFigure(Interpreter& interpreter, bool closed) {
     Figure& figure = interpreter.figure();
     if (!figure.open) return false;
@@ -560,12 +569,8 @@ bool addToFigure(Interpreter& interpreter, bool closed) {
     if (figure.connect && first > 0 && figure.path[first].header.type == CAIRO_PATH_MOVE_TO)
         figure.path[first].header.type = CAIRO_PATH_LINE_TO;
     figure.connect = false;
-    if (closed) {
-        cairo_path_data_t close{};
-        close.header.type = CAIRO_PATH_CLOSE_PATH;
-        close.header.length = 1;
-        figure.path.push_back(close);
-    }
+    figure.closed = false;
+    if (closed) closeRegion(figure);
     return true;
 }
 

@@ -36,6 +36,7 @@ struct StrokeStyle {
 struct Figure {
     bool open = false;
     bool connect = false;  // CONNECTING EDGE: the next primitive continues the boundary
+    bool closed = true;    // the path so far ends with a closed region
     size_t offset = 0;     // of the BEGIN FIGURE
     std::vector<cairo_path_data_t> path;
 };
@@ -43,6 +44,8 @@ struct Figure {
 // Moves the context's current path into the open figure; false, leaving
 // the path alone, when no figure is open.
 bool addToFigure(Interpreter& interpreter, bool closed);
+// NEW REGION: closes the region of the figure so far, if open.
+void closeRegion(Figure& figure);
 // END FIGURE: the collected path under the fill and edge attributes.
 void drawFigure(Interpreter& interpreter, const cgmread::Element& element);
 

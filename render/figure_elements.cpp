@@ -28,11 +28,7 @@ void startNewRegion(Interpreter& interpreter, const Element& element) {
     Figure& figure = interpreter.figure();
     if (!figure.open) return interpreter.warn(element, "outside a figure; ignored");
     figure.connect = false;
-    if (figure.path.empty() || figure.path.back().header.type == CAIRO_PATH_CLOSE_PATH) return;
-    cairo_path_data_t close{};
-    close.header.type = CAIRO_PATH_CLOSE_PATH;
-    close.header.length = 1;
-    figure.path.push_back(close);
+    closeRegion(figure);
 }
 
 // CONNECTING EDGE: class 4, id 21.

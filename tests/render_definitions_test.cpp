@@ -327,6 +327,16 @@ const StrokeCase kFigureCases[] = {
          builder.add(element::kEndFigure);
      },
      {{{40, 50}, kRed}, {{100, 50}, kWhite}}},
+    {"NewRegionClosesAnOpenOutline",
+     [](MetafileBuilder& builder) {
+         redFill(builder, 1);
+         builder.add(element::kBeginFigure);
+         builder.add(element::kPolyline, Data().point(20, 20).point(180, 20).point(180, 80));
+         builder.add(element::kNewRegion);
+         builder.add(element::kRectangle, Data().point(80, 30).point(120, 70));
+         builder.add(element::kEndFigure);
+     },
+     {{{150, 40}, kRed}, {{100, 40}, kWhite}, {{100, 60}, kRed}}},
     {"AFigureThePictureLeavesOpenIsFilled",
      [](MetafileBuilder& builder) {
          redFill(builder, 1);
