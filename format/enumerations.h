@@ -83,6 +83,13 @@ inline constexpr int kProjectingSquare = 4;
 inline constexpr int kTriangle = 5;
 }  // namespace line_cap
 
+// LINE CAP and EDGE CAP: the dash cap, the second parameter
+namespace dash_cap {
+inline constexpr int kUnspecified = 1;
+inline constexpr int kButt = 2;
+inline constexpr int kMatch = 3;
+}  // namespace dash_cap
+
 namespace line_join {
 inline constexpr int kUnspecified = 1;
 inline constexpr int kMitre = 2;
@@ -175,6 +182,29 @@ inline constexpr int kVisible = 1;
 inline constexpr int kCloseInvisible = 2;
 inline constexpr int kCloseVisible = 3;
 }  // namespace edge_out_flag
+
+// HATCH STYLE DEFINITION: the style indicator.
+namespace hatch_style {
+inline constexpr int kParallel = 0;
+inline constexpr int kCrosshatch = 1;
+}  // namespace hatch_style
+
+// RESTRICTED TEXT TYPE: how a RESTRICTED TEXT fills its box.
+namespace restricted_text_type {
+inline constexpr int kBasic = 1;
+inline constexpr int kBoxedCap = 2;
+inline constexpr int kBoxedAll = 3;
+inline constexpr int kIsotropicCap = 4;
+inline constexpr int kIsotropicAll = 5;
+inline constexpr int kJustified = 6;
+}  // namespace restricted_text_type
+
+// SYMBOL SIZE: which dimensions the size scales.
+namespace symbol_scale {
+inline constexpr int kHeight = 0;
+inline constexpr int kWidth = 1;
+inline constexpr int kBoth = 2;
+}  // namespace symbol_scale
 
 // CELL ARRAY: the cell representation mode.
 namespace cell_representation {

@@ -23,5 +23,6 @@ inline constexpr int kVdcIntegerPrecision = 16;
 inline constexpr int kColourSelectionMode = colour_selection_mode::kIndexed;
 // LINE WIDTH, MARKER SIZE and EDGE WIDTH SPECIFICATION MODE alike.
 inline constexpr int kWidthSpecificationMode = specification_mode::kScaled;
+inline constexpr int kInteriorStyleSpecificationMode = specification_mode::kAbsolute;
 
 }  // namespace cgmformat::metafile_default

@@ -150,6 +150,7 @@ bool readParameter(char letter, ByteReader& reader, const DecoderState& state, V
         case 'w': return readWidth(reader, state, state.lineWidthMode, value);
         case 'm': return readWidth(reader, state, state.markerSizeMode, value);
         case 'e': return readWidth(reader, state, state.edgeWidthMode, value);
+        case 'i': return readWidth(reader, state, state.interiorStyleMode, value);
         default: return false;
     }
 }
@@ -304,6 +305,10 @@ constexpr Declaration kDeclarations[] = {
      }},
     {element::kEdgeWidthSpecificationMode,
      [](Element& e, DecoderState& s) { declareMode(e, s.edgeWidthMode, cgmformat::specification_mode::kMillimetres); }},
+    {element::kInteriorStyleSpecificationMode,
+     [](Element& e, DecoderState& s) {
+         declareMode(e, s.interiorStyleMode, cgmformat::specification_mode::kMillimetres);
+     }},
     {element::kVdcIntegerPrecision,
      [](Element& e, DecoderState& s) {
          declareBits(e, s.vdcIntegerBits, {16, 24, 32}, "16, 24, 32");
@@ -402,6 +407,7 @@ void DecoderState::beginPicture() {
     lineWidthMode = defaults.lineWidthMode;
     markerSizeMode = defaults.markerSizeMode;
     edgeWidthMode = defaults.edgeWidthMode;
+    interiorStyleMode = defaults.interiorStyleMode;
 }
 
 double Value::number() const {
@@ -431,6 +437,8 @@ void decodeElement(Element& element, DecoderState& state, const DecoderOptions& 
     if (letters == "G") return decodeDrawingPrimitive(element, state);
     if (letters == "*P") return decodePointList(element, state);
     if (letters.find('Q') != std::string_view::npos) return detail::decodeWithRecords(element, state);
+    if (letters == "U") return detail::decodeSpline(element, state);
+    if (letters == "T") return detail::decodePatternTable(element, state, options);
     decodeGeneric(element, state);
     if (!element.decoded) return;
     checkColourIndexes(element, state);

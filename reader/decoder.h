@@ -153,7 +153,8 @@ enum class ParameterType : uint8_t {
     Real,         // R
     Vdc,          // one VDC value
     Point,        // two VDC values
-    PointList,    // the points of an element that holds nothing else
+    PointList,    // the points of an element that holds nothing else, or of a spline
+    RealList,     // a spline's knots or weights
     Colour,       // CO or CD
     ColourIndex,  // CI
     String,       // S, SF, and data records
@@ -171,9 +172,10 @@ struct Value {
     // names.
     // PointList: std::vector<Point>, packed, so that a long polyline costs
     // 16 bytes a point.
-    // DataRecord: shared, never changed once decoded.
+    // DataRecord: shared, never changed once decoded. RealList:
+    // std::vector<double>, 8 bytes a real.
     std::variant<int64_t, double, Point, Colour, std::string, CellArray, PrivateRecord, std::vector<Point>,
-                 std::shared_ptr<const StructuredData>>
+                 std::shared_ptr<const StructuredData>, std::vector<double>>
         content;
     bool realVdc = false;  // Vdc and Point: the metafile's VDC are reals
 
@@ -182,6 +184,7 @@ struct Value {
     double number() const;
     const Point& point() const { return std::get<Point>(content); }
     const std::vector<Point>& pointList() const { return std::get<std::vector<Point>>(content); }
+    const std::vector<double>& realList() const { return std::get<std::vector<double>>(content); }
     const Colour& colour() const { return std::get<Colour>(content); }
     const std::string& text() const { return std::get<std::string>(content); }
     const CellArray& cellArray() const { return std::get<CellArray>(content); }
@@ -242,6 +245,7 @@ struct DecoderState {
     int lineWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
     int markerSizeMode = cgmformat::metafile_default::kWidthSpecificationMode;
     int edgeWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
+    int interiorStyleMode = cgmformat::metafile_default::kInteriorStyleSpecificationMode;
 
     void beginPicture();
 };

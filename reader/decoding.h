@@ -31,5 +31,7 @@ void decodeCellArray(Element& element, const DecoderState& state, const DecoderO
 void decodeApplicationData(Element& element, const DecoderState& state);
 // Elements whose letters hold 'Q', a structured data record.
 void decodeWithRecords(Element& element, const DecoderState& state);
+void decodeSpline(Element& element, const DecoderState& state);
+void decodePatternTable(Element& element, const DecoderState& state, const DecoderOptions& options);
 
 }  // namespace cgmread::detail

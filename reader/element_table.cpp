@@ -4,10 +4,12 @@
 // value, P point, C colour (indexed or direct by COLOUR SELECTION MODE),
 // D direct colour, K colour index, S string (and a data record, undecoded),
 // N name, B a bitstream (the rest of the data); w, m and e a line
-// width, marker size or edge width (VDC or real by its specification mode);
+// width, marker size or edge width (VDC or real by its specification mode),
+// i a size under the interior style specification mode;
 // Q a structured data record (reader/structured_data.h); '*' repeats what
 // follows until the data ends. A, Y and G stand alone for the cell array,
-// application data and generalized drawing primitive.
+// application data and generalized drawing primitive, U for the splines and
+// T for the pattern table.
 #include <array>
 #include <string>
 
@@ -97,8 +99,8 @@ constexpr ElementInfo kElements[] = {
     row(element::kFillRepresentation, "FILLREP", "XECXX", {"HOLLOW SOLID PAT HATCH EMPTY GEOPAT INTERP"}),
     row(element::kEdgeRepresentation, "EDGEREP", "XXeC"),
     row(element::kInteriorStyleSpecificationMode, "INTSTYLEMODE", "E", {kWidthModes}),
-    row(element::kLineAndEdgeTypeDefinition, "LINEEDGETYPEDEF", nullptr),
-    row(element::kHatchStyleDefinition, "HATCHSTYLEDEF", nullptr),
+    row(element::kLineAndEdgeTypeDefinition, "LINEEDGETYPEDEF", "Xw*I"),
+    row(element::kHatchStyleDefinition, "HATCHSTYLEDEF", "XEiiiiiI*I", {"PARALLEL CROSSHATCH"}),
     row(element::kGeometricPatternDefinition, "GEOPATDEF", nullptr),
     row(element::kApplicationStructureDirectory, "APSDIR", nullptr),
     // class 3: control
@@ -142,8 +144,8 @@ constexpr ElementInfo kElements[] = {
     row(element::kConnectingEdge, "CONNEDGE", ""),
     row(element::kHyperbolicArc, "HYPERBARC", "PPPVVVV"),
     row(element::kParabolicArc, "PARABARC", "PPP"),
-    row(element::kNonUniformBSpline, "NUB", nullptr),
-    row(element::kNonUniformRationalBSpline, "NURB", nullptr),
+    row(element::kNonUniformBSpline, "NUB", "U"),
+    row(element::kNonUniformRationalBSpline, "NURB", "U"),
     row(element::kPolybezier, "POLYBEZIER", "X*P"),
     row(element::kPolysymbol, "POLYSYMBOL", "X*P"),
     row(element::kBitonalTile, "BITONALTILE", "XICCSB"),
@@ -181,8 +183,8 @@ constexpr ElementInfo kElements[] = {
     row(element::kEdgeColour, "EDGECOLR", "C"),
     row(element::kEdgeVisibility, "EDGEVIS", "E", {kOffOn}),
     row(element::kFillReferencePoint, "FILLREFPT", "P"),
-    row(element::kPatternTable, "PATTABLE", nullptr),
-    row(element::kPatternSize, "PATSIZE", "VVVV"),
+    row(element::kPatternTable, "PATTABLE", "T"),
+    row(element::kPatternSize, "PATSIZE", "iiii"),
     row(element::kColourTable, "COLRTABLE", "K*D"),
     row(element::kAspectSourceFlags, "ASF", "*EE"),
     row(element::kPickIdentifier, "PICKID", "N"),

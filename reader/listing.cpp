@@ -112,6 +112,7 @@ std::string formatValue(const Value& value, const char* enumNames, bool full = f
         case ParameterType::Bitstream: return "% " + std::to_string(value.text().size()) + " bytes %";
         case ParameterType::DataRecord: return formatRecord(value.dataRecord(), full);
         case ParameterType::PointList:
+        case ParameterType::RealList:
         case ParameterType::CellArray:
         case ParameterType::PrivateRecord: break;
     }
@@ -145,15 +146,25 @@ std::string formatRecord(const StructuredData& record, bool full) {
     return text;
 }
 
-// A point list shortened like any other repeated group.
-std::string formatPointList(const Value& value, const ListingOptions& options) {
-    const std::vector<Point>& points = value.pointList();
-    const bool shorten = !options.full && points.size() > kShortList;
-    const size_t shown = shorten ? kShownItems : points.size();
+// A list shortened like any other repeated group.
+template <typename Item, typename Format>
+std::string formatShortened(const std::vector<Item>& items, const ListingOptions& options, const char* noun,
+                            Format format) {
+    const bool shorten = !options.full && items.size() > kShortList;
+    const size_t shown = shorten ? kShownItems : items.size();
     std::string text;
-    for (size_t i = 0; i < shown; ++i) text += " " + formatPoint(points[i], value.realVdc);
-    if (shorten) text += " % ... " + std::to_string(points.size() - kShownItems) + " more points %";
+    for (size_t i = 0; i < shown; ++i) text += " " + format(items[i]);
+    if (shorten) text += " % ... " + std::to_string(items.size() - kShownItems) + " more " + noun + " %";
     return text;
+}
+
+std::string formatRealList(const Value& value, const ListingOptions& options) {
+    return formatShortened(value.realList(), options, "reals", [](double real) { return formatReal(real); });
+}
+
+std::string formatPointList(const Value& value, const ListingOptions& options) {
+    return formatShortened(value.pointList(), options, "points",
+                           [&value](const Point& point) { return formatPoint(point, value.realVdc); });
 }
 
 // Where each parameter comes from in the element's letters.
@@ -219,6 +230,21 @@ std::string formatParameters(const Element& element, const ListingOptions& optio
     return text;
 }
 
+// The splines: their lists shortened like any other.
+std::string formatSpline(const Element& element, const ListingOptions& options) {
+    std::string text;
+    for (const Value& value : element.params) {
+        if (value.type == ParameterType::PointList) {
+            text += formatPointList(value, options);
+        } else if (value.type == ParameterType::RealList) {
+            text += formatRealList(value, options);
+        } else {
+            text += " " + formatValue(value, nullptr);
+        }
+    }
+    return text;
+}
+
 std::string formatByType(const Element& element) {
     std::string text;
     for (const Value& value : element.params) text += " " + formatValue(value, nullptr);
@@ -253,27 +279,42 @@ std::string formatElementList(const Element& element) {
     return " \"" + names + "\"";
 }
 
+// The cell values of a cell array or pattern table, one after another.
+std::string formatCells(const CellArray& cells) {
+    std::string text;
+    const auto step = static_cast<size_t>(cells.componentsPerCell);
+    for (size_t i = 0; i + step <= cells.cells.size(); i += step) {
+        if (cells.direct) {
+            Colour colour{true, 0, {}, cells.componentsPerCell};
+            std::copy_n(cells.cells.begin() + static_cast<std::ptrdiff_t>(i), step, colour.components.begin());
+            text += " " + formatColour(colour);
+        } else {
+            text += " " + std::to_string(cells.cells[i]);
+        }
+    }
+    return text;
+}
+
 std::string formatCellArray(const CellArray& cells, bool realVdc, const ListingOptions& options) {
     std::string text = " " + formatPoint(cells.p, realVdc) + " " + formatPoint(cells.q, realVdc) + " " +
                        formatPoint(cells.r, realVdc) + " " + std::to_string(cells.columns) + " " +
                        std::to_string(cells.rows) + " " + std::to_string(cells.localPrecision);
     const bool showCells = options.full && !cells.cells.empty();
-    if (showCells) {
-        const auto step = static_cast<size_t>(cells.componentsPerCell);
-        for (size_t i = 0; i + step <= cells.cells.size(); i += step) {
-            if (cells.direct) {
-                Colour colour{true, 0, {}, cells.componentsPerCell};
-                std::copy_n(cells.cells.begin() + static_cast<std::ptrdiff_t>(i), step, colour.components.begin());
-                text += " " + formatColour(colour);
-            } else {
-                text += " " + std::to_string(cells.cells[i]);
-            }
-        }
-    }
+    if (showCells) text += formatCells(cells);
     const char* mode = cells.representation == cgmformat::cell_representation::kRunLength ? "run length" : "packed";
     text += std::string(" % ") + mode + (cells.direct ? " direct" : " indexed") + " cells";
     if (!showCells) text += ", " + std::to_string(cells.columns) + " by " + std::to_string(cells.rows);
     return text + " %";
+}
+
+// PATTERN TABLE: the index, nx, ny and the local precision, then the colours.
+std::string formatPatternTable(const Element& element, const ListingOptions& options) {
+    const CellArray& cells = element.params[1].cellArray();
+    std::string text = " " + formatInteger(element.params[0].integer()) + " " + std::to_string(cells.columns) + " " +
+                       std::to_string(cells.rows) + " " + std::to_string(cells.localPrecision);
+    if (options.full && !cells.cells.empty()) return text + formatCells(cells);
+    return text + " % " + std::to_string(cells.columns * cells.rows) + (cells.direct ? " direct" : " indexed") +
+           " colours %";
 }
 
 std::string formatPrivateRecord(const PrivateRecord& record) {
@@ -309,6 +350,8 @@ std::string formatBody(const Element& element, const ListingOptions& options) {
     if (element.is(cgmformat::element::kMetafileElementList)) return text + formatElementList(element);
     const std::string_view letters = element.info->parameters;
     if (letters == "Y" || letters == "G") return text + formatByType(element);
+    if (letters == "U") return text + formatSpline(element, options);
+    if (letters == "T") return text + formatPatternTable(element, options);
     return text + formatParameters(element, options);
 }
 

@@ -1,7 +1,9 @@
 // Primitive attributes (class 5): each element stores its value in the
 // drawing state; the primitives read it when they are drawn.
+#include <algorithm>
 #include <cmath>
 
+#include "format/enumerations.h"
 #include "render/handlers.h"
 #include "render/interpreter.h"
 #include "render/parameters.h"
@@ -219,6 +221,146 @@ void checkAspectSourceFlags(Interpreter& interpreter, const Element& element) {
             return interpreter.warnOnce(element, "bundled attributes are drawn with their individual values");
         }
     }
+}
+
+}  // namespace cgmrender
+
+namespace cgmrender {
+namespace {
+
+bool finitePoint(const cgmread::Point& point) { return std::isfinite(point.x) && std::isfinite(point.y); }
+
+// The integer parameters from first on, as reals.
+std::vector<double> integersFrom(const Element& element, size_t first) {
+    std::vector<double> values;
+    int64_t value = 0;
+    for (size_t i = first; integerAt(element, i, value); ++i) values.push_back(static_cast<double>(value));
+    return values;
+}
+
+}  // namespace
+
+// LINE AND EDGE TYPE DEFINITION: class 2, id 17; a negative type, the dash
+// cycle repeat length, then the dash and gap elements.
+void defineLineAndEdgeType(Interpreter& interpreter, const Element& element) {
+    int64_t type = 0;
+    double cycle = 0;
+    if (!integerAt(element, 0, type) || !numberAt(element, 1, cycle)) return;
+    if (type >= 0) return interpreter.warn(element, "line type " + std::to_string(type) + " is not negative; ignored");
+    DashDefinition definition{Extent{true, cycle, interpreter.decoderState().lineWidthMode}, integersFrom(element, 2)};
+    interpreter.state().dashDefinitions[type] = std::move(definition);
+}
+
+// HATCH STYLE DEFINITION: class 2, id 18; a negative index, parallel or
+// crosshatch, the line direction and spacing vectors, the cycle length, the
+// number of lines n, then n gaps and n line types (drawn solid).
+void defineHatchStyle(Interpreter& interpreter, const Element& element) {
+    int64_t index = 0;
+    int64_t style = 0;
+    HatchDefinition definition;
+    double values[5] = {};
+    for (size_t i = 0; i < 5; ++i) {
+        if (!numberAt(element, 2 + i, values[i])) return;
+    }
+    int64_t lines = 0;
+    if (!integerAt(element, 0, index) || !integerAt(element, 1, style) || !integerAt(element, 7, lines)) return;
+    if (index >= 0)
+        return interpreter.warn(element, "hatch index " + std::to_string(index) + " is not negative; ignored");
+    definition.cross = style == cgmformat::hatch_style::kCrosshatch;
+    definition.directions = {cgmread::Point{values[0], values[1]}, cgmread::Point{values[2], values[3]}};
+    std::vector<double> gaps = integersFrom(element, 8);
+    gaps.resize(std::min(gaps.size(), static_cast<size_t>(std::max<int64_t>(lines, 0))));
+    double total = 0;
+    for (double gap : gaps) total += std::max(gap, 0.0);
+    if (!(values[4] > 0) || !std::isfinite(values[4]) || !(total > 0) || !std::isfinite(total) ||
+        !finitePoint(definition.directions[0]) || !finitePoint(definition.directions[1])) {
+        return interpreter.warn(
+            element, "no usable cycle of hatch lines; hatch index " + std::to_string(index) + " stays undefined");
+    }
+    for (double& gap : gaps) gap = std::max(gap, 0.0) / total * values[4];
+    definition.gaps = std::move(gaps);
+    interpreter.state().hatchDefinitions[index] = std::move(definition);
+}
+
+// AUXILIARY COLOUR: class 3, id 3.
+void setAuxiliaryColour(Interpreter& interpreter, const Element& element) {
+    takeColour(element, interpreter.state().auxiliary);
+}
+
+// TRANSPARENCY: class 3, id 4; off: the gaps of broken lines and hatches,
+// and the background of patterns, take the auxiliary colour.
+void setTransparency(Interpreter& interpreter, const Element& element) {
+    int64_t on = cgmformat::on_off::kOn;
+    if (integerAt(element, 0, on)) interpreter.state().transparent = on != cgmformat::on_off::kOff;
+}
+
+// MITRE LIMIT: class 3, id 19; the longest mitre, in line widths.
+void setMitreLimit(Interpreter& interpreter, const Element& element) {
+    double limit = kDefaultMitreLimit;
+    if (!numberAt(element, 0, limit) || !std::isfinite(limit)) return;
+    interpreter.state().mitreLimit = std::max(limit, 1.0);
+}
+
+// TRANSPARENT CELL COLOUR: class 3, id 20; on or off, then the colour of the
+// cells that are not drawn.
+void setTransparentCellColour(Interpreter& interpreter, const Element& element) {
+    int64_t on = cgmformat::on_off::kOff;
+    if (!integerAt(element, 0, on)) return;
+    interpreter.state().transparentCellGiven = on == cgmformat::on_off::kOn;
+    colourAt(element, 1, interpreter.state().transparentCell);
+}
+
+// PATTERN INDEX: class 5, id 25.
+void setPatternIndex(Interpreter& interpreter, const Element& element) {
+    takeInteger(element, interpreter.state().patternIndex);
+}
+
+// FILL REFERENCE POINT: class 5, id 31; where a pattern's first cell begins.
+void setFillReferencePoint(Interpreter& interpreter, const Element& element) {
+    cgmread::Point point;
+    if (pointAt(element, 0, point) && finitePoint(point)) interpreter.state().pattern.reference = point;
+}
+
+// PATTERN TABLE: class 5, id 32; an index and its colours.
+void setPatternTable(Interpreter& interpreter, const Element& element) {
+    int64_t index = 0;
+    if (!integerAt(element, 0, index) || element.params.size() < 2 ||
+        element.params[1].type != cgmread::ParameterType::CellArray) {
+        return;
+    }
+    const cgmread::CellArray& cells = element.params[1].cellArray();
+    if (cells.cells.empty()) return interpreter.warn(element, "too many colours to keep; pattern not defined");
+    PatternDefinition pattern{cells.columns, cells.rows, {}};
+    pattern.colours.reserve(static_cast<size_t>(cells.columns * cells.rows));
+    const auto step = static_cast<size_t>(cells.componentsPerCell);
+    for (size_t i = 0; i + step <= cells.cells.size(); i += step) {
+        cgmread::Colour colour;
+        colour.direct = cells.direct;
+        colour.index = cells.cells[i];
+        colour.componentCount = cells.componentsPerCell;
+        if (cells.direct)
+            std::copy_n(cells.cells.begin() + static_cast<std::ptrdiff_t>(i), step, colour.components.begin());
+        pattern.colours.push_back(colour);
+    }
+    interpreter.state().patterns[index] = std::move(pattern);
+}
+
+// PATTERN SIZE: class 5, id 33; the pattern's height vector, then its width
+// vector.
+void setPatternSize(Interpreter& interpreter, const Element& element) {
+    double values[4] = {};
+    for (size_t i = 0; i < 4; ++i) {
+        if (!numberAt(element, i, values[i]) || !std::isfinite(values[i])) return;
+    }
+    PatternPlacement& placement = interpreter.state().pattern;
+    placement.sizeGiven = true;
+    placement.height = {values[0], values[1]};
+    placement.width = {values[2], values[3]};
+}
+
+// RESTRICTED TEXT TYPE: class 5, id 42.
+void setRestrictedTextType(Interpreter& interpreter, const Element& element) {
+    takeInteger(element, interpreter.state().restrictedTextType);
 }
 
 }  // namespace cgmrender

@@ -89,18 +89,45 @@ void setColour(cairo_t* cairo, const Rgb& colour) {
     cairo_set_source_rgb(cairo, colour.red, colour.green, colour.blue);
 }
 
+// The dashes of a defined line type in device units: the cycle divided in
+// the proportions of its elements. A cycle too short to see, or elements
+// that divide nothing, give a nominal cycle of nine dash units.
+bool definedDashes(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style, double unit,
+                   std::vector<double>& dashes) {
+    const DashDefinition& definition = *style.definition;
+    double total = 0;
+    for (const double length : definition.elements) {
+        if (!(length >= 0) || !std::isfinite(length)) return false;
+        total += length;
+    }
+    if (!(total > 0)) return false;
+    double cycle = interpreter.extentLength(definition.cycle, style.width);
+    if (!(cycle >= unit)) {
+        interpreter.warnOnce(element, "line type " + std::to_string(style.type) +
+                                          ": the dash cycle is too short to draw; drawn with a cycle of 9 line widths");
+        cycle = 9 * unit;
+    }
+    for (const double length : definition.elements) dashes.push_back(length / total * cycle);
+    return true;
+}
+
 void setDashes(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style, double offset = 0) {
-    if (style.type == 1) return cairo_set_dash(interpreter.cairo(), nullptr, 0, 0);
-    const DashPattern* pattern = findDashPattern(style.type);
-    if (pattern == nullptr) {
+    if (style.type == line_type::kSolid) return cairo_set_dash(interpreter.cairo(), nullptr, 0, 0);
+    const double unit = std::max(style.width, 1.5 * interpreter.page().nominalLineWidth());
+    std::vector<double> dashes;
+    if (style.definition != nullptr) {
+        if (!definedDashes(interpreter, element, style, unit, dashes)) {
+            interpreter.warnOnce(
+                element, "line type " + std::to_string(style.type) + " has no dash of positive length; drawn solid");
+            return cairo_set_dash(interpreter.cairo(), nullptr, 0, 0);
+        }
+    } else if (const DashPattern* pattern = findDashPattern(style.type)) {
+        for (int i = 0; i < pattern->count; ++i) dashes.push_back(pattern->lengths[static_cast<size_t>(i)] * unit);
+    } else {
         interpreter.warnOnce(element, "line type " + std::to_string(style.type) + " is drawn solid");
         return cairo_set_dash(interpreter.cairo(), nullptr, 0, 0);
     }
-    const double unit = std::max(style.width, 1.5 * interpreter.page().nominalLineWidth());
-    std::array<double, 6> dashes{};
-    for (int i = 0; i < pattern->count; ++i)
-        dashes[static_cast<size_t>(i)] = pattern->lengths[static_cast<size_t>(i)] * unit;
-    cairo_set_dash(interpreter.cairo(), dashes.data(), pattern->count, offset);
+    cairo_set_dash(interpreter.cairo(), dashes.data(), static_cast<int>(dashes.size()), offset);
 }
 
 const HatchStyle& hatchStyle(Interpreter& interpreter, const cgmread::Element& element, int64_t index) {
@@ -197,15 +224,176 @@ void hatch(Interpreter& interpreter, const cgmread::Element& element, const cair
     cairo_pattern_destroy(pattern);
 }
 
+void fillArea(Interpreter& interpreter, const cgmread::Element& element, const cairo_path_t* path) {
+    cairo_t* cairo = interpreter.cairo();
+    cairo_new_path(cairo);
+    cairo_append_path(cairo, path);
+    cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
+    interpreter.fillPath(element);
+}
+
+// The lines of a defined hatch: each family runs along its direction, at
+// the cycle's gaps measured across it, over the path's extent alone. A
+// family that would have more than kHatchLineLimit lines has its cycle
+// widened until it has no more.
+constexpr double kHatchLineLimit = 4096;
+
+void addHatchFamily(cairo_t* cairo, const Page& page, const cgmread::Point& along, const HatchDefinition& definition,
+                    const double extents[4]) {
+    const cgmread::Point direction = page.vectorToDevice(along);
+    const double length = std::hypot(direction.x, direction.y);
+    if (!(length > 0) || !std::isfinite(length)) return;
+    const cgmread::Point unit{direction.x / length, direction.y / length};
+    const cgmread::Point normal{-unit.y, unit.x};
+    double cycle = 0;
+    for (const double gap : definition.gaps) cycle += gap * page.scale();
+    const double corners[4][2] = {
+        {extents[0], extents[1]}, {extents[2], extents[1]}, {extents[0], extents[3]}, {extents[2], extents[3]}};
+    double low = INFINITY, high = -INFINITY, reach = 0;
+    for (const auto& corner : corners) {
+        const double across = corner[0] * normal.x + corner[1] * normal.y;
+        low = std::min(low, across);
+        high = std::max(high, across);
+        reach = std::max(reach, std::abs(corner[0] * unit.x + corner[1] * unit.y));
+    }
+    const auto lines = static_cast<double>(definition.gaps.size());
+    const double widen = std::max(1.0, std::ceil((high - low) / cycle * lines / kHatchLineLimit));
+    if (!(cycle > 0) || !std::isfinite(widen)) return;
+    cycle *= widen;  // every gap widened alike
+    const double first = std::floor(low / cycle) * cycle;
+    const auto cycles = static_cast<int64_t>(std::ceil((high - first) / cycle)) + 1;
+    for (int64_t c = 0; c < cycles; ++c) {
+        double offset = first + static_cast<double>(c) * cycle;
+        for (const double gap : definition.gaps) {
+            offset += gap * page.scale() * widen;
+            cairo_move_to(cairo, offset * normal.x - reach * unit.x, offset * normal.y - reach * unit.y);
+            cairo_line_to(cairo, offset * normal.x + reach * unit.x, offset * normal.y + reach * unit.y);
+        }
+    }
+}
+
+void hatchDefined(Interpreter& interpreter, const cgmread::Element& element, const cairo_path_t* path,
+                  const Rgb& colour, const HatchDefinition& definition) {
+    cairo_t* cairo = interpreter.cairo();
+    cairo_save(cairo);
+    cairo_new_path(cairo);
+    cairo_append_path(cairo, path);
+    cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(cairo);
+    double extents[4];
+    cairo_clip_extents(cairo, &extents[0], &extents[1], &extents[2], &extents[3]);
+    addHatchFamily(cairo, interpreter.page(), definition.directions[0], definition, extents);
+    if (definition.cross) addHatchFamily(cairo, interpreter.page(), definition.directions[1], definition, extents);
+    setColour(cairo, colour);
+    cairo_set_line_width(cairo, interpreter.page().minimumStroke());
+    cairo_set_dash(cairo, nullptr, 0, 0);
+    interpreter.strokePath(element);
+    cairo_restore(cairo);
+}
+
+void fillHatch(Interpreter& interpreter, const cgmread::Element& element, const cairo_path_t* path, const Rgb& colour) {
+    DrawingState& state = interpreter.state();
+    if (!state.transparent) {
+        setColour(interpreter.cairo(), interpreter.resolve(state.auxiliary, element));
+        fillArea(interpreter, element, path);
+    }
+    const auto defined = state.hatchDefinitions.find(state.fill.hatch);
+    if (defined != state.hatchDefinitions.end()) return hatchDefined(interpreter, element, path, colour, defined->second);
+    hatch(interpreter, element, path, colour);
+}
+
+// Patterns of more cells than this are drawn solid.
+constexpr int64_t kPatternCellLimit = int64_t{1} << 20;
+
+// The map from a pattern's cells (column, row; row 0 along the far side of
+// the height vector) to the device: the pattern box has a corner at the
+// fill reference point and sides along the width and height vectors.
+std::optional<cairo_matrix_t> patternMatrix(Interpreter& interpreter, const PatternDefinition& pattern) {
+    const PatternPlacement& placement = interpreter.state().pattern;
+    const double side = 8 * interpreter.defaultCharacterHeight();
+    const cgmread::Point height = placement.sizeGiven ? placement.height : cgmread::Point{0, side};
+    const cgmread::Point width = placement.sizeGiven ? placement.width : cgmread::Point{side, 0};
+    const auto columns = static_cast<double>(pattern.columns);
+    const auto rows = static_cast<double>(pattern.rows);
+    cairo_matrix_t cells;
+    cairo_matrix_init(&cells, width.x / columns, width.y / columns, -height.x / rows, -height.y / rows,
+                      placement.reference.x + height.x, placement.reference.y + height.y);
+    cairo_matrix_t toDevice;
+    cairo_matrix_multiply(&toDevice, &cells, &interpreter.page().vdcToDevice());
+    const double determinant = toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx;
+    if (!std::isfinite(determinant) || std::abs(determinant) < 1e-6) return std::nullopt;
+    if (cairo_matrix_invert(&toDevice) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    return toDevice;
+}
+
+OwnedSurface patternCells(Interpreter& interpreter, const cgmread::Element& element, const PatternDefinition& pattern) {
+    if (pattern.colours.size() != static_cast<size_t>(pattern.columns * pattern.rows)) return nullptr;
+    OwnedSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(pattern.columns),
+                                                    static_cast<int>(pattern.rows)));
+    cairo_surface_flush(surface.get());
+    unsigned char* data = cairo_image_surface_get_data(surface.get());
+    if (data == nullptr) return nullptr;
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    for (int64_t row = 0; row < pattern.rows; ++row) {
+        auto* pixels = reinterpret_cast<uint32_t*>(data + row * stride);
+        for (int64_t column = 0; column < pattern.columns; ++column) {
+            const Rgb rgb =
+                interpreter.resolve(pattern.colours[static_cast<size_t>(row * pattern.columns + column)], element);
+            pixels[column] = 0xFF000000u | static_cast<uint32_t>(std::lround(rgb.red * 255)) << 16 |
+                             static_cast<uint32_t>(std::lround(rgb.green * 255)) << 8 |
+                             static_cast<uint32_t>(std::lround(rgb.blue * 255));
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+// INTERIOR STYLE pattern: the PATTERN INDEX's pattern repeated from the
+// fill reference point. False when it cannot be, so that the caller fills
+// solid.
+bool fillPattern(Interpreter& interpreter, const cgmread::Element& element, const cairo_path_t* path) {
+    const DrawingState& state = interpreter.state();
+    const auto found = state.patterns.find(state.patternIndex);
+    if (found == state.patterns.end()) {
+        interpreter.warnOnce(element, "pattern index " + std::to_string(state.patternIndex) +
+                                          " is not in the PATTERN TABLE; drawn solid");
+        return false;
+    }
+    const PatternDefinition& pattern = found->second;
+    const std::optional<cairo_matrix_t> matrix = patternMatrix(interpreter, pattern);
+    if (pattern.columns * pattern.rows > kPatternCellLimit || !matrix) {
+        interpreter.warnOnce(element, "pattern " + std::to_string(state.patternIndex) +
+                                          " is too large or its size is flat; drawn solid");
+        return false;
+    }
+    OwnedSurface cells = patternCells(interpreter, element, pattern);
+    if (!cells) return false;
+    cairo_pattern_t* source = cairo_pattern_create_for_surface(cells.get());
+    cairo_pattern_set_matrix(source, &*matrix);
+    cairo_pattern_set_extend(source, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(source, CAIRO_FILTER_NEAREST);
+    cairo_t* cairo = interpreter.cairo();
+    cairo_save(cairo);
+    cairo_set_source(cairo, source);
+    fillArea(interpreter, element, path);
+    cairo_restore(cairo);
+    cairo_pattern_destroy(source);
+    return true;
+}
+
 void fillInterior(Interpreter& interpreter, const cgmread::Element& element, const cairo_path_t* path) {
+    namespace style = cgmformat::interior_style;
     cairo_t* cairo = interpreter.cairo();
     const FillAttributes& fill = interpreter.state().fill;
     const Rgb colour = interpreter.resolve(fill.colour, element);
     switch (fill.interior) {
-        case 4: return;  // empty
-        case 3: return hatch(interpreter, element, path, colour);
-        case 1: break;  // solid
-        case 0: {       // hollow: the boundary in the fill colour
+        case style::kEmpty: return;
+        case style::kHatch: return fillHatch(interpreter, element, path, colour);
+        case style::kSolid: break;
+        case style::kPattern:
+            if (fillPattern(interpreter, element, path)) return;
+            break;
+        case style::kHollow: {  // the boundary in the fill colour
             cairo_new_path(cairo);
             cairo_append_path(cairo, path);
             StrokeStyle boundary;
@@ -213,21 +401,36 @@ void fillInterior(Interpreter& interpreter, const cgmread::Element& element, con
             boundary.width = interpreter.lineWidth(Extent{});
             return strokePath(interpreter, element, boundary);
         }
-        default:  // pattern, geometric pattern, interpolated and private styles
+        default:  // geometric pattern, interpolated and private styles
             interpreter.warnOnce(element, "interior style " + std::to_string(fill.interior) + " is drawn solid");
             break;
     }
-    cairo_new_path(cairo);
-    cairo_append_path(cairo, path);
     setColour(cairo, colour);
-    cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
-    interpreter.fillPath(element);
+    fillArea(interpreter, element, path);
+}
+
+// The stroke of a line or edge under the attributes that lines and edges
+// share: a defined type's dashes, the mitre limit, and under TRANSPARENCY
+// off the auxiliary colour in the gaps.
+StrokeStyle strokeOf(Interpreter& interpreter, const cgmread::Element& element, const cgmread::Colour& colour,
+                     const Extent& width, int64_t type, int64_t cap, int64_t join) {
+    DrawingState& state = interpreter.state();
+    StrokeStyle style;
+    style.colour = interpreter.resolve(colour, element);
+    style.width = interpreter.lineWidth(width);
+    style.type = type;
+    style.cap = cap;
+    style.join = join;
+    style.mitreLimit = state.mitreLimit;
+    const auto definition = state.dashDefinitions.find(type);
+    if (definition != state.dashDefinitions.end()) style.definition = &definition->second;
+    if (!state.transparent && type != line_type::kSolid) style.gaps = interpreter.resolve(state.auxiliary, element);
+    return style;
 }
 
 StrokeStyle edgeStroke(Interpreter& interpreter, const cgmread::Element& element) {
     const EdgeAttributes& edge = interpreter.state().edge;
-    return {interpreter.resolve(edge.colour, element), interpreter.lineWidth(edge.width), edge.type, edge.cap,
-            edge.join};
+    return strokeOf(interpreter, element, edge.colour, edge.width, edge.type, edge.cap, edge.join);
 }
 
 }  // namespace
@@ -248,14 +451,30 @@ void setStroke(Interpreter& interpreter, const cgmread::Element& element, const 
     cairo_set_line_width(cairo, style.width);
     cairo_set_line_cap(cairo, capOf(style.cap));
     cairo_set_line_join(cairo, joinOf(style.join));
+    cairo_set_miter_limit(cairo, style.mitreLimit);
     setDashes(interpreter, element, style);
+}
+
+// Strokes the current path with the stroke set, the gaps first when they
+// have a colour of their own, within the picture's paint budget.
+void strokeSet(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style) {
+    if (!interpreter.chargeStroke(element)) return;
+    cairo_t* cairo = interpreter.cairo();
+    if (style.gaps) {
+        cairo_save(cairo);
+        cairo_set_dash(cairo, nullptr, 0, 0);
+        setColour(cairo, *style.gaps);
+        cairo_stroke_preserve(cairo);
+        cairo_restore(cairo);
+    }
+    cairo_stroke(cairo);
 }
 
 }  // namespace
 
 void strokePath(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style) {
     setStroke(interpreter, element, style);
-    interpreter.strokePath(element);
+    strokeSet(interpreter, element, style);
 }
 
 void drawPolylinePoints(Interpreter& interpreter, const cgmread::Element& element,
@@ -263,11 +482,12 @@ void drawPolylinePoints(Interpreter& interpreter, const cgmread::Element& elemen
     cairo_t* cairo = interpreter.cairo();
     const Page& page = interpreter.page();
     const StrokeStyle style = lineStroke(interpreter, element);
-    if (points.size() <= kStrokePieceSegments + 1) {
+    if (points.size() <= kStrokePieceSegments + 1 || interpreter.figure().open) {
         buildPath(cairo, page, [&points](cairo_t* path) {
             cairo_move_to(path, points[0].x, points[0].y);
             for (size_t i = 1; i < points.size(); ++i) cairo_line_to(path, points[i].x, points[i].y);
         });
+        if (addToFigure(interpreter, false)) return;
         return strokePath(interpreter, element, style);
     }
     // Each piece begins with the last segment of the one before, so that the
@@ -277,7 +497,7 @@ void drawPolylinePoints(Interpreter& interpreter, const cgmread::Element& elemen
     for (size_t start = 0; start + 1 < points.size(); start += kStrokePieceSegments) {
         const size_t from = start == 0 ? 0 : start - 1;
         const size_t to = std::min(start + kStrokePieceSegments, points.size() - 1);
-        if (style.type != 1) setDashes(interpreter, element, style, fromDistance);
+        if (style.type != line_type::kSolid) setDashes(interpreter, element, style, fromDistance);
         cgmread::Point previous = page.toDevice(points[from]);
         double distance = fromDistance;
         cairo_new_path(cairo);
@@ -289,37 +509,82 @@ void drawPolylinePoints(Interpreter& interpreter, const cgmread::Element& elemen
             distance += std::hypot(next.x - previous.x, next.y - previous.y);
             previous = next;
         }
-        interpreter.strokePath(element);
+        strokeSet(interpreter, element, style);
     }
 }
 
 StrokeStyle lineStroke(Interpreter& interpreter, const cgmread::Element& element) {
     const LineAttributes& line = interpreter.state().line;
-    return {interpreter.resolve(line.colour, element), interpreter.lineWidth(line.width), line.type, line.cap,
-            line.join};
+    return strokeOf(interpreter, element, line.colour, line.width, line.type, line.cap, line.join);
 }
 
 void drawLine(Interpreter& interpreter, const cgmread::Element& element, const PathBuilder& builder) {
-    const StrokeStyle style = lineStroke(interpreter, element);
     buildPath(interpreter.cairo(), interpreter.page(), builder);
-    strokePath(interpreter, element, style);
+    if (addToFigure(interpreter, false)) return;
+    strokePath(interpreter, element, lineStroke(interpreter, element));
 }
 
-void drawArea(Interpreter& interpreter, const cgmread::Element& element, const PathBuilder& interior,
-              const PathBuilder* edges) {
+namespace {
+
+void fillAndEdge(Interpreter& interpreter, const cgmread::Element& element, const cairo_path_t* path,
+                 const PathBuilder* edges) {
     cairo_t* cairo = interpreter.cairo();
-    buildPath(cairo, interpreter.page(), interior);
-    const OwnedPath path(cairo_copy_path(cairo));
-    fillInterior(interpreter, element, path.get());
+    fillInterior(interpreter, element, path);
     if (!interpreter.state().edge.visible) return;
     const StrokeStyle style = edgeStroke(interpreter, element);
     if (edges != nullptr) {
         buildPath(cairo, interpreter.page(), *edges);
     } else {
         cairo_new_path(cairo);
-        cairo_append_path(cairo, path.get());
+        cairo_append_path(cairo, path);
     }
     strokePath(interpreter, element, style);
+}
+
+}  // namespace
+
+void drawArea(Interpreter& interpreter, const cgmread::Element& element, const PathBuilder& interior,
+              const PathBuilder* edges) {
+    cairo_t* cairo = interpreter.cairo();
+    buildPath(cairo, interpreter.page(), interior);
+    if (addToFigure(interpreter, true)) return;
+    const OwnedPath path(cairo_copy_path(cairo));
+    fillAndEdge(interpreter, element, path.get(), edges);
+}
+
+void closeRegion(Figure& figure) {
+    if (figure.closed) return;
+    cairo_path_data_t close{};
+    close.header.type = CAIRO_PATH_CLOSE_PATH;
+    close.header.length = 1;
+    figure.path.push_back(close);
+    figure.closed = true;
+}
+
+bool addToFigure(Interpreter& interpreter, bool closed) {
+    Figure& figure = interpreter.figure();
+    if (!figure.open) return false;
+    const OwnedPath piece(cairo_copy_path(interpreter.cairo()));
+    cairo_new_path(interpreter.cairo());
+    if (piece->status != CAIRO_STATUS_SUCCESS || piece->num_data == 0) return true;
+    const size_t first = figure.path.size();
+    figure.path.insert(figure.path.end(), piece->data, piece->data + piece->num_data);
+    if (figure.connect && first > 0 && figure.path[first].header.type == CAIRO_PATH_MOVE_TO)
+        figure.path[first].header.type = CAIRO_PATH_LINE_TO;
+    figure.connect = false;
+    figure.closed = false;
+    if (closed) closeRegion(figure);
+    return true;
+}
+
+void drawFigure(Interpreter& interpreter, const cgmread::Element& element) {
+    Figure& figure = interpreter.figure();
+    figure.open = false;
+    figure.connect = false;
+    if (figure.path.empty()) return;
+    const cairo_path_t path{CAIRO_STATUS_SUCCESS, figure.path.data(), static_cast<int>(figure.path.size())};
+    fillAndEdge(interpreter, element, &path, nullptr);
+    figure.path.clear();
 }
 
 }  // namespace cgmrender

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "reader/decoder.h"
@@ -24,7 +25,29 @@ struct StrokeStyle {
     int64_t type = 1;  // line type
     int64_t cap = 1;
     int64_t join = 1;
+    double mitreLimit = kDefaultMitreLimit;
+    const DashDefinition* definition = nullptr;  // of a negative type
+    std::optional<Rgb> gaps;                     // TRANSPARENCY off: the gaps' colour
 };
+
+// A closed figure being collected, from BEGIN FIGURE to END FIGURE: the
+// paths of its primitives in device space, filled and edged as one path at
+// its end.
+struct Figure {
+    bool open = false;
+    bool connect = false;  // CONNECTING EDGE: the next primitive continues the boundary
+    bool closed = true;    // the path so far ends with a closed region
+    size_t offset = 0;     // of the BEGIN FIGURE
+    std::vector<cairo_path_data_t> path;
+};
+
+// Moves the context's current path into the open figure; false, leaving
+// the path alone, when no figure is open.
+bool addToFigure(Interpreter& interpreter, bool closed);
+// NEW REGION: closes the region of the figure so far, if open.
+void closeRegion(Figure& figure);
+// END FIGURE: the collected path under the fill and edge attributes.
+void drawFigure(Interpreter& interpreter, const cgmread::Element& element);
 
 // Replaces the context's path with the one the builder adds, in device
 // space; the context's matrix is the identity afterwards.

@@ -123,8 +123,10 @@ void drawCellArray(Interpreter& interpreter, const Element& element) {
 
 void CellArrayBands::add(const cgmread::Element& element, const cgmread::CellArray& cells) {
     std::vector<uint32_t> pixels;
-    if (!convert(element, cells, pixels)) return;
+    bool transparent = false;
+    if (!convert(element, cells, pixels, transparent)) return;
     if (pending_ && continues(cells)) {
+        transparent_ = transparent_ || transparent;
         pixels_.insert(pixels_.end(), pixels.begin(), pixels.end());
         q_ = cells.q;
         rows_ += cells.rows;
@@ -139,6 +141,7 @@ void CellArrayBands::add(const cgmread::Element& element, const cgmread::CellArr
     columns_ = cells.columns;
     rows_ = cells.rows;
     pixels_ = std::move(pixels);
+    transparent_ = transparent;
 }
 
 // A band continues the image when it starts at the image's far edge, with
@@ -158,10 +161,19 @@ bool CellArrayBands::continues(const cgmread::CellArray& cells) const {
 }
 
 bool CellArrayBands::convert(const cgmread::Element& element, const cgmread::CellArray& cells,
-                             std::vector<uint32_t>& pixels) {
+                             std::vector<uint32_t>& pixels, bool& transparent) {
     const size_t count = static_cast<size_t>(cells.columns * cells.rows);
     if (cells.cells.size() != count * static_cast<size_t>(cells.componentsPerCell)) return false;
     cellPixels(interpreter_, element, cells.cells, {cells.direct, cells.componentsPerCell, cells.precision}, pixels);
+    // TRANSPARENT CELL COLOUR: cells of that colour leave what lies below.
+    const DrawingState& state = interpreter_.state();
+    if (!state.transparentCellGiven) return true;
+    const uint32_t clear = opaquePixel(interpreter_.resolve(state.transparentCell, element));
+    for (uint32_t& pixel : pixels) {
+        if (pixel != clear) continue;
+        pixel = 0;
+        transparent = true;
+    }
     return true;
 }
 
@@ -208,7 +220,7 @@ void CellArrayBands::flush() {
 }
 
 void CellArrayBands::draw() {
-    CellImage image{p_, q_, r_, columns_, rows_, std::move(pixels_), true};
+    CellImage image{p_, q_, r_, columns_, rows_, std::move(pixels_), !transparent_};
     drawCellImage(interpreter_, standIn(offset_, cgmformat::element::kCellArray), image);
 }
 

@@ -81,7 +81,8 @@ public:
 
 private:
     bool continues(const cgmread::CellArray& cells) const;
-    bool convert(const cgmread::Element& element, const cgmread::CellArray& cells, std::vector<uint32_t>& pixels);
+    bool convert(const cgmread::Element& element, const cgmread::CellArray& cells, std::vector<uint32_t>& pixels,
+                 bool& transparent);
     void draw();
 
     Interpreter& interpreter_;
@@ -90,7 +91,8 @@ private:
     cgmread::Point p_, q_, r_;  // of the image joined so far
     int64_t columns_ = 0;
     int64_t rows_ = 0;
-    std::vector<uint32_t> pixels_;  // opaque 0xFFRRGGBB, row 0 first
+    std::vector<uint32_t> pixels_;  // 0xFFRRGGBB, or 0 for a transparent cell; row 0 first
+    bool transparent_ = false;      // some cell is transparent
     int64_t budget_;
     int64_t cellsLeft_;
 };

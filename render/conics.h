@@ -61,3 +61,32 @@ inline std::optional<Circle> circleThrough(const cgmread::Point& a, const cgmrea
 }
 
 }  // namespace cgmrender
+
+namespace cgmrender {
+
+// A hyperbola given by its centre C and the end points of its transverse
+// and conjugate radii, T and J: its branch through T is
+// C + (T - C) cosh s + (J - C) sinh s. The parameter s at which a ray from
+// the centre along vector meets that branch, or nullopt when the ray runs
+// outside the branch's asymptotes.
+inline std::optional<double> hyperbolaParameter(const cairo_matrix_t& frame, const cgmread::Point& vector) {
+    cairo_matrix_t inverse = frame;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    double a = vector.x;
+    double b = vector.y;
+    cairo_matrix_transform_distance(&inverse, &a, &b);
+    if (!(a > std::abs(b))) return std::nullopt;
+    return std::atanh(b / a);
+}
+
+// A parabolic arc from start to end with the tangents at both ends meeting
+// at apex is the quadratic Bezier curve of those three points; as a cubic,
+// its inner control points lie two thirds of the way to the apex.
+inline void addParabola(cairo_t* cairo, const cgmread::Point& apex, const cgmread::Point& start,
+                        const cgmread::Point& end) {
+    cairo_move_to(cairo, start.x, start.y);
+    cairo_curve_to(cairo, start.x + 2 * (apex.x - start.x) / 3, start.y + 2 * (apex.y - start.y) / 3,
+                   end.x + 2 * (apex.x - end.x) / 3, end.y + 2 * (apex.y - end.y) / 3, end.x, end.y);
+}
+
+}  // namespace cgmrender

@@ -2,7 +2,10 @@
 // defaults; every BEGIN PICTURE starts from these.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "reader/decoder.h"
 
@@ -72,6 +75,39 @@ struct ClipAttributes {
     cgmread::Point second;
 };
 
+// LINE AND EDGE TYPE DEFINITION: the dash cycle of a negative line or edge
+// type, its length under the line width specification mode then, divided
+// among dashes and gaps in the proportions of the elements.
+struct DashDefinition {
+    Extent cycle;
+    std::vector<double> elements;  // dash, gap, dash, ...
+};
+
+// HATCH STYLE DEFINITION: a negative hatch index.
+struct HatchDefinition {
+    bool cross = false;                          // a second family at right angles in the frame
+    std::array<cgmread::Point, 2> directions{};  // the first family's direction, then its spacing
+    std::vector<double> gaps;                    // between lines, in the cycle's proportions
+};
+
+// PATTERN TABLE: a pattern of nx by ny colours, row 0 at the top.
+struct PatternDefinition {
+    int64_t columns = 0;
+    int64_t rows = 0;
+    std::vector<cgmread::Colour> colours;
+};
+
+// PATTERN SIZE and FILL REFERENCE POINT: where a pattern's cells land.
+struct PatternPlacement {
+    bool sizeGiven = false;  // false: one pattern cell is one nominal line width
+    cgmread::Point height{0, 1};
+    cgmread::Point width{1, 0};
+    cgmread::Point reference{0, 0};
+};
+
+// The standard's mitre limit when none is given.
+inline constexpr double kDefaultMitreLimit = 32;
+
 struct DrawingState {
     LineAttributes line;
     MarkerAttributes marker;
@@ -80,6 +116,17 @@ struct DrawingState {
     TextAttributes text;
     ClipAttributes clip;
     cgmread::Colour background{true, 0, {255, 255, 255, 0}, 3};
+    std::map<int64_t, DashDefinition> dashDefinitions;  // by line or edge type
+    std::map<int64_t, HatchDefinition> hatchDefinitions;
+    std::map<int64_t, PatternDefinition> patterns;  // by pattern index
+    PatternPlacement pattern;
+    int64_t patternIndex = 1;
+    double mitreLimit = kDefaultMitreLimit;
+    bool transparent = true;  // TRANSPARENCY on: backgrounds of broken lines and hatches are not drawn
+    cgmread::Colour auxiliary{false, 0, {}, 0};
+    bool transparentCellGiven = false;  // TRANSPARENT CELL COLOUR on
+    cgmread::Colour transparentCell{false, 0, {}, 0};
+    int64_t restrictedTextType = 1;
     bool backgroundGiven = false;  // false: white
 };
 

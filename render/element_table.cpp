@@ -22,9 +22,16 @@ constexpr HandlerEntry kHandlers[] = {
     {element::kColourModel, setColourModel, kMetafile},
     // class 2: picture descriptor
     {element::kBackgroundColour, setBackgroundColour, kPicture},
+    {element::kLineAndEdgeTypeDefinition, defineLineAndEdgeType, kPicture},
+    {element::kHatchStyleDefinition, defineHatchStyle, kPicture},
     // class 3: control
     {element::kClipRectangle, setClipRectangle, kPicture},
     {element::kClipIndicator, setClipIndicator, kPicture},
+    {element::kAuxiliaryColour, setAuxiliaryColour, kPicture},
+    {element::kTransparency, setTransparency, kPicture},
+    {element::kNewRegion, startNewRegion, kPicture},
+    {element::kMitreLimit, setMitreLimit, kPicture},
+    {element::kTransparentCellColour, setTransparentCellColour, kPicture},
     // class 4: graphical primitives
     {element::kPolyline, drawPolyline, kPicture},
     {element::kDisjointPolyline, drawDisjointPolyline, kPicture},
@@ -46,12 +53,13 @@ constexpr HandlerEntry kHandlers[] = {
     {element::kEllipticalArc, drawEllipticalArc, kPicture},
     {element::kEllipticalArcClose, drawEllipticalArcClose, kPicture},
     {element::kCircularArcCentreReversed, drawArcCentreReversed, kPicture},
-    {element::kHyperbolicArc, reportNotDrawn, kPicture},
-    {element::kParabolicArc, reportNotDrawn, kPicture},
-    {element::kNonUniformBSpline, reportNotDrawn, kPicture},
-    {element::kNonUniformRationalBSpline, reportNotDrawn, kPicture},
+    {element::kConnectingEdge, connectEdge, kPicture},
+    {element::kHyperbolicArc, drawHyperbolicArc, kPicture},
+    {element::kParabolicArc, drawParabolicArc, kPicture},
+    {element::kNonUniformBSpline, drawNonUniformBSpline, kPicture},
+    {element::kNonUniformRationalBSpline, drawNonUniformBSpline, kPicture},
     {element::kPolybezier, drawPolybezier, kPicture},
-    {element::kPolysymbol, reportNotDrawn, kPicture},
+    {element::kPolysymbol, reportNoSymbolLibrary, kPicture},
     {element::kBitonalTile, drawTile, kPicture},
     {element::kTile, drawTile, kPicture},
     // class 5: attributes
@@ -72,16 +80,21 @@ constexpr HandlerEntry kHandlers[] = {
     {element::kInteriorStyle, setInteriorStyle, kPicture},
     {element::kFillColour, setFillColour, kPicture},
     {element::kHatchIndex, setHatchIndex, kPicture},
+    {element::kPatternIndex, setPatternIndex, kPicture},
     {element::kEdgeType, setEdgeType, kPicture},
     {element::kEdgeWidth, setEdgeWidth, kPicture},
     {element::kEdgeColour, setEdgeColour, kPicture},
     {element::kEdgeVisibility, setEdgeVisibility, kPicture},
+    {element::kFillReferencePoint, setFillReferencePoint, kPicture},
+    {element::kPatternTable, setPatternTable, kPicture},
+    {element::kPatternSize, setPatternSize, kPicture},
     {element::kColourTable, setColourTable, kPicture},
     {element::kAspectSourceFlags, checkAspectSourceFlags, kPicture},
     {element::kLineCap, setLineCap, kPicture},
     {element::kLineJoin, setLineJoin, kPicture},
     {element::kEdgeCap, setEdgeCap, kPicture},
     {element::kEdgeJoin, setEdgeJoin, kPicture},
+    {element::kRestrictedTextType, setRestrictedTextType, kPicture},
 };
 
 using HandlerIndex = std::array<std::array<const HandlerEntry*, 128>, 16>;
@@ -102,6 +115,11 @@ const HandlerEntry* findHandler(int elementClass, int id) {
 
 void reportNotDrawn(Interpreter& interpreter, const Element& element) {
     interpreter.warn(element, "this primitive is not drawn");
+}
+
+// POLYSYMBOL: the renderer has no symbol library to draw from.
+void reportNoSymbolLibrary(Interpreter& interpreter, const Element& element) {
+    interpreter.warnOnce(element, "no symbol library is available; symbols are not drawn");
 }
 
 }  // namespace cgmrender

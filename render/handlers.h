@@ -48,6 +48,18 @@ void setEdgeCap(Interpreter& interpreter, const Element& element);
 void setEdgeJoin(Interpreter& interpreter, const Element& element);
 void setColourTable(Interpreter& interpreter, const Element& element);
 void checkAspectSourceFlags(Interpreter& interpreter, const Element& element);
+// attribute_elements.cpp, too: definitions, patterns, transparency, mitres.
+void defineLineAndEdgeType(Interpreter& interpreter, const Element& element);
+void defineHatchStyle(Interpreter& interpreter, const Element& element);
+void setAuxiliaryColour(Interpreter& interpreter, const Element& element);
+void setTransparency(Interpreter& interpreter, const Element& element);
+void setMitreLimit(Interpreter& interpreter, const Element& element);
+void setTransparentCellColour(Interpreter& interpreter, const Element& element);
+void setPatternIndex(Interpreter& interpreter, const Element& element);
+void setFillReferencePoint(Interpreter& interpreter, const Element& element);
+void setPatternTable(Interpreter& interpreter, const Element& element);
+void setPatternSize(Interpreter& interpreter, const Element& element);
+void setRestrictedTextType(Interpreter& interpreter, const Element& element);
 
 // line_elements.cpp: open figures and markers.
 void drawPolyline(Interpreter& interpreter, const Element& element);
@@ -71,6 +83,17 @@ void drawArcCentreReversed(Interpreter& interpreter, const Element& element);
 void drawEllipticalArc(Interpreter& interpreter, const Element& element);
 void drawEllipticalArcClose(Interpreter& interpreter, const Element& element);
 
+// curve_elements.cpp: splines and conics.
+void drawNonUniformBSpline(Interpreter& interpreter, const Element& element);
+void drawHyperbolicArc(Interpreter& interpreter, const Element& element);
+void drawParabolicArc(Interpreter& interpreter, const Element& element);
+
+// figure_elements.cpp: closed figures.
+void beginFigure(Interpreter& interpreter, const Element& element);
+void endFigure(Interpreter& interpreter, const Element& element);
+void startNewRegion(Interpreter& interpreter, const Element& element);
+void connectEdge(Interpreter& interpreter, const Element& element);
+
 // text_elements.cpp
 void drawText(Interpreter& interpreter, const Element& element);
 void drawRestrictedText(Interpreter& interpreter, const Element& element);
@@ -87,5 +110,6 @@ void endTileArray(Interpreter& interpreter, const Element& element);
 
 // element_table.cpp: primitives the renderer does not draw.
 void reportNotDrawn(Interpreter& interpreter, const Element& element);
+void reportNoSymbolLibrary(Interpreter& interpreter, const Element& element);
 
 }  // namespace cgmrender

@@ -5,6 +5,7 @@
 
 #include "format/elements.h"
 #include "format/enumerations.h"
+#include "render/canvas.h"
 #include "render/cell_arrays.h"
 #include "render/handlers.h"
 #include "render/text.h"
@@ -77,7 +78,8 @@ Interpreter::Interpreter(cairo_t* cairo, const Page& page, int picture, const Re
       text_(std::make_unique<TextSession>(*this, budgets.characters)),
       cellArrays_(std::make_unique<CellArrayBands>(*this, budgets.cells)),
       paint_(paintBudget(budgets, page), budgets.primitives),
-      tiles_(std::make_unique<TileArray>(*this)) {}
+      tiles_(std::make_unique<TileArray>(*this)),
+      figure_(std::make_unique<Figure>()) {}
 
 Interpreter::~Interpreter() = default;
 
@@ -145,16 +147,25 @@ bool Interpreter::admitPrimitive(const cgmread::Element& element) {
     return false;
 }
 
+bool Interpreter::chargeStroke(const cgmread::Element& element) {
+    return noteDroppedPaint(element, paint_.chargeStroke(cairo_, page_.raster()));
+}
+
+bool Interpreter::chargeFill(const cgmread::Element& element) {
+    return noteDroppedPaint(element, paint_.chargeFill(cairo_, page_.raster()));
+}
+
 void Interpreter::strokePath(const cgmread::Element& element) {
-    noteDroppedPaint(element, paint_.stroke(cairo_, page_.raster()));
+    if (chargeStroke(element)) cairo_stroke(cairo_);
 }
 
 void Interpreter::fillPath(const cgmread::Element& element) {
-    noteDroppedPaint(element, paint_.fill(cairo_, page_.raster()));
+    if (chargeFill(element)) cairo_fill(cairo_);
 }
 
-void Interpreter::noteDroppedPaint(const cgmread::Element& element, bool painted) {
-    if (!painted && paint_.paintDropped() == 1) firstDroppedPaint_ = element.offset();
+bool Interpreter::noteDroppedPaint(const cgmread::Element& element, bool charged) {
+    if (!charged && paint_.paintDropped() == 1) firstDroppedPaint_ = element.offset();
+    return charged;
 }
 
 void Interpreter::warnBudgetsSpent() {
@@ -190,6 +201,12 @@ void Interpreter::handleDelimiter(const cgmread::Element& element) {
         case element::kEndTileArray.id:
             if (drawing()) endTileArray(*this, element);
             break;
+        case element::kBeginFigure.id:
+            if (drawing()) beginFigure(*this, element);
+            break;
+        case element::kEndFigure.id:
+            if (drawing()) endFigure(*this, element);
+            break;
         default: break;
     }
 }
@@ -198,6 +215,7 @@ void Interpreter::beginPicture() {
     inChosenPicture_ = true;
     state_ = DrawingState{};
     colourTable_ = ColourTable{};
+    *figure_ = Figure{};
 }
 
 void Interpreter::beginBody(const cgmread::Element& element) {
@@ -219,6 +237,11 @@ void Interpreter::endPicture() {
         tiles_->endPicture();
         cellArrays_->flush();
         text_->endPicture();
+        if (figure_->open) {
+            const cgmread::Element figure = standIn(figure_->offset, element::kBeginFigure);
+            warn(figure, "not closed by END FIGURE when the picture ends; filled as it stands");
+            drawFigure(*this, figure);
+        }
         warnBudgetsSpent();
     }
     inBody_ = false;
@@ -278,6 +301,8 @@ double Interpreter::lineWidth(const Extent& width) const {
 double Interpreter::markerSize(const Extent& size) const {
     return deviceExtent(page_, size, page_.nominalMarkerSize());
 }
+
+double Interpreter::extentLength(const Extent& extent, double unit) const { return deviceExtent(page_, extent, unit); }
 
 double Interpreter::defaultCharacterHeight() const {
     return std::max(page_.width(), page_.height()) / page_.scale() / 100;

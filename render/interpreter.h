@@ -52,6 +52,7 @@ struct MetafileSettings {
 class TextSession;
 class CellArrayBands;
 class TileArray;
+struct Figure;
 class Interpreter;
 
 using ElementHandler = void (*)(Interpreter& interpreter, const cgmread::Element& element);
@@ -98,11 +99,17 @@ public:
     const cgmread::DecoderState& decoderState() const { return *decoderState_; }
     TextSession& text() { return *text_; }
     CellArrayBands& cellArrays() { return *cellArrays_; }
-    // Strokes or fills the current path within the picture's paint budget,
-    // clearing it either way.
+    // Charges a stroke or a fill of the current path to the picture's paint
+    // budget; false, the path cleared, when the budget is spent.
+    bool chargeStroke(const cgmread::Element& element);
+    bool chargeFill(const cgmread::Element& element);
+    // Strokes or fills the current path within the budget, clearing it
+    // either way.
     void strokePath(const cgmread::Element& element);
     void fillPath(const cgmread::Element& element);
     TileArray& tiles() { return *tiles_; }
+    // The closed figure being collected (canvas.h).
+    Figure& figure() { return *figure_; }
 
     void warn(const cgmread::Element& element, const std::string& message);
     void warnAt(size_t offset, const std::string& message);
@@ -115,6 +122,8 @@ public:
     // Device lengths of widths and sizes under their specification modes.
     double lineWidth(const Extent& width) const;
     double markerSize(const Extent& size) const;
+    // The device length of an extent whose scaled mode multiplies unit.
+    double extentLength(const Extent& extent, double unit) const;
     // The VDC character height when none was given.
     double defaultCharacterHeight() const;
 
@@ -143,7 +152,7 @@ private:
     void endPicture();
     void reportElement(const cgmread::Element& element);
     bool admitPrimitive(const cgmread::Element& element);
-    void noteDroppedPaint(const cgmread::Element& element, bool painted);
+    bool noteDroppedPaint(const cgmread::Element& element, bool charged);
     void warnBudgetsSpent();
     bool drawing() const { return inChosenPicture_ && inBody_; }
 
@@ -161,6 +170,7 @@ private:
     size_t firstRefusedPrimitive_ = 0;  // offsets, for the warnings
     size_t firstDroppedPaint_ = 0;
     std::unique_ptr<TileArray> tiles_;
+    std::unique_ptr<Figure> figure_;
     cgmread::StructureChecker structure_;
     std::set<std::string> warnedOnce_;
     std::function<void()> heldMarkers_;

@@ -70,25 +70,19 @@ bool PaintBudget::spend(double pixels) {
     return true;
 }
 
-bool PaintBudget::stroke(cairo_t* cairo, bool raster) {
+bool PaintBudget::chargeStroke(cairo_t* cairo, bool raster) {
     // cairo spends on a stroke by its length, the edges it smooths, far more
     // than on the pixels between them, which cost what a fill's do.
     const double width = std::max(cairo_get_line_width(cairo), 1.0);
-    if (raster && !spend(pathLength(cairo) * (1 + width / kFillCostDivisor))) {
-        cairo_new_path(cairo);
-        return false;
-    }
-    cairo_stroke(cairo);
-    return true;
+    if (!raster || spend(pathLength(cairo) * (1 + width / kFillCostDivisor))) return true;
+    cairo_new_path(cairo);
+    return false;
 }
 
-bool PaintBudget::fill(cairo_t* cairo, bool raster) {
-    if (raster && !spend(boxArea(cairo) / kFillCostDivisor)) {
-        cairo_new_path(cairo);
-        return false;
-    }
-    cairo_fill(cairo);
-    return true;
+bool PaintBudget::chargeFill(cairo_t* cairo, bool raster) {
+    if (!raster || spend(boxArea(cairo) / kFillCostDivisor)) return true;
+    cairo_new_path(cairo);
+    return false;
 }
 
 }  // namespace cgmrender

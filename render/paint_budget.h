@@ -26,11 +26,11 @@ public:
 
     // Counts one primitive; false once the picture has drawn its budget.
     bool admitPrimitive();
-    // Strokes or fills the current path if the budget allows, and clears
-    // it either way; false when it was dropped. Vector pages are not
-    // charged: they draw nothing themselves.
-    bool stroke(cairo_t* cairo, bool raster);
-    bool fill(cairo_t* cairo, bool raster);
+    // Charges a stroke or a fill of the current path; false, the path
+    // cleared, when the budget does not allow it. Vector pages are not
+    // charged: they paint nothing themselves.
+    bool chargeStroke(cairo_t* cairo, bool raster);
+    bool chargeFill(cairo_t* cairo, bool raster);
 
     // What was given up: primitives never drawn, and paint dropped (counted
     // per stroke or fill).

@@ -30,6 +30,7 @@ struct TextBlock {
     cgmread::Point position;
     TextAttributes attributes;
     std::optional<cgmread::Point> box;  // RESTRICTED TEXT: width and height
+    int64_t boxFit = 1;                 // and its RESTRICTED TEXT TYPE
     std::vector<TextRun> runs;
 };
 

@@ -46,7 +46,8 @@ void TextSession::warnSpent(const cgmread::Element& element, std::string_view dr
 void TextSession::begin(const cgmread::Element& element, const cgmread::Point& position,
                         std::optional<cgmread::Point> box, bool final, const std::string& bytes) {
     if (block_) interrupt(element);
-    block_ = TextBlock{element.offset(), position, interpreter_.state().text, box, {}};
+    block_ = TextBlock{
+        element.offset(), position, interpreter_.state().text, box, interpreter_.state().restrictedTextType, {}};
     if (std::optional<TextRun> first = run(element, bytes)) block_->runs.push_back(std::move(*first));
     if (final) draw();
 }
@@ -96,7 +97,7 @@ void drawText(Interpreter& interpreter, const Element& element) {
 }
 
 // RESTRICTED TEXT: class 4, id 5; the width and height of the box the text
-// must fit, then as TEXT. Text wider than the box is narrowed to fit it.
+// must fit, then as TEXT. The RESTRICTED TEXT TYPE says how it fits.
 void drawRestrictedText(Interpreter& interpreter, const Element& element) {
     cgmread::Point box;
     cgmread::Point position;

@@ -351,13 +351,67 @@ Layout layOut(cairo_t* cairo, const TextBlock& block, TextFonts& fonts) {
     return layOutStacked(walk, fonts, block.attributes.path == TextPath::Up);
 }
 
-// RESTRICTED TEXT wider than its box is narrowed along the baseline.
-void fitToBox(const Layout& layout, const TextBlock& block, cairo_matrix_t& frame) {
+namespace fit_type = cgmformat::restricted_text_type;
+
+// How each RESTRICTED TEXT TYPE fills the box: the height it fits (cap
+// line to baseline, or top to bottom), whether both directions take one
+// scale, and whether the width is reached by spacing the characters out.
+// Basic fits like boxed-cap.
+struct BoxFit {
+    int64_t type;
+    bool wholeHeight;
+    bool isotropic;
+    bool justified;
+};
+constexpr BoxFit kBoxFits[] = {
+    {fit_type::kBasic, false, false, false},      {fit_type::kBoxedCap, false, false, false},
+    {fit_type::kBoxedAll, true, false, false},    {fit_type::kIsotropicCap, false, true, false},
+    {fit_type::kIsotropicAll, true, true, false}, {fit_type::kJustified, false, false, true},
+};
+static_assert(std::size(kBoxFits) == 6, "the six restricted text types");
+
+const BoxFit& boxFit(Interpreter& interpreter, const cgmread::Element& element, int64_t type) {
+    for (const BoxFit& fit : kBoxFits) {
+        if (fit.type == type) return fit;
+    }
+    interpreter.warnOnce(element, "restricted text type " + std::to_string(type) + " is fitted as basic");
+    return kBoxFits[0];
+}
+
+// A scale that a box asks for, kept within what a sane box needs.
+double boxScale(double box, double extent) {
+    if (!(extent > 0) || !(box > 0) || !std::isfinite(box / extent)) return 1;
+    return std::clamp(box / extent, 1e-3, 1e3);
+}
+
+// Justified text along a line: spacing added between characters until it
+// reaches the box's width.
+void spreadToBox(cairo_t* cairo, const TextBlock& block, TextFonts& fonts, Layout& layout) {
     const double width = layout.right - layout.left;
-    if (!block.box || !(block.box->x > 0) || width <= block.box->x) return;
-    cairo_matrix_t narrow;
-    cairo_matrix_init_scale(&narrow, block.box->x / width, 1);
-    cairo_matrix_multiply(&frame, &narrow, &frame);
+    if (!alongLine(block) || !(width < block.box->x)) return;
+    size_t characters = 0;
+    walkCharacters(cairo, block, fonts, [&characters](size_t, unsigned char, double, double) { ++characters; });
+    if (characters < 2) return;
+    const double extra = (block.box->x - width) / static_cast<double>(characters - 1);
+    for (RunFont& font : fonts.runs) font.gap += extra;
+    layout = layOut(cairo, block, fonts);
+}
+
+// RESTRICTED TEXT scaled about its alignment point to fill its box as its
+// type says; justified text is only narrowed when wider than the box.
+void fitToBox(Interpreter& interpreter, const cgmread::Element& element, const TextBlock& block, TextFonts& fonts,
+              Layout& layout, cairo_matrix_t& frame) {
+    if (!block.box) return;
+    const BoxFit& fit = boxFit(interpreter, element, block.boxFit);
+    if (fit.justified) spreadToBox(interpreter.cairo(), block, fonts, layout);
+    const double height = fit.wholeHeight ? layout.bottom - layout.top : layout.baseLine - layout.capLine;
+    double sx = boxScale(block.box->x, layout.right - layout.left);
+    double sy = fit.justified ? 1 : boxScale(block.box->y, height);
+    if (fit.justified) sx = std::min(sx, 1.0);
+    if (fit.isotropic) sx = sy = std::min(sx, sy);
+    cairo_matrix_t scale;
+    cairo_matrix_init_scale(&scale, sx, sy);
+    cairo_matrix_multiply(&frame, &scale, &frame);
 }
 
 // Draws the characters moved so that the alignment point is the origin;
@@ -393,8 +447,8 @@ void drawTextBlock(Interpreter& interpreter, const TextBlock& block) {
     setLinearMetrics(cairo);
     TextFonts fonts = openFonts(interpreter, element, block);
     if (sizesDrawable(interpreter, element, fonts)) {
-        const Layout layout = layOut(cairo, block, fonts);
-        fitToBox(layout, block, frame);
+        Layout layout = layOut(cairo, block, fonts);
+        fitToBox(interpreter, element, block, fonts, layout, frame);
         cairo_set_matrix(cairo, &frame);
         showLayout(interpreter, layout, block, fonts);
     }

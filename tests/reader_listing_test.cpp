@@ -165,6 +165,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "TEXT (1,2) NOTFINAL \"abcdefghijklmnopqrstu\"\"\";\n"},
         ElementCase{"TextHighBytes", "40 8C 00 01 00 02 00 01 FF 00 03 80 5C FF",
                     "TEXT (1,2) FINAL \"\\x80\\\\\\xFF\";\n"},
+        ElementCase{"LineAndEdgeTypeDefinition", "22 2A FF FD 00 28 00 01 00 02 00 01",
+                    "LINEEDGETYPEDEF -3 40 1 2 1;\n"},
+        ElementCase{"HatchStyleDefinition", "22 54 FF FF 00 01 00 01 00 00 00 00 00 01 00 0A 00 01 00 01 00 01",
+                    "HATCHSTYLEDEF -1 CROSSHATCH 1 0 0 1 10 1 1 1;\n"},
+        ElementCase{"PatternTable", "54 0A 00 01 00 02 00 01 00 00 02 04", "PATTABLE 1 2 1 0 % 2 indexed colours %;\n"},
+        ElementCase{"PatternSize", "54 28 00 00 00 64 00 64 00 00", "PATSIZE 0 100 100 0;\n"},
+        ElementCase{"NonUniformBSpline",
+                    "43 1F 00 24 00 02 00 02 00 00 00 00 00 0A 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 01 00 00"
+                    " 00 00 00 00 00 01 00 00",
+                    "NUB 2 2 (0,0) (10,0) 0.0 0.0 1.0 1.0 0.0 1.0;\n"},
+        ElementCase{"NonUniformRationalBSpline",
+                    "43 3F 00 2C 00 02 00 02 00 00 00 00 00 0A 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 01 00 00"
+                    " 00 00 00 00 00 01 00 00 00 01 00 00 00 02 80 00",
+                    "NURB 2 2 (0,0) (10,0) 0.0 0.0 1.0 1.0 0.0 1.0 1.0 2.5;\n"},
+        ElementCase{"SplineShorterThanItsCounts", "43 0C 00 02 00 05 00 00 00 00 00 0A 00 00",
+                    "NUB % 12 data bytes: 00 02 00 05 00 00 00 00 00 0A 00 00 %; % problem: NON-UNIFORM B-SPLINE: "
+                    "data length 12 is too short for its parameters %\n"},
         ElementCase{"DirectColourImage",
                     "20 42 00 01 | 41 3F 00 1A 00 00 00 01 00 02 00 01 00 02 00 00 00 02 00 01 00 08 00 01"
                     " 01 02 03 04 05 06 | 20 42 00 00",

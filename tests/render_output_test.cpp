@@ -149,21 +149,51 @@ Ppm readPpm(const fs::path& path) {
     return magic == "P6" && file ? ppm : Ppm{};
 }
 
-TEST_F(RenderFiles, PdfOpensWithPdftoppmAndShowsThePicture) {
-    if (!haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+// The metafile rendered to PDF and back to pixels by pdftoppm at 72 dpi;
+// empty when either step failed.
+Ppm pdfPage(const Bytes& metafile, const fs::path& pdfPath, const fs::path& prefix) {
     std::vector<uint8_t> pdf;
     cgmrender::RenderReport report;
-    ASSERT_TRUE(cgmrender::renderToBytes(halfRed(), cgmrender::OutputFormat::Pdf, {}, pdf, report)) << report.error;
-    const fs::path path = scratch("half-red.pdf");
-    writeFile(path, pdf);
-    const fs::path prefix = scratch("half-red-page");
-    ASSERT_EQ(run("pdftoppm -r 72 -singlefile '" + path.string() + "' '" + prefix.string() + "'"), 0);
-    const Ppm page = readPpm(prefix.string() + ".ppm");
+    if (!cgmrender::renderToBytes(metafile, cgmrender::OutputFormat::Pdf, {}, pdf, report)) {
+        ADD_FAILURE() << report.error;
+        return {};
+    }
+    writeFile(pdfPath, pdf);
+    if (run("pdftoppm -r 72 -singlefile '" + pdfPath.string() + "' '" + prefix.string() + "'") != 0) return {};
+    return readPpm(prefix.string() + ".ppm");
+}
+
+TEST_F(RenderFiles, PdfOpensWithPdftoppmAndShowsThePicture) {
+    if (!haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+    const Ppm page = pdfPage(halfRed(), scratch("half-red.pdf"), scratch("half-red-page"));
     // The page is the abstract picture's 8 by 4 inches.
     ASSERT_EQ(page.width, 576);
     ASSERT_EQ(page.height, 288);
     EXPECT_TRUE(near(page.at(100, 144), kRed));
     EXPECT_TRUE(near(page.at(476, 144), kWhite));
+}
+
+// A pattern of red and blue cells 20 VDC square from the origin: the
+// pattern surface is kept in the PDF and repeated there.
+Bytes redBluePattern() {
+    MetafileBuilder builder;
+    builder.beginPicture(0, 0, 200, 100);
+    builder.add(element::kColourTable, Data().byte(2).rgb(255, 0, 0).rgb(0, 0, 255));
+    builder.add(element::kPatternTable, Data().word(1).word(2).word(1).word(0).byte(2).byte(3));
+    builder.add(element::kPatternSize, Data().word(0).word(20).word(20).word(0));
+    builder.add(element::kInteriorStyle, Data().word(2));
+    builder.add(element::kRectangle, Data().point(0, 0).point(200, 100));
+    return builder.endPicture().finish();
+}
+
+TEST_F(RenderFiles, PdfRepeatsAPattern) {
+    if (!haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+    const Ppm page = pdfPage(redBluePattern(), scratch("pattern.pdf"), scratch("pattern-page"));
+    ASSERT_EQ(page.width, 576);
+    // 2.88 points a VDC unit: cells 28.8 points wide, red then blue.
+    EXPECT_TRUE(near(page.at(14, 144), kRed)) << page.at(14, 144);
+    EXPECT_TRUE(near(page.at(43, 144), kBlue)) << page.at(43, 144);
+    EXPECT_TRUE(near(page.at(72, 144), kRed)) << page.at(72, 144);
 }
 
 struct SizeCase {
