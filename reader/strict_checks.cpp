@@ -42,6 +42,8 @@ size_t stringOffset(const Element& e, const DecoderState& state) {
     return 4 * vdcBytes(state) + 2;  // RESTRICTED TEXT
 }
 
+double cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
 bool isText(const Element& e) {
     return is(e, element::kText) || is(e, element::kAppendText) || is(e, element::kRestrictedText);
 }
@@ -57,6 +59,10 @@ private:
     void checkText(const Element& e, const DecoderState& state);
     void checkSemantics(const Element& e);
     void checkStructureId(const Element& e);
+    void checkPointCounts(const Element& e);
+    void checkRadius(const Element& e);
+    void checkConics(const Element& e);
+    void checkArcVectors(const Element& e, size_t first);
     void noteCharacterSets(const Element& e);
     void noteTextLayout(const Element& e);
     void interchange(const Element& e, const std::string& message) {
@@ -171,21 +177,66 @@ void StrictChecker::checkText(const Element& e, const DecoderState& state) {
 }
 
 void StrictChecker::checkSemantics(const Element& e) {
-    const size_t points = e.points().size();
-    if (is(e, element::kPolyline) && points < 2) semantic(e, "POLYLINE of fewer than 2 points");
-    if (is(e, element::kPolygon) && points < 3) semantic(e, "POLYGON of fewer than 3 points");
+    checkPointCounts(e);
     if (is(e, element::kVdcExtent) && e.params.size() == 2) {
         const Point& a = e.params[0].point();
         const Point& b = e.params[1].point();
         if (a.x == b.x || a.y == b.y) semantic(e, "VDC EXTENT is empty");
     }
-    if (is(e, element::kCircle) || is(e, element::kCircularArcCentre) || is(e, element::kCircularArcCentreClose)) {
-        if (e.params[e.params.size() - (is(e, element::kCircularArcCentreClose) ? 2 : 1)].number() < 0)
-            semantic(e, e.name() + " with a negative radius");
+    checkRadius(e);
+    checkConics(e);
+    if (is(e, element::kCharacterOrientation) && e.params.size() == 4 &&
+        cross(e.params[0].number(), e.params[1].number(), e.params[2].number(), e.params[3].number()) == 0) {
+        semantic(e, "CHARACTER ORIENTATION whose up and base vectors are parallel: the text it sets draws nothing");
+    }
+    if (is(e, element::kCellArray) && !e.params.empty() && e.params[0].type == ParameterType::CellArray) {
+        const CellArray& cells = e.params[0].cellArray();
+        if (cross(cells.r.x - cells.p.x, cells.r.y - cells.p.y, cells.q.x - cells.r.x, cells.q.y - cells.r.y) == 0)
+            semantic(e, "CELL ARRAY whose corners do not span an area");
     }
     if (is(e, element::kCharacterHeight) && e.params[0].number() < 0) semantic(e, "negative CHARACTER HEIGHT");
     if (is(e, element::kAppendText) && !textOpen_) semantic(e, "APPEND TEXT without an unfinished TEXT before it");
     if (isText(e)) textOpen_ = e.params[e.params.size() - 2].integer() == 0;
+}
+
+// The point lists that draw nothing, or leave a point out.
+void StrictChecker::checkPointCounts(const Element& e) {
+    const size_t points = e.points().size();
+    if (is(e, element::kPolyline) && points < 2) semantic(e, "POLYLINE of fewer than 2 points");
+    if (is(e, element::kPolygon) && points < 3) semantic(e, "POLYGON of fewer than 3 points");
+    if (is(e, element::kPolymarker) && points == 0) semantic(e, "POLYMARKER without points");
+    if (is(e, element::kDisjointPolyline) && points % 2 != 0)
+        semantic(e, "DISJOINT POLYLINE of an odd number of points: the last one draws nothing");
+    if (is(e, element::kPolygonSet) && e.params.size() / 2 < 3) semantic(e, "POLYGON SET of fewer than 3 points");
+}
+
+void StrictChecker::checkRadius(const Element& e) {
+    if (!is(e, element::kCircle) && !is(e, element::kCircularArcCentre) && !is(e, element::kCircularArcCentreClose) &&
+        !is(e, element::kCircularArcCentreReversed)) {
+        return;
+    }
+    const double radius = e.params[is(e, element::kCircle) ? 1 : 5].number();
+    if (radius < 0) semantic(e, e.name() + " with a negative radius");
+    if (radius == 0) semantic(e, e.name() + " with a radius of 0, which draws nothing");
+    if (!is(e, element::kCircle)) checkArcVectors(e, 1);
+}
+
+// Conjugate diameters on one line through the centre span no ellipse.
+void StrictChecker::checkConics(const Element& e) {
+    if (!is(e, element::kEllipse) && !is(e, element::kEllipticalArc) && !is(e, element::kEllipticalArcClose)) return;
+    const Point& centre = e.params[0].point();
+    const Point& a = e.params[1].point();
+    const Point& b = e.params[2].point();
+    if (cross(a.x - centre.x, a.y - centre.y, b.x - centre.x, b.y - centre.y) == 0)
+        semantic(e, e.name() + " whose conjugate diameters are parallel, which draws nothing");
+    if (!is(e, element::kEllipse)) checkArcVectors(e, 3);
+}
+
+// The start and end vectors of an arc, the four numbers from first on.
+void StrictChecker::checkArcVectors(const Element& e, size_t first) {
+    const double sx = e.params[first].number(), sy = e.params[first + 1].number();
+    const double ex = e.params[first + 2].number(), ey = e.params[first + 3].number();
+    if ((sx == 0 && sy == 0) || (ex == 0 && ey == 0)) semantic(e, e.name() + " with a zero start or end vector");
 }
 
 bool byOffset(const Problem& a, const Problem& b) { return a.offset < b.offset; }

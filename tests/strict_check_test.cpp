@@ -8,6 +8,7 @@
 
 #include "reader/strict_checks.h"
 #include "reader/validator.h"
+#include "tests/support/metafile_builder.h"
 #include "tests/support/reference_picture.h"
 #include "tests/support/target_fixture.h"
 
@@ -142,6 +143,52 @@ INSTANTIATE_TEST_SUITE_P(
                       SemanticCase{"NegativeRadius", kFrame, negativeRadius, "CIRCLE with a negative radius"},
                       SemanticCase{"LoneAppendText", kFrame, loneAppendText, "APPEND TEXT without an unfinished TEXT"},
                       SemanticCase{"NegativeHeight", kFrame, negativeHeight, "negative CHARACTER HEIGHT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the renderer refuses to draw, in elements no host object makes: each
+// a warning of check, found by the semantic checks.
+struct DrawsNothingCase {
+    const char* name;
+    cgmformat::ElementCode code;
+    Data data;
+    const char* message;
+};
+
+class DrawsNothingTest : public ::testing::TestWithParam<DrawsNothingCase> {};
+
+TEST_P(DrawsNothingTest, IsFound) {
+    MetafileBuilder builder;
+    builder.beginPicture(0, 0, 100, 100).add(GetParam().code, GetParam().data);
+    const std::string found = messages(cgmread::checkStrictly(builder.endPicture().finish()).semantic);
+    EXPECT_NE(found.find(GetParam().message), std::string::npos) << found;
+}
+
+namespace element = cgmformat::element;
+
+Data vectors(Data data, int sx, int sy, int ex, int ey) { return data.word(sx).word(sy).word(ex).word(ey); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Elements, DrawsNothingTest,
+    ::testing::Values(
+        DrawsNothingCase{"CircleOfRadiusZero", element::kCircle, Data().point(5, 5).word(0),
+                         "CIRCLE with a radius of 0, which draws nothing"},
+        DrawsNothingCase{"MarkersWithoutPoints", element::kPolymarker, Data(), "POLYMARKER without points"},
+        DrawsNothingCase{"OddDisjointPolyline", element::kDisjointPolyline, Data().point(0, 0).point(1, 1).point(2, 2),
+                         "DISJOINT POLYLINE of an odd number of points"},
+        DrawsNothingCase{"ShortPolygonSet", element::kPolygonSet, Data().point(0, 0).word(1).point(5, 5).word(3),
+                         "POLYGON SET of fewer than 3 points"},
+        DrawsNothingCase{"FlatEllipse", element::kEllipse, Data().point(0, 0).point(2, 2).point(-3, -3),
+                         "ELLIPSE whose conjugate diameters are parallel"},
+        DrawsNothingCase{"FlatEllipticalArc", element::kEllipticalArc,
+                         vectors(Data().point(0, 0).point(2, 0).point(4, 0), 1, 0, 0, 1),
+                         "ELLIPTICAL ARC whose conjugate diameters are parallel"},
+        DrawsNothingCase{"ArcWithoutAnEndVector", element::kCircularArcCentre,
+                         vectors(Data().point(0, 0), 1, 0, 0, 0).word(5), "with a zero start or end vector"},
+        DrawsNothingCase{"ParallelTextVectors", element::kCharacterOrientation, Data().word(0).word(1).word(0).word(2),
+                         "CHARACTER ORIENTATION whose up and base vectors are parallel"},
+        DrawsNothingCase{"CellsWithoutArea", element::kCellArray,
+                         Data().point(0, 0).point(0, 0).point(0, 0).word(1).word(1).word(8).word(1).byte(1).byte(0),
+                         "CELL ARRAY whose corners do not span an area"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
