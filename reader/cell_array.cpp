@@ -106,6 +106,9 @@ bool readRun(Element& element, BitReader& reader, const CellArray& cells, const 
 void decodeRunLength(Element& element, CellArray& cells, std::span<const uint8_t> data, const DecoderState& state,
                      const DecoderOptions& options) {
     const bool expand = wantCells(cells, options);
+    if (expand)
+        cells.cells.reserve(static_cast<size_t>(cells.columns) * static_cast<size_t>(cells.rows) *
+                            static_cast<size_t>(cells.componentsPerCell));
     BitReader reader(data);
     bool reported = false;
     for (int64_t row = 0; row < cells.rows && cells.columns > 0; ++row) {

@@ -391,7 +391,9 @@ std::string listElement(const Element& element, const ListingOptions& options) {
 }
 
 bool writeListing(std::ostream& out, std::span<const uint8_t> input, const ListingOptions& options) {
-    Decoder decoder(input);
+    // Cells are listed only in full; otherwise they are checked but never
+    // expanded, so that a listing costs what the file's bytes do.
+    Decoder decoder(input, options.full ? DecoderOptions{} : DecoderOptions{0});
     Element element;
     size_t problemsLeft = options.problemLimit;
     size_t dropped = 0;

@@ -178,9 +178,35 @@ bool CellArrayBands::convert(const cgmread::Element& element, const cgmread::Cel
 }
 
 uint32_t opaquePixel(const Rgb& colour) {
-    auto channel = [](double value) { return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
+    auto channel = [](double value) -> uint32_t {
+        if (!(value > 0)) return 0;  // NaN too
+        return value >= 1 ? 255 : static_cast<uint32_t>(value * 255 + 0.5);
+    };
     return 0xFF000000u | channel(colour.red) << 16 | channel(colour.green) << 8 | channel(colour.blue);
 }
+
+namespace {
+
+// Indexed cells through the table's entries made pixels once, when the cells
+// outnumber the entries; an index the table lacks is black.
+bool indexedPixels(const ColourTable& table, std::span<const uint32_t> values, std::vector<uint32_t>& pixels) {
+    std::vector<uint32_t> entries(table.size());
+    for (uint32_t index = 0; index < table.size(); ++index) {
+        Rgb colour;
+        table.lookUp(index, colour);
+        entries[index] = opaquePixel(colour);
+    }
+    constexpr uint32_t kBlack = 0xFF000000u;
+    bool unknownIndex = false;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const bool known = values[i] < entries.size();
+        unknownIndex = unknownIndex || !known;
+        pixels[i] = known ? entries[values[i]] : kBlack;
+    }
+    return !unknownIndex;
+}
+
+}  // namespace
 
 void cellPixels(Interpreter& interpreter, const cgmread::Element& element, std::span<const uint32_t> values,
                 const CellValues& meaning, std::vector<uint32_t>& pixels) {
@@ -190,18 +216,22 @@ void cellPixels(Interpreter& interpreter, const cgmread::Element& element, std::
     const int metafileBits = interpreter.decoderState().colourBits;
     const ColourTable& table = interpreter.colourTable();
     bool unknownIndex = false;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        Rgb colour;
-        if (meaning.direct) {
-            cgmread::Colour value{true, 0, {}, meaning.components};
-            for (size_t c = 0; c < perCell && c < value.components.size(); ++c) {
-                value.components[c] = values[i * perCell + c];
+    if (!meaning.direct && pixels.size() > table.size()) {
+        unknownIndex = !indexedPixels(table, values, pixels);
+    } else {
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            Rgb colour;
+            if (meaning.direct) {
+                cgmread::Colour value{true, 0, {}, meaning.components};
+                for (size_t c = 0; c < perCell && c < value.components.size(); ++c) {
+                    value.components[c] = values[i * perCell + c];
+                }
+                colour = direct.toRgb(value, meaning.precision, metafileBits);
+            } else if (!table.lookUp(values[i], colour)) {
+                unknownIndex = true;
             }
-            colour = direct.toRgb(value, meaning.precision, metafileBits);
-        } else if (!table.lookUp(values[i], colour)) {
-            unknownIndex = true;
+            pixels[i] = opaquePixel(colour);
         }
-        pixels[i] = opaquePixel(colour);
     }
     if (unknownIndex) interpreter.warnOnce(element, "cells hold colour indexes outside the colour table; drawn black");
 }

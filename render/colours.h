@@ -42,6 +42,8 @@ public:
     void set(uint32_t start, const std::vector<Rgb>& entries);
     // False, leaving black, for an index that no table entry holds.
     bool lookUp(uint32_t index, Rgb& colour) const;
+    // The entries held: indexes 0 .. size() - 1.
+    uint32_t size() const { return static_cast<uint32_t>(entries_.size()); }
 
 private:
     std::vector<Rgb> entries_;

@@ -41,7 +41,7 @@ std::optional<OutputFormat> formatFromPath(const std::string& path);
 
 // Cells of cell arrays expanded in one picture at most; cell arrays beyond
 // it are not drawn, with a warning.
-inline constexpr int64_t kPictureCellBudget = int64_t{1} << 26;
+inline constexpr int64_t kPictureCellBudget = int64_t{1} << 25;
 // Characters of text laid out in one picture at most; text beyond it is not
 // drawn, with a warning.
 inline constexpr int64_t kPictureCharacterBudget = int64_t{1} << 20;
