@@ -83,6 +83,28 @@ bool readNumberOfVdc(ByteReader& reader, const DecoderState& state, Value& value
     return true;
 }
 
+// A metric scale factor: floating point whatever the form of REAL
+// PRECISION, in as many bits as that precision takes (32 for 9/23 and
+// 16/16, 64 for 12/52 and 32/32).
+bool readScaleFactor(ByteReader& reader, const DecoderState& state, Value& value) {
+    const bool wide = state.real.fixed ? state.real.whole == 32 : state.real.fraction == 52;
+    const RealPrecision floating{false, wide ? 12 : 9, wide ? 52 : 23};
+    double real = 0;
+    if (!readReal(reader, floating, real)) return false;
+    value = {ParameterType::Real, real};
+    return true;
+}
+
+// A viewport coordinate: an integer in physical device coordinates, a real
+// in the other modes.
+bool readViewportCoordinate(ByteReader& reader, const DecoderState& state, Value& value) {
+    if (state.viewportMode == 2) return readInteger(reader, state.integerBits, ParameterType::Integer, value);
+    double real = 0;
+    if (!readReal(reader, state.real, real)) return false;
+    value = {ParameterType::Real, real};
+    return true;
+}
+
 // A width or size: VDC in absolute mode, a real in every other mode.
 bool readWidth(ByteReader& reader, const DecoderState& state, int mode, Value& value) {
     if (mode == 0) return readNumberOfVdc(reader, state, value);
@@ -120,6 +142,7 @@ bool readParameter(char letter, ByteReader& reader, const DecoderState& state, V
             value = {ParameterType::Real, real};
             return true;
         }
+        case 'F': return readScaleFactor(reader, state, value);
         case 'V': return readNumberOfVdc(reader, state, value);
         case 'P': {
             Point point;
@@ -144,6 +167,7 @@ bool readParameter(char letter, ByteReader& reader, const DecoderState& state, V
         case 'w': return readWidth(reader, state, state.lineWidthMode, value);
         case 'm': return readWidth(reader, state, state.markerSizeMode, value);
         case 'e': return readWidth(reader, state, state.edgeWidthMode, value);
+        case 'v': return readViewportCoordinate(reader, state, value);
         default: return false;
     }
 }
@@ -298,6 +322,7 @@ constexpr Declaration kDeclarations[] = {
      }},
     {element::kEdgeWidthSpecificationMode,
      [](Element& e, DecoderState& s) { declareMode(e, s.edgeWidthMode, cgmformat::specification_mode::kMillimetres); }},
+    {element::kDeviceViewportSpecificationMode, [](Element& e, DecoderState& s) { declareMode(e, s.viewportMode, 2); }},
     {element::kVdcIntegerPrecision,
      [](Element& e, DecoderState& s) {
          declareBits(e, s.vdcIntegerBits, {16, 24, 32}, "16, 24, 32");
@@ -354,6 +379,28 @@ void decodeDrawingPrimitive(Element& element, const DecoderState& state) {
     element.decoded = true;
 }
 
+// PICTURE DIRECTORY and APPLICATION STRUCTURE DIRECTORY: the type (0
+// 16-bit, 1 32-bit unsigned locations), then entries of a name and the
+// locations: a picture's beginning and its directory information, an
+// application structure's beginning.
+void decodeDirectory(Element& element, const DecoderState& state) {
+    ByteReader reader(element.raw.data);
+    if (!detail::readParameters("E", reader, state, element.params)) return detail::reportTooShort(element);
+    const int64_t type = element.params[0].integer();
+    if (type != 0 && type != 1) return addProblem(element, "type " + std::to_string(type) + " is not 0 or 1");
+    const int bits = type == 0 ? 16 : 32;
+    const int locations = element.is(element::kPictureDirectory) ? 2 : 1;
+    while (reader.remaining() > 0) {
+        if (!detail::readParameters("S", reader, state, element.params)) return detail::reportTooShort(element);
+        for (int i = 0; i < locations; ++i) {
+            uint64_t location = 0;
+            if (!reader.readUnsigned(bits, location)) return detail::reportTooShort(element);
+            element.params.push_back({ParameterType::Integer, static_cast<int64_t>(location)});
+        }
+    }
+    element.decoded = true;
+}
+
 // An element of nothing but points: one PointList parameter, sized from the
 // data length up front. A point the data ends inside is left over.
 void decodePointList(Element& element, const DecoderState& state) {
@@ -396,6 +443,7 @@ void DecoderState::beginPicture() {
     lineWidthMode = defaults.lineWidthMode;
     markerSizeMode = defaults.markerSizeMode;
     edgeWidthMode = defaults.edgeWidthMode;
+    viewportMode = defaults.viewportMode;
 }
 
 double Value::number() const {
@@ -423,6 +471,7 @@ void decodeElement(Element& element, DecoderState& state, const DecoderOptions& 
     if (letters == "A") return detail::decodeCellArray(element, state, options);
     if (letters == "Y") return detail::decodeApplicationData(element, state);
     if (letters == "G") return decodeDrawingPrimitive(element, state);
+    if (letters == "L") return decodeDirectory(element, state);
     if (letters == "*P") return decodePointList(element, state);
     decodeGeneric(element, state);
     if (!element.decoded) return;

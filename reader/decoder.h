@@ -232,6 +232,10 @@ struct DecoderState {
     int lineWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
     int markerSizeMode = cgmformat::metafile_default::kWidthSpecificationMode;
     int edgeWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
+    // DEVICE VIEWPORT SPECIFICATION MODE: 0 fraction of the drawing surface,
+    // 1 millimetres, 2 physical device coordinates (integer viewport
+    // coordinates).
+    int viewportMode = 0;
 
     void beginPicture();
 };

@@ -19,14 +19,34 @@ constexpr size_t kShownBytes = 32;
 
 std::string formatInteger(int64_t value) { return std::to_string(value); }
 
-std::string formatReal(double value) {
-    if (std::isnan(value)) return "NAN";
-    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+// The shortest text that reads back as the same number, with a point.
+template <typename Number>
+std::string shortestText(Number value) {
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value);
     std::string formatted(text, result.ptr);
     if (formatted.find_first_of(".e") == std::string::npos) formatted += ".0";
     return formatted;
+}
+
+std::string formatReal(double value) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+    return shortestText(value);
+}
+
+// A factor read as a 32-bit float shows the shortest text that gives that
+// float back ("0.1", not "0.10000000149011612").
+std::string formatShortestReal(double value) {
+    const auto single = static_cast<float>(value);
+    if (!std::isfinite(value) || static_cast<double>(single) != value) return formatReal(value);
+    return shortestText(single);
+}
+
+// SCALING MODE: a metric factor is the millimetres of one VDC unit.
+std::string formatScaleFactor(const Element& element, const Value& value) {
+    const bool metric = element.params.front().integer() == cgmformat::scaling_mode::kMetric;
+    return formatShortestReal(value.number()) + (metric ? " % mm per VDC unit %" : "");
 }
 
 std::string formatVdc(double value, bool real) {
@@ -179,7 +199,8 @@ std::string formatParameters(const Element& element, const ListingOptions& optio
         const char* names = letters.letter(i) == 'E' && ordinal < element.info->enumerations.size()
                                 ? element.info->enumerations[ordinal]
                                 : nullptr;
-        text += " " + formatValue(element.params[i], names);
+        const bool factor = letters.letter(i) == 'F';
+        text += " " + (factor ? formatScaleFactor(element, element.params[i]) : formatValue(element.params[i], names));
     }
     if (hiddenGroups > 0) {
         text += " % ... " + std::to_string(hiddenGroups) + " more " + groupUnit(letters.group) + " %";
@@ -190,6 +211,13 @@ std::string formatParameters(const Element& element, const ListingOptions& optio
 std::string formatByType(const Element& element) {
     std::string text;
     for (const Value& value : element.params) text += " " + formatValue(value, nullptr);
+    return text;
+}
+
+// A directory: its type's keyword, then the names and locations.
+std::string formatDirectory(const Element& element) {
+    std::string text = " " + enumKeyword(element.info->enumerations[0], element.params.front().integer());
+    for (size_t i = 1; i < element.params.size(); ++i) text += " " + formatValue(element.params[i], nullptr);
     return text;
 }
 
@@ -277,6 +305,7 @@ std::string formatBody(const Element& element, const ListingOptions& options) {
     if (element.is(cgmformat::element::kMetafileElementList)) return text + formatElementList(element);
     const std::string_view letters = element.info->parameters;
     if (letters == "Y" || letters == "G") return text + formatByType(element);
+    if (letters == "L") return text + formatDirectory(element);
     return text + formatParameters(element, options);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,12 @@ public:
         const auto whole = static_cast<int32_t>(std::floor(value));
         const auto fraction = static_cast<int32_t>(std::lround((value - whole) * 65536));
         return word(whole).word(fraction);
+    }
+    // A 32-bit IEEE float, as a metric scale factor is written whatever
+    // the REAL PRECISION.
+    Data& floating(float value) {
+        const auto bits = std::bit_cast<uint32_t>(value);
+        return word(static_cast<int>(bits >> 16)).word(static_cast<int>(bits & 0xFFFF));
     }
     Data& rgb(int r, int g, int b) { return byte(r).byte(g).byte(b); }
     Data& string(const std::string& text) {
