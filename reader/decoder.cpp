@@ -436,7 +436,7 @@ void decodeGeneric(Element& element, const DecoderState& state) {
 }  // namespace
 
 void DecoderState::beginPicture() {
-    const DecoderState defaults;
+    const PictureDefaults& defaults = pictureDefaults;
     vdcIntegerBits = defaults.vdcIntegerBits;
     vdcReal = defaults.vdcReal;
     directColour = defaults.directColour;
@@ -444,6 +444,11 @@ void DecoderState::beginPicture() {
     markerSizeMode = defaults.markerSizeMode;
     edgeWidthMode = defaults.edgeWidthMode;
     viewportMode = defaults.viewportMode;
+}
+
+void DecoderState::keepAsPictureDefaults() {
+    pictureDefaults = {vdcIntegerBits, vdcReal,       directColour, lineWidthMode,
+                       markerSizeMode, edgeWidthMode, viewportMode};
 }
 
 double Value::number() const {
@@ -461,11 +466,48 @@ std::vector<Point> Element::points() const {
     return result;
 }
 
+namespace {
+
+// METAFILE DEFAULTS REPLACEMENT: class 1, id 12; whole elements, each read
+// under the declarations before it (those of the standard, or of an
+// earlier replacement), which it then replaces for every picture. Only the
+// picture declarations are kept: the metafile's own precisions are not the
+// replacement's to change.
+void decodeDefaultsReplacement(Element& element, DecoderState& state, const DecoderOptions& options) {
+    const size_t dataStart = element.raw.end - element.raw.data.size();
+    DecoderState replaced = state;
+    replaced.beginPicture();
+    ElementWalker walker(element.raw.data);
+    Element inner;
+    while (walker.next(inner.raw)) {
+        inner.raw.offset += dataStart;
+        inner.raw.end += dataStart;
+        if (inner.is(element::kMetafileDefaultsReplacement) || inner.elementClass() == cgmformat::kDelimiterClass) {
+            inner.info = findElement(inner.raw.elementClass, inner.raw.id);
+            addProblem(inner, "is not one of the elements a METAFILE DEFAULTS REPLACEMENT may hold");
+        } else {
+            decodeElement(inner, replaced, options);
+        }
+        for (const Problem& problem : inner.problems) addProblem(element, problem.message);
+        element.embedded.push_back(std::move(inner));
+        inner = Element{};
+    }
+    for (const Problem& problem : walker.problems()) addProblem(element, problem.message);
+    replaced.keepAsPictureDefaults();
+    state.pictureDefaults = replaced.pictureDefaults;
+    state.beginPicture();
+    element.decoded = !walker.broken();
+}
+
+}  // namespace
+
 void decodeElement(Element& element, DecoderState& state, const DecoderOptions& options) {
     element.info = findElement(element.raw.elementClass, element.raw.id);
     element.params.clear();
     element.decoded = false;
+    element.embedded.clear();
     if (element.is(element::kBeginPicture)) state.beginPicture();
+    if (element.is(element::kMetafileDefaultsReplacement)) return decodeDefaultsReplacement(element, state, options);
     if (element.info == nullptr || element.info->parameters == nullptr) return;
     const std::string_view letters = element.info->parameters;
     if (letters == "A") return detail::decodeCellArray(element, state, options);

@@ -187,6 +187,8 @@ struct Element {
     // unknown and raw elements, and when the data was too short or too long.
     bool decoded = false;
     std::vector<Problem> problems;
+    // METAFILE DEFAULTS REPLACEMENT: the elements it holds, decoded in order.
+    std::vector<Element> embedded;
 
     int elementClass() const { return raw.elementClass; }
     int id() const { return raw.id; }
@@ -208,6 +210,18 @@ struct RealPrecision {
     int64_t whole = cgmformat::metafile_default::kRealWholeBits;  // exponent bits for floating point
     int64_t fraction = cgmformat::metafile_default::kRealFractionBits;
     bool operator==(const RealPrecision&) const = default;
+};
+
+// The declarations that every BEGIN PICTURE starts from: the standard's
+// defaults, or those that METAFILE DEFAULTS REPLACEMENT puts in their place.
+struct PictureDefaults {
+    int vdcIntegerBits = cgmformat::metafile_default::kVdcIntegerPrecision;
+    RealPrecision vdcReal;
+    bool directColour = cgmformat::metafile_default::kColourSelectionMode == cgmformat::colour_selection_mode::kDirect;
+    int lineWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
+    int markerSizeMode = cgmformat::metafile_default::kWidthSpecificationMode;
+    int edgeWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
+    int viewportMode = 0;
 };
 
 // What the metafile has declared so far, starting from the standard's
@@ -236,8 +250,12 @@ struct DecoderState {
     // 1 millimetres, 2 physical device coordinates (integer viewport
     // coordinates).
     int viewportMode = 0;
+    PictureDefaults pictureDefaults;
 
+    // Back to pictureDefaults.
     void beginPicture();
+    // The picture declarations in force, as the defaults of later pictures.
+    void keepAsPictureDefaults();
 };
 
 struct DecoderOptions {

@@ -289,6 +289,16 @@ std::string formatRawData(const Element& element, const ListingOptions& options)
     return element.raw.data.empty() ? "" : " % " + describeData(element, options) + " %";
 }
 
+std::string formatBody(const Element& element, const ListingOptions& options);
+
+// METAFILE DEFAULTS REPLACEMENT: the elements it holds between BEGMFDEFAULTS
+// and ENDMFDEFAULTS, on its one line.
+std::string formatDefaultsReplacement(const Element& element, const ListingOptions& options) {
+    std::string text = "BEGMFDEFAULTS;";
+    for (const Element& inner : element.embedded) text += " " + formatBody(inner, options) + ";";
+    return text + " ENDMFDEFAULTS";
+}
+
 std::string formatBody(const Element& element, const ListingOptions& options) {
     if (element.info == nullptr) {
         return "UNKNOWN % class " + std::to_string(element.elementClass()) + " id " + std::to_string(element.id()) +
@@ -300,6 +310,8 @@ std::string formatBody(const Element& element, const ListingOptions& options) {
         return text + formatCellArray(first->cellArray(), first->realVdc, options);
     }
     if (!element.decoded) return text + formatRawData(element, options);
+    if (element.is(cgmformat::element::kMetafileDefaultsReplacement))
+        return formatDefaultsReplacement(element, options);
     if (first != nullptr && first->type == ParameterType::PrivateRecord)
         return text + formatPrivateRecord(first->record());
     if (element.is(cgmformat::element::kMetafileElementList)) return text + formatElementList(element);
