@@ -162,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The metric factor is a 32-bit float under the fixed-point REAL
         // PRECISION of the prologue: 0.1 mm a unit.
         ElementCase{"ScalingModeMetric", "20 26 00 01 3D CC CC CD", "SCALEMODE METRIC 0.1 % mm per VDC unit %;\n"},
+        ElementCase{"ScalingModeMetricDouble", "10 A6 00 00 00 0C 00 34 | 20 2A 00 01 3F D0 00 00 00 00 00 00",
+                    "REALPREC FLOAT 12 52;\nSCALEMODE METRIC 0.25 % mm per VDC unit %;\n"},
         ElementCase{"DeviceViewportFractions",
                     "21 26 00 00 3F 80 00 00 | 21 10 00 00 40 00 00 00 80 00 00 01 00 00 00 00 C0 00",
                     "DEVVPMODE FRACTION 1.0;\nDEVVP 0.25 0.5 1.0 0.75;\n"},
@@ -177,6 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
         ElementCase{"InheritanceFilter", "80 48 00 00 00 01 00 05 00 00", "INHFILTER 0 SEG 5 STLIST;\n"},
         ElementCase{"SegmentTransformation", "80 96 00 05 00 01 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 0A 00 14",
                     "SEGTRAN 5 1.0 0.0 0.0 1.0 10 20;\n"},
+        // The replaced VDC INTEGER PRECISION reads the next picture's extent.
+        ElementCase{"DefaultsReplacement",
+                    "11 84 30 22 00 20 | 00 61 00 00 | 20 D0 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 01",
+                    "BEGMFDEFAULTS; VDCINTEGERPREC 32; ENDMFDEFAULTS;\nBEGPIC \"\";\nVDCEXT (0,0) (65536,1);\n"},
         ElementCase{"DirectColourImage",
                     "20 42 00 01 | 41 3F 00 1A 00 00 00 01 00 02 00 01 00 02 00 00 00 02 00 01 00 08 00 01"
                     " 01 02 03 04 05 06 | 20 42 00 00",

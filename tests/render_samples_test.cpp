@@ -103,12 +103,7 @@ TEST(RenderSamples, EveryFolderHasItsSamples) { EXPECT_EQ(sampleNames().size(), 
 
 // ---- the conformance-suite picture against its reference drawing ----------
 
-struct Rgb8 {
-    int red = 0;
-    int green = 0;
-    int blue = 0;
-};
-
+// A picture's pixels, from the renderer or from a PNG file.
 struct Picture {
     int width = 0;
     int height = 0;
@@ -118,9 +113,8 @@ struct Picture {
 
 Picture pictureOf(const cgmrender::Raster& raster) {
     Picture picture{raster.width, raster.height, {}};
-    for (const uint32_t pixel : raster.pixels) {
-        picture.pixels.push_back({static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
-                                  static_cast<int>(pixel & 0xFF)});
+    for (int y = 0; y < raster.height; ++y) {
+        for (int x = 0; x < raster.width; ++x) picture.pixels.push_back(pixel(raster, x, y));
     }
     return picture;
 }
@@ -132,9 +126,9 @@ Picture pictureOf(const cgmscene::DecodedImage& image) {
     return picture;
 }
 
-bool near(const Rgb8& a, const Rgb8& b) {
-    constexpr int kTolerance = 96;  // anti-aliased edges and light greys pass
-    return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) <= kTolerance;
+// Anti-aliased edges and light greys pass.
+bool similar(const Rgb8& a, const Rgb8& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 96;
 }
 
 // A pixel is matched when the other picture has nearly its colour within
@@ -146,7 +140,7 @@ bool matched(const Picture& picture, const Picture& other, int x, int y) {
             const int ox = x + dx;
             const int oy = y + dy;
             if (ox < 0 || oy < 0 || ox >= other.width || oy >= other.height) continue;
-            if (near(picture.at(x, y), other.at(ox, oy))) return true;
+            if (similar(picture.at(x, y), other.at(ox, oy))) return true;
         }
     }
     return false;

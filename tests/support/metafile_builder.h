@@ -61,6 +61,13 @@ public:
         }
         return *this;
     }
+    // A whole element of at most 30 data bytes, header and pad byte too, as
+    // METAFILE DEFAULTS REPLACEMENT holds them.
+    Data& element(cgmformat::ElementCode code, const Data& data) {
+        word(static_cast<int>(cgmformat::packHeaderWord(code, static_cast<uint32_t>(data.bytes().size()))));
+        raw(data.bytes());
+        return data.bytes().size() % 2 == 0 ? *this : byte(0);
+    }
     Data& raw(const Bytes& bytes) {
         bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
         return *this;
