@@ -277,6 +277,14 @@ void declareColourModel(Element& element, DecoderState& state) {
     state.colourComponents = model == cgmformat::colour_model::kCmyk ? 4 : 3;
 }
 
+// CHARACTER SET LIST: pairs of a type and a designation.
+void declareCharacterSets(Element& element, DecoderState& state) {
+    std::vector<CharacterSet> sets;
+    for (size_t i = 0; i + 1 < element.params.size(); i += 2)
+        sets.push_back({element.params[i].integer(), element.params[i + 1].text()});
+    state.text.sets = std::move(sets);
+}
+
 using Declare = void (*)(Element&, DecoderState&);
 
 struct Declaration {
@@ -323,6 +331,9 @@ constexpr Declaration kDeclarations[] = {
     {element::kEdgeWidthSpecificationMode,
      [](Element& e, DecoderState& s) { declareMode(e, s.edgeWidthMode, cgmformat::specification_mode::kMillimetres); }},
     {element::kDeviceViewportSpecificationMode, [](Element& e, DecoderState& s) { declareMode(e, s.viewportMode, 2); }},
+    {element::kCharacterSetList, declareCharacterSets},
+    {element::kCharacterSetIndex, [](Element& e, DecoderState& s) { s.text.index = firstInteger(e); }},
+    {element::kAlternateCharacterSetIndex, [](Element& e, DecoderState& s) { s.text.alternate = firstInteger(e); }},
     {element::kVdcIntegerPrecision,
      [](Element& e, DecoderState& s) {
          declareBits(e, s.vdcIntegerBits, {16, 24, 32}, "16, 24, 32");
@@ -334,6 +345,10 @@ void applyDeclarations(Element& element, DecoderState& state) {
     for (const Declaration& declaration : kDeclarations) {
         if (element.is(declaration.code)) declaration.apply(element, state);
     }
+}
+
+bool isText(const Element& element) {
+    return element.is(element::kText) || element.is(element::kRestrictedText) || element.is(element::kAppendText);
 }
 
 void reportIndexAbove(Element& element, int64_t index, const DecoderState& state) {
@@ -444,11 +459,13 @@ void DecoderState::beginPicture() {
     markerSizeMode = defaults.markerSizeMode;
     edgeWidthMode = defaults.edgeWidthMode;
     viewportMode = defaults.viewportMode;
+    text.index = defaults.characterSetIndex;
+    text.alternate = defaults.alternateCharacterSetIndex;
 }
 
 void DecoderState::keepAsPictureDefaults() {
-    pictureDefaults = {vdcIntegerBits, vdcReal,       directColour, lineWidthMode,
-                       markerSizeMode, edgeWidthMode, viewportMode};
+    pictureDefaults = {vdcIntegerBits, vdcReal,      directColour, lineWidthMode, markerSizeMode,
+                       edgeWidthMode,  viewportMode, text.index,   text.alternate};
 }
 
 double Value::number() const {
@@ -506,6 +523,7 @@ void decodeElement(Element& element, DecoderState& state, const DecoderOptions& 
     element.params.clear();
     element.decoded = false;
     element.embedded.clear();
+    element.characters.clear();
     if (element.is(element::kBeginPicture)) state.beginPicture();
     if (element.is(element::kMetafileDefaultsReplacement)) return decodeDefaultsReplacement(element, state, options);
     if (element.info == nullptr || element.info->parameters == nullptr) return;
@@ -517,6 +535,7 @@ void decodeElement(Element& element, DecoderState& state, const DecoderOptions& 
     if (letters == "*P") return decodePointList(element, state);
     decodeGeneric(element, state);
     if (!element.decoded) return;
+    if (isText(element)) element.characters = decodeCharacters(element.params.back().text(), state.text);
     checkColourIndexes(element, state);
     if (element.is(element::kMetafileElementList)) checkElementList(element);
     applyDeclarations(element, state);

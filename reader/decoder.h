@@ -27,6 +27,7 @@
 
 #include "format/elements.h"
 #include "format/metafile_defaults.h"
+#include "reader/character_sets.h"
 
 namespace cgmread {
 
@@ -187,6 +188,9 @@ struct Element {
     // unknown and raw elements, and when the data was too short or too long.
     bool decoded = false;
     std::vector<Problem> problems;
+    // TEXT, RESTRICTED TEXT, APPEND TEXT: the string's characters under the
+    // character sets in force.
+    std::u32string characters;
     // METAFILE DEFAULTS REPLACEMENT: the elements it holds, decoded in order.
     std::vector<Element> embedded;
 
@@ -222,6 +226,8 @@ struct PictureDefaults {
     int markerSizeMode = cgmformat::metafile_default::kWidthSpecificationMode;
     int edgeWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
     int viewportMode = 0;
+    int64_t characterSetIndex = 1;
+    int64_t alternateCharacterSetIndex = 1;
 };
 
 // What the metafile has declared so far, starting from the standard's
@@ -250,6 +256,10 @@ struct DecoderState {
     // 1 millimetres, 2 physical device coordinates (integer viewport
     // coordinates).
     int viewportMode = 0;
+    // CHARACTER SET LIST, and the CHARACTER SET INDEX and ALTERNATE
+    // CHARACTER SET INDEX in force (back to the picture defaults at each
+    // BEGIN PICTURE).
+    TextCoding text;
     PictureDefaults pictureDefaults;
 
     // Back to pictureDefaults.

@@ -86,6 +86,32 @@ std::string quote(const std::string& text) {
     return quoted + "\"";
 }
 
+// Characters that other sets than Latin-1 gave: ASCII as it is, the others
+// as \uXXXX (\UXXXXXXXX beyond the basic plane).
+std::string quoteCharacters(const std::u32string& characters) {
+    std::string quoted = "\"";
+    for (const char32_t c : characters) {
+        if (c == U'"') {
+            quoted += "\"\"";
+        } else if (c == U'\\') {
+            quoted += "\\\\";
+        } else if (c >= 0x20 && c < 0x7F) {
+            quoted += static_cast<char>(c);
+        } else {
+            char escaped[12];
+            std::snprintf(escaped, sizeof escaped, c > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(c));
+            quoted += escaped;
+        }
+    }
+    return quoted + "\"";
+}
+
+// The string of a text element, as its character sets read it.
+std::string formatTextString(const Element& element, const Value& value) {
+    if (sameAsLatin1(value.text(), element.characters)) return quote(value.text());
+    return quoteCharacters(element.characters);
+}
+
 std::string hexBytes(std::span<const uint8_t> bytes, bool full) {
     constexpr char kDigits[] = "0123456789ABCDEF";
     const size_t shown = full ? bytes.size() : std::min(bytes.size(), kShownBytes);
@@ -200,6 +226,10 @@ std::string formatParameters(const Element& element, const ListingOptions& optio
                                 ? element.info->enumerations[ordinal]
                                 : nullptr;
         const bool factor = letters.letter(i) == 'F';
+        if (i + 1 == count && !element.characters.empty()) {
+            text += " " + formatTextString(element, element.params[i]);
+            continue;
+        }
         text += " " + (factor ? formatScaleFactor(element, element.params[i]) : formatValue(element.params[i], names));
     }
     if (hiddenGroups > 0) {
