@@ -77,6 +77,26 @@ TEST(RenderDefaults, ReplacedExtentMakesThePage) {
     EXPECT_EQ(raster.height, 100);
 }
 
+// A metric default gives way to a picture's own abstract SCALING MODE.
+TEST(RenderDefaults, APicturesScalingModeOverridesTheReplacedOne) {
+    for (const bool abstractPicture : {false, true}) {
+        MetafileBuilder builder;
+        builder.add(element::kMetafileDefaultsReplacement,
+                    Data().element(element::kScalingMode, Data().word(cgmformat::scaling_mode::kMetric).floating(0.5)));
+        builder.beginPicture(0, 0, 100, 50, [&](MetafileBuilder& b) {
+            if (abstractPicture)
+                b.add(element::kScalingMode, Data().word(cgmformat::scaling_mode::kAbstract).floating(0));
+        });
+        cgmrender::RenderOptions options;
+        options.dpi = 72;
+        cgmrender::Raster raster;
+        cgmrender::RenderReport report;
+        ASSERT_TRUE(cgmrender::renderToRaster(builder.endPicture().finish(), options, raster, report)) << report.error;
+        // 50 mm is 142 points; an abstract page is 576 points wide.
+        EXPECT_EQ(raster.width, abstractPicture ? 576 : 142) << abstractPicture;
+    }
+}
+
 // ---- real size -------------------------------------------------------------
 
 // 100 by 50 VDC units of 0.5 mm, as a 32-bit float factor.
