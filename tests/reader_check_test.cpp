@@ -71,6 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{8,
                      "METAFILE DEFAULTS REPLACEMENT: LINE COLOUR: data length 2 does not match its parameters (1 "
                      "byte left over)"}}},
+        BrokenFile{"PictureDirectoryOfNoType",
+                   concat({hex("00 21 00 00 | 10 22 00 04 | 13 04 00 02 00 00"), hex("00 61 00 00 | 00 80 |" + kEnd)}),
+                   {{8, "PICTURE DIRECTORY: type 2 is not 0 or 1"}}},
         BrokenFile{"PadNotZero", inBody("50 81 05 07 |"), {{173, "the pad byte after LINE COLOUR at 170 is not zero"}}},
         BrokenFile{"PartitionChainEnds",
                    concat({referencePrologue(), hex("40 3F 80 04 00 01 00 02")}),

@@ -3,6 +3,7 @@
 // conformance-suite picture matches the reference drawing made of it by
 // another reader.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
