@@ -118,6 +118,11 @@ Designated designatedOf(const TextCoding& coding, int64_t index) {
     return {set.type, mappingOf(set.type, set.designation)};
 }
 
+using namespace std::string_view_literals;
+
+// ESC % @ in code units of 1, 2 and 4 bytes, by the unit's size.
+constexpr std::string_view kReturns[] = {""sv, "\x1B%@"sv, "\0\x1B\0%\0@"sv, ""sv, "\0\0\0\x1B\0\0\0%\0\0\0@"sv};
+
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kShiftOut = 0x0E;
 constexpr uint8_t kShiftIn = 0x0F;
@@ -190,11 +195,7 @@ private:
     // ESC % @ returns from a complete code: as bytes in UTF-8, as code units
     // in the others.
     bool readReturn(size_t unit) {
-        std::string pattern;
-        for (const char c : std::string_view("\x1B%@")) {
-            pattern.append(unit - 1, '\0');
-            pattern.push_back(c);
-        }
+        const std::string_view pattern = kReturns[unit];
         if (!startsWith(pattern)) return false;
         at_ += pattern.size();
         complete_ = CompleteCode::None;
