@@ -68,6 +68,13 @@ inline constexpr int kFractional = 2;
 inline constexpr int kMillimetres = 3;
 }  // namespace specification_mode
 
+// DEVICE VIEWPORT SPECIFICATION MODE
+namespace viewport_specification_mode {
+inline constexpr int kFraction = 0;
+inline constexpr int kMillimetres = 1;
+inline constexpr int kPhysicalDeviceCoordinates = 2;
+}  // namespace viewport_specification_mode
+
 // CLIP INDICATOR, TRANSPARENCY, EDGE VISIBILITY and other off/on switches
 namespace on_off {
 inline constexpr int kOff = 0;

@@ -98,7 +98,8 @@ bool readScaleFactor(ByteReader& reader, const DecoderState& state, Value& value
 // A viewport coordinate: an integer in physical device coordinates, a real
 // in the other modes.
 bool readViewportCoordinate(ByteReader& reader, const DecoderState& state, Value& value) {
-    if (state.viewportMode == 2) return readInteger(reader, state.integerBits, ParameterType::Integer, value);
+    if (state.viewportMode == cgmformat::viewport_specification_mode::kPhysicalDeviceCoordinates)
+        return readInteger(reader, state.integerBits, ParameterType::Integer, value);
     double real = 0;
     if (!readReal(reader, state.real, real)) return false;
     value = {ParameterType::Real, real};
@@ -330,7 +331,10 @@ constexpr Declaration kDeclarations[] = {
      }},
     {element::kEdgeWidthSpecificationMode,
      [](Element& e, DecoderState& s) { declareMode(e, s.edgeWidthMode, cgmformat::specification_mode::kMillimetres); }},
-    {element::kDeviceViewportSpecificationMode, [](Element& e, DecoderState& s) { declareMode(e, s.viewportMode, 2); }},
+    {element::kDeviceViewportSpecificationMode,
+     [](Element& e, DecoderState& s) {
+         declareMode(e, s.viewportMode, cgmformat::viewport_specification_mode::kPhysicalDeviceCoordinates);
+     }},
     {element::kCharacterSetList, declareCharacterSets},
     {element::kCharacterSetIndex, [](Element& e, DecoderState& s) { s.text.index = firstInteger(e); }},
     {element::kAlternateCharacterSetIndex, [](Element& e, DecoderState& s) { s.text.alternate = firstInteger(e); }},

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "format/elements.h"
+#include "format/enumerations.h"
 #include "format/metafile_defaults.h"
 #include "reader/character_sets.h"
 
@@ -225,7 +226,7 @@ struct PictureDefaults {
     int lineWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
     int markerSizeMode = cgmformat::metafile_default::kWidthSpecificationMode;
     int edgeWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
-    int viewportMode = 0;
+    int viewportMode = cgmformat::viewport_specification_mode::kFraction;
     int64_t characterSetIndex = 1;
     int64_t alternateCharacterSetIndex = 1;
 };
@@ -255,7 +256,7 @@ struct DecoderState {
     // DEVICE VIEWPORT SPECIFICATION MODE: 0 fraction of the drawing surface,
     // 1 millimetres, 2 physical device coordinates (integer viewport
     // coordinates).
-    int viewportMode = 0;
+    int viewportMode = cgmformat::viewport_specification_mode::kFraction;
     // CHARACTER SET LIST, and the CHARACTER SET INDEX and ALTERNATE
     // CHARACTER SET INDEX in force (back to the picture defaults at each
     // BEGIN PICTURE).
