@@ -22,6 +22,7 @@
 #include "scene/scene_document.h"
 #include "scene/scene_reader.h"
 #include "tests/support/metafile_builder.h"
+#include "tests/support/tile_streams.h"
 
 namespace cgmbench {
 
@@ -114,7 +115,9 @@ inline double secondsSince(std::chrono::steady_clock::time_point& mark) {
     return seconds;
 }
 
-// The stages of `cgmtarget draw`, on the plug-in linked in.
+// The stages of `cgmtarget draw`, on the plug-in linked in. The tool reads
+// each object as the parser completes it; here the document is built whole
+// first, so that parsing and reading are timed apart.
 inline DrawStages drawScene(const std::string& text) {
     static constexpr cgmscene::EntryPoints kLinkedPlugin{startTrgCGM, putCGMobject, shutDownCGMtrg};
     DrawStages stages;
@@ -264,6 +267,39 @@ inline Bytes runLengthCellArrays(int count, int side) {
             cells.word(side / 2).byte(1 + row % 7).word(side - side / 2).byte(0);
         }
         for (int i = 0; i < count; ++i) builder.add(element::kCellArray, cells);
+    });
+}
+
+// A tile array of 2 by 2 T.6 tiles of side by side cells over the page:
+// lines of dashes, like a page of text.
+inline Bytes faxTileArray(int side) {
+    std::vector<uint8_t> rows(static_cast<size_t>(side / 8) * static_cast<size_t>(side));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const size_t row = i / static_cast<size_t>(side / 8);
+        rows[i] = row % 24 < 12 && (i % 16) < 11 ? 0xFF : 0x00;
+    }
+    const Bytes t6 = cgmtest::faxStream(true, false, static_cast<uint32_t>(side), static_cast<uint32_t>(side), rows);
+    constexpr int kT6 = 2;
+    return picture(0, [&](MetafileBuilder& builder) {
+        const double cellSize = kMetafileSide / (2.0 * side);
+        builder.add(element::kBeginTileArray, Data()
+                                                  .point(0, kMetafileSide)
+                                                  .word(0)
+                                                  .word(1)
+                                                  .word(2)
+                                                  .word(2)
+                                                  .word(side)
+                                                  .word(side)
+                                                  .real(cellSize)
+                                                  .real(cellSize)
+                                                  .word(0)
+                                                  .word(0)
+                                                  .word(2 * side)
+                                                  .word(2 * side));
+        for (int tile = 0; tile < 4; ++tile) {
+            builder.add(element::kBitonalTile, Data().word(kT6).word(0).byte(0).byte(1).string("").raw(t6));
+        }
+        builder.add(element::kEndTileArray);
     });
 }
 

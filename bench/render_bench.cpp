@@ -9,6 +9,8 @@
 //   Render/hatched_1000_metric_pdf    and PDF
 //   Render/cell_arrays_8x16M_pdf      8 run-length cell arrays of 4096 x 4096
 //                                     cells (the picture's cell budget draws 4)
+//   Render/fax_tiles_4x16M_png        a tile array of 2 by 2 T.6 tiles of 4096
+//   Render/fax_tiles_4x16M_pdf        x 4096 cells (drawn tile by tile)
 //   Render/text_20MB_png              one TEXT of 20 MB (laid out up to the
 //                                     picture's character budget)
 //   DrawAndRender/points_1M           `draw` then `render` to PNG of a scene:
@@ -80,6 +82,14 @@ BENCHMARK_CAPTURE(
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(
     Render, cell_arrays_8x16M_pdf, [] { return cgmbench::runLengthCellArrays(8, 4096); }, OutputFormat::Pdf)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(
+    Render, fax_tiles_4x16M_png, [] { return cgmbench::faxTileArray(4096); }, OutputFormat::Png)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(
+    Render, fax_tiles_4x16M_pdf, [] { return cgmbench::faxTileArray(4096); }, OutputFormat::Pdf)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK_CAPTURE(

@@ -2,6 +2,8 @@
 
 #include <mupdf/pdf.h>
 
+#include <string_view>
+
 #include "convert/mupdf_call.h"
 #include "convert/page_device.h"
 
@@ -13,30 +15,46 @@ void quiet(void*, const char*) {}
 
 std::string pageName(const std::string& path, int number) { return path + ": page " + std::to_string(number); }
 
+// What MuPDF says when it leaves out an image of an SVG that lies in a file
+// of its own.
+constexpr std::string_view kExternalImage = "svg: ignoring external image ";
+
 }  // namespace
 
-Library::Library() : locks_(FZ_LOCK_MAX) {
-    lockTable_ = {this, lock, unlock};
-    context_ = fz_new_context(nullptr, &lockTable_, FZ_STORE_DEFAULT);
-    if (context_ == nullptr) throw std::runtime_error("cannot start MuPDF");
-    fz_set_warning_callback(context_, quiet, nullptr);
-    fz_set_error_callback(context_, quiet, nullptr);
-    try {
-        guarded(context_, [&] { fz_register_document_handlers(context_); });
-    } catch (...) {
-        fz_drop_context(context_);
-        throw;
-    }
+std::string noSuchPage(const std::string& path, int number, int count) {
+    return path + ": there is no page " + std::to_string(number) + "; the document has " + std::to_string(count) +
+           (count == 1 ? " page" : " pages");
 }
 
-Library::~Library() { fz_drop_context(context_); }
+void Document::keepWarning(void* user, const char* message) {
+    static_cast<Document*>(user)->mupdfWarnings_.emplace_back(message);
+}
 
-void Library::lock(void* user, int which) { static_cast<Library*>(user)->locks_[which].lock(); }
-void Library::unlock(void* user, int which) { static_cast<Library*>(user)->locks_[which].unlock(); }
+// MuPDF drops some content with only a warning of its own: say so.
+void Document::warnAboutDropped(PageBuilder& builder) const {
+    for (const std::string& warning : mupdfWarnings_)
+        if (warning.starts_with(kExternalImage))
+            builder.warn("external-image", "external images are left out (they are not loaded from files), " +
+                                               warning.substr(kExternalImage.size()) + " among them");
+}
+
+fz_context* Library::newContext() const {
+    fz_context* context = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (context == nullptr) throw std::runtime_error("cannot start MuPDF");
+    fz_set_warning_callback(context, quiet, nullptr);
+    fz_set_error_callback(context, quiet, nullptr);
+    try {
+        guarded(context, [&] { fz_register_document_handlers(context); });
+    } catch (...) {
+        fz_drop_context(context);
+        throw;
+    }
+    return context;
+}
 
 Document::Document(const Library& library, const std::string& path) : path_(path) {
-    context_ = fz_clone_context(library.context());
-    if (context_ == nullptr) throw std::runtime_error("cannot start MuPDF");
+    context_ = library.newContext();
+    fz_set_warning_callback(context_, keepWarning, this);
     try {
         document_ = guarded(context_, [&] { return fz_open_document(context_, path.c_str()); });
         if (guarded(context_, [&] { return fz_needs_password(context_, document_); }))
@@ -63,9 +81,7 @@ Document::~Document() {
 }
 
 ConvertedPage Document::convertPage(int number, const std::string& name) const {
-    if (number < 1 || number > pages_)
-        throw InputError(path_ + ": there is no page " + std::to_string(number) + "; the document has " +
-                         std::to_string(pages_) + (pages_ == 1 ? " page" : " pages"));
+    if (number < 1 || number > pages_) throw InputError(noSuchPage(path_, number, pages_));
     struct PageDrop {
         fz_context* context;
         void operator()(fz_page* p) const { fz_drop_page(context, p); }
@@ -76,7 +92,8 @@ ConvertedPage Document::convertPage(int number, const std::string& name) const {
         const fz_rect box = guarded(context_, [&] { return fz_bound_page(context_, page.get()); });
         if (fz_is_empty_rect(box)) throw InputError(pageName(path_, number) + ": the page has no size");
         const PageFrame frame = framePage(box);
-        PageBuilder builder(name, frame.frame);
+        PageBuilder builder(name, frame.frame, frame.millimetresPerUnit);
+        mupdfWarnings_.clear();
         {
             const DeviceHold device{guarded(context_, [&] { return newPageDevice(context_, builder, frame); }),
                                     {context_}};
@@ -85,9 +102,12 @@ ConvertedPage Document::convertPage(int number, const std::string& name) const {
                 fz_close_device(context_, device.get());
             });
         }
-        if (builder.empty()) throw InputError(pageName(path_, number) + ": the page is empty: it draws nothing");
+        fz_flush_warnings(context_);
+        warnAboutDropped(builder);
         ConvertedPage converted;
         converted.warnings = builder.warnings();
+        converted.textCharacters = builder.textCharacters();
+        converted.outlineCharacters = builder.outlineCharacters();
         converted.scene = builder.finish();
         return converted;
     } catch (const MupdfError& error) {

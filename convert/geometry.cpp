@@ -120,6 +120,8 @@ cInt fineToVdc(cInt value) { return static_cast<cInt>(std::lround(static_cast<do
 
 }  // namespace
 
+constexpr double kMillimetresPerPoint = 25.4 / 72;
+
 PageFrame framePage(fz_rect box) {
     const double width = std::max(1e-3f, box.x1 - box.x0), height = std::max(1e-3f, box.y1 - box.y0);
     const double vdcPerPoint = kVdcSpan / std::max(width, height);
@@ -128,6 +130,7 @@ PageFrame framePage(fz_rect box) {
     PageFrame page;
     page.frame = {-halfWidth, -halfHeight, halfWidth, halfHeight};
     page.finePerPoint = vdcPerPoint * kFineUnits;
+    page.millimetresPerUnit = kMillimetresPerPoint / vdcPerPoint;
     const auto s = static_cast<float>(page.finePerPoint);
     // x: from x0 to -halfWidth; y: from y0 (top) to +halfHeight, going down.
     const auto centreX = static_cast<float>((box.x0 + box.x1) / 2), centreY = static_cast<float>((box.y0 + box.y1) / 2);

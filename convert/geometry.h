@@ -32,6 +32,7 @@ struct PageFrame {
     CgmFrame frame{};
     fz_matrix toFine{};
     double finePerPoint = 1;
+    double millimetresPerUnit = 0;  // the page's real size
 };
 
 PageFrame framePage(fz_rect pageBox);

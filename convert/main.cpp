@@ -3,18 +3,21 @@
 // MuPDF interprets each page into the drawing objects of a scene
 // (document, page_device, page_builder), and the scene driver sends them to
 // a target of libcgmtarget.so loaded with dlopen, one target per page, into
-// a pending file renamed into place only on success.
+// a pending file renamed into place only on success (or, with -o -, to
+// standard output).
 //
 // It links MuPDF, which is under the GNU Affero General Public License 3.0,
 // and is therefore distributed under that licence too (see LICENSE here).
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "convert/document.h"
 #include "convert/profile.h"
 #include "host/driver/scene_driver.h"
+#include "tools/commands.h"
 #include "tools/failure.h"
 #include "tools/jobs.h"
 #include "tools/output_file.h"
@@ -35,6 +39,12 @@ using cgmtool::Failure;
 
 constexpr const char* kName = "cgmtarget convert";
 
+// Pages converted at once unless -j says otherwise: on real documents,
+// four threads come close to what eight reach, while each thread reads the
+// document and its fonts again in a MuPDF context of its own (the figures
+// it was chosen by are in docs/convert.md).
+constexpr unsigned kDefaultJobs = 4;
+
 struct Options {
     std::vector<std::string> inputs;
     std::string output;
@@ -42,13 +52,15 @@ struct Options {
     std::string plugin;
     std::vector<std::string> pages;
     std::string profile = "interchange";
-    unsigned jobs = 0;
+    unsigned jobs = 0;  // 0: kDefaultJobs, or one per processor when fewer
     bool quiet = false;
+    bool verbose = false;
 };
 
 struct Job {
     std::string input;
-    int page;  // from 1
+    int page;           // from 1
+    std::string label;  // the page number as in the output's name
     std::string output;
 };
 
@@ -73,15 +85,33 @@ int countPages(const cgmconvert::Library& library, const std::string& input) {
     return cgmconvert::Document(library, input).pageCount();
 }
 
+// The page number padded with zeros to the width of the document's page
+// count, so that the names sort in page order: 01..10.
+std::string pageLabel(int page, int count) {
+    const std::string number = std::to_string(page);
+    const size_t width = std::to_string(count).size();
+    return std::string(width > number.size() ? width - number.size() : 0, '0') + number;
+}
+
 // OUT.cgm for one page, OUT-N.cgm for page N of several.
-std::string outputFor(const Options& options, const std::string& input, int page, bool several) {
+std::string outputFor(const Options& options, const std::string& input, const std::string& label, bool several) {
     fs::path base = !options.output.empty()   ? fs::path(options.output)
                     : !options.outDir.empty() ? fs::path(options.outDir) / fs::path(input).filename()
                                               : fs::path(input);
     if (options.output.empty()) base.replace_extension(".cgm");
     if (!several) return base.string();
-    const std::string stem = base.stem().string() + "-" + std::to_string(page);
+    const std::string stem = base.stem().string() + "-" + label;
     return (base.parent_path() / (stem + (base.has_extension() ? base.extension().string() : ".cgm"))).string();
+}
+
+// Standard output, a device or a FIFO takes the metafile of one page: there
+// are no names to derive for more.
+void refuseSeveralPagesInOne(const Options& options, size_t pages) {
+    if (pages <= 1 || cgmtool::outputKindOf(options.output) == cgmtool::OutputKind::Replaced) return;
+    const std::string where =
+        cgmtool::isStandardOutput(options.output) ? "standard output" : "\"" + options.output + "\"";
+    throw Failure{cgmtool::kBadUsage, "-o " + options.output + " writes one page to " + where + ", but " +
+                                          std::to_string(pages) + " pages were chosen; pick one with --page N"};
 }
 
 std::vector<Job> planJobs(const Options& options, const cgmconvert::Library& library) {
@@ -89,23 +119,28 @@ std::vector<Job> planJobs(const Options& options, const cgmconvert::Library& lib
         throw Failure{cgmtool::kBadUsage, "-o names the metafile of one document, but " +
                                               std::to_string(options.inputs.size()) +
                                               " were given; use --out-dir DIR to convert many"};
+    if (cgmtool::isStandardOutput(options.output)) cgmtool::refuseTerminal("a binary metafile");
     const std::vector<int> chosen = parsePages(options.pages);
     std::vector<Job> jobs;
     std::map<std::string, std::string> sourceOf;
     for (const std::string& input : options.inputs) {
         std::vector<int> pages = chosen;
-        if (pages.empty()) {
-            const int count = countPages(library, input);
+        const int count = countPages(library, input);
+        if (pages.empty())
             for (int p = 1; p <= count; ++p) pages.push_back(p);
-        }
+        // Every page is checked before anything is written.
+        for (const int page : pages)
+            if (page > count) throw cgmconvert::InputError(cgmconvert::noSuchPage(input, page, count));
+        if (!options.output.empty()) refuseSeveralPagesInOne(options, pages.size());
         for (const int page : pages) {
-            std::string output = outputFor(options, input, page, pages.size() > 1);
+            std::string label = pageLabel(page, count);
+            std::string output = outputFor(options, input, label, pages.size() > 1);
             const std::string key = fs::weakly_canonical(output).string();
             if (key == fs::weakly_canonical(input).string())
                 throw Failure{cgmtool::kBadUsage, "\"" + input + "\" would be overwritten by its own metafile"};
             if (!sourceOf.emplace(key, input).second)
                 throw Failure{cgmtool::kBadUsage, "two pages would both write \"" + output + "\""};
-            jobs.push_back({input, page, std::move(output)});
+            jobs.push_back({input, page, std::move(label), std::move(output)});
         }
     }
     if (!options.outDir.empty()) {
@@ -138,30 +173,83 @@ private:
     std::map<std::pair<std::thread::id, std::string>, std::unique_ptr<cgmconvert::Document>> open_;
 };
 
+// Warnings gathered per document and said once, each with the pages it
+// concerns, unless every page's are wanted (-v).
+class WarningLog {
+public:
+    void add(const std::string& input, int page, const std::string& text) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<Entry>& entries = byInput_[input];
+        auto entry = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.text == text; });
+        if (entry == entries.end()) entry = entries.insert(entries.end(), Entry{text, {}});
+        entry->pages.insert(page);
+    }
+
+    // One line per kind of warning of each document, in the order given.
+    void report(const std::vector<std::string>& inputs, cgmtool::ProgressMeter& meter) const {
+        for (const std::string& input : inputs) {
+            const auto found = byInput_.find(input);
+            if (found == byInput_.end()) continue;
+            for (const Entry& entry : found->second)
+                meter.message(std::string(kName) + ": " + input + ": " + pageList(entry.pages) + ": " + entry.text);
+        }
+    }
+
+private:
+    struct Entry {
+        std::string text;
+        std::set<int> pages;
+    };
+
+    // "page 4", "pages 1-3, 7".
+    static std::string pageList(const std::set<int>& pages) {
+        std::string list;
+        for (auto at = pages.begin(); at != pages.end();) {
+            const int first = *at;
+            int last = first;
+            while (++at != pages.end() && *at == last + 1) last = *at;
+            list += (list.empty() ? "" : ", ") + std::to_string(first) +
+                    (last > first ? "-" + std::to_string(last) : std::string());
+        }
+        return (pages.size() == 1 ? "page " : "pages ") + list;
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, std::vector<Entry>> byInput_;
+};
+
 struct Context {
     const cgmtool::Plugin& plugin;
     cgmtool::ProgressMeter& meter;
     OpenDocuments& documents;
     cgmconvert::Profile profile;
     mode_t fileMode;
+    bool verbose;
+    WarningLog& warnings;
 };
 
 void convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& host) {
-    const std::string name = fs::path(job.input).stem().string() + "-" + std::to_string(job.page);
+    const std::string name = fs::path(job.input).stem().string() + "-" + job.label;
     const cgmconvert::ConvertedPage page = context.documents.get(job.input).convertPage(job.page, name);
-    for (const std::string& warning : page.warnings)
+    for (const std::string& warning : page.warnings) {
+        if (!context.verbose) {
+            context.warnings.add(job.input, job.page, warning);
+            continue;
+        }
         context.meter.message(std::string(kName) + ": " + job.input + ": page " + std::to_string(job.page) + ": " +
                               warning);
+    }
     context.meter.addWork(page.scene->progressUnits());
     cgmconvert::applyProfile(host, context.profile);
-    cgmtool::PendingFile file(job.output, context.fileMode);
+    cgmtool::OutputFile file(job.output, context.fileMode);
     host.onProgress = [&context] { context.meter.advance(); };
     const cgmscene::ConversionResult result = cgmscene::convertScene(
         *page.scene, context.plugin.entry(), host, &file.output().sink, [&context] { context.meter.advance(); });
     host.onProgress = nullptr;
     if (!result.done) {
-        if (file.output().error != 0) cgmtool::failWriting(file.temporaryName(), file.output().error);
-        throw Failure{cgmtool::kBadInput, "page " + std::to_string(job.page) + ": " + result.failure};
+        if (file.output().error != 0) file.failWrite();
+        throw Failure{cgmtool::kBadInput,
+                      "page " + std::to_string(job.page) + ": " + result.failure + file.incompleteNote()};
     }
     file.commit();
 }
@@ -174,7 +262,8 @@ int runJob(const Job& job, const Context& context, cgmhost::ReferenceHost& host)
         context.meter.message(std::string(kName) + ": " + error.what());
         return cgmtool::kBadInput;
     } catch (const Failure& failure) {
-        context.meter.message(std::string(kName) + ": " + job.input + ": " + failure.message);
+        if (!failure.message.empty())
+            context.meter.message(std::string(kName) + ": " + job.input + ": " + failure.message);
         return failure.exitCode;
     } catch (const std::exception& error) {
         context.meter.message(std::string(kName) + ": " + job.input + ": " + error.what());
@@ -182,25 +271,34 @@ int runJob(const Job& job, const Context& context, cgmhost::ReferenceHost& host)
     }
 }
 
+unsigned jobsWanted(const Options& options) {
+    if (options.jobs != 0) return options.jobs;
+    return std::min(kDefaultJobs, std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int runConvert(const Options& options) {
     cgmtool::ProgressMeter meter(!options.quiet && isatty(STDERR_FILENO),
                                  [](const std::string& text) { std::fputs(text.c_str(), stderr); });
     try {
+        if (options.inputs.empty())
+            throw Failure{cgmtool::kBadUsage,
+                          "no document given: cgmtarget convert DOCUMENT.pdf [-o OUT.cgm] (PDF, SVG, XPS...)"};
         cgmconvert::Profile profile{};
-        if (!cgmconvert::profileFromName(options.profile, profile))
-            throw Failure{cgmtool::kBadUsage, "--profile " + options.profile + ": expected interchange or exact"};
+        cgmconvert::profileFromName(options.profile, profile);
         const cgmconvert::Library library;
         const std::vector<Job> jobs = planJobs(options, library);
         const cgmtool::Plugin plugin(cgmtool::findPlugin(options.plugin));
         OpenDocuments documents(library);
         const mode_t mode = cgmtool::newFileMode();
-        const Context context{plugin, meter, documents, profile, mode};
+        WarningLog warnings;
+        const Context context{plugin, meter, documents, profile, mode, options.verbose, warnings};
         meter.setSceneCount(static_cast<int>(jobs.size()));
         size_t failed = 0;
         const int exitCode = cgmtool::runJobs(
-            jobs.size(), cgmtool::threadCount(options.jobs, jobs.size()),
+            jobs.size(), cgmtool::threadCount(jobsWanted(options), jobs.size()),
             [&](size_t i, cgmhost::ReferenceHost& host) { return runJob(jobs[i], context, host); },
             [&] { meter.sceneFinished(); }, failed);
+        warnings.report(options.inputs, meter);
         if (jobs.size() > 1 && failed > 0)
             meter.message(std::string(kName) + ": " + std::to_string(failed) + " of " + std::to_string(jobs.size()) +
                           " pages failed");
@@ -231,6 +329,9 @@ Examples:
   cgmtarget convert map.svg
 
 One metafile per page: with several pages, OUT.cgm becomes OUT-1.cgm, OUT-2.cgm...
+(numbers padded to the page count's width: OUT-01.cgm..OUT-10.cgm). Warnings
+are summed up once per document, each with its pages; -v says them page by page.
+-o - writes the metafile of one page to standard output.
 Exit codes: 0 done, 1 a document or page could not be read or converted,
 2 bad usage (or no plug-in), 3 a metafile could not be written.
 The mapping onto metafile objects is described in docs/convert.md.
@@ -243,25 +344,35 @@ int main(int argc, char** argv) {
     CLI::App app{"cgmtarget convert: PDF, SVG and XPS pages to binary CGM metafiles through the plug-in"};
     app.name("cgmtarget convert");
     app.set_version_flag("--version", kVersion);
-    app.add_option("inputs", options.inputs, "Documents to convert (PDF, SVG, XPS, EPUB...)")->required();
+    app.add_option("inputs", options.inputs, "Documents to convert (PDF, SVG, XPS, EPUB...)");
     CLI::Option* output = app.add_option("-o,--output", options.output,
                                          "The metafile of one document (default: beside it, .cgm); "
                                          "several pages give OUT-1.cgm, OUT-2.cgm...");
     CLI::Option* outDir = app.add_option("--out-dir", options.outDir, "Folder for the metafiles");
     output->excludes(outDir);
     app.add_option("--page", options.pages, "Pages to convert, N or N-M, from 1 (default: all)");
-    app.add_option("--profile", options.profile, "Metafile profile: interchange (default) or exact");
+    app.add_option("--profile", options.profile, "Metafile profile: interchange (default) or exact")
+        ->check(CLI::IsMember({"interchange", "exact"}));
     app.add_option("--plugin", options.plugin,
                    "The plug-in library to load (default: libcgmtarget.so beside the tool or installed)");
-    app.add_option("-j,--jobs", options.jobs, "Pages converted at once (default: one per processor)")
-        ->check(CLI::PositiveNumber);
+    app.add_option(
+           "-j,--jobs", options.jobs,
+           "Pages converted at once (default: " + std::to_string(kDefaultJobs) + ", or one per processor when fewer)")
+        ->check(cgmtool::atLeastOne());
     app.add_flag("-q,--quiet", options.quiet, "Show no progress bar");
+    app.add_flag("-v,--verbose", options.verbose,
+                 "Say every warning of every page (default: one line per kind of warning of each document)");
     app.footer(kFooter);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        const int code = app.exit(error);
-        return code == 0 ? cgmtool::kDone : cgmtool::kBadUsage;
+        // As the tool's own commands say it: one line with the prefix.
+        if (error.get_exit_code() == 0) {
+            app.exit(error);
+            return cgmtool::kDone;
+        }
+        std::fprintf(stderr, "%s: %s\n(%s --help lists the options)\n", kName, error.what(), kName);
+        return cgmtool::kBadUsage;
     }
     return runConvert(options);
 }

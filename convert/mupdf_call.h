@@ -69,8 +69,13 @@ struct DeviceDrop {
     fz_context* context;
     void operator()(fz_device* d) const { fz_drop_device(context, d); }
 };
+struct FontDrop {
+    fz_context* context;
+    void operator()(fz_font* f) const { fz_drop_font(context, f); }
+};
 using PixmapHold = std::unique_ptr<fz_pixmap, PixmapDrop>;
 using PathHold = std::unique_ptr<fz_path, PathDrop>;
 using DeviceHold = std::unique_ptr<fz_device, DeviceDrop>;
+using FontHold = std::unique_ptr<fz_font, FontDrop>;
 
 }  // namespace cgmconvert

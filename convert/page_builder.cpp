@@ -29,18 +29,15 @@ int distance(Rgb a, Rgb b) {
     return r * r + g * g + bl * bl;
 }
 
-bool sameText(const TextStyle& a, const TextStyle& b) {
-    return a.colour == b.colour && a.height == b.height && a.width == b.width && a.angle == b.angle &&
-           a.family == b.family && a.bold == b.bold && a.italic == b.italic;
-}
-
 }  // namespace
 
-PageBuilder::PageBuilder(const std::string& name, CgmFrame frame) : scene_(std::make_unique<cgmscene::Scene>()) {
+PageBuilder::PageBuilder(const std::string& name, CgmFrame frame, double millimetresPerUnit)
+    : scene_(std::make_unique<cgmscene::Scene>()) {
     scene_->source = name;
     scene_->picture.metafileName = name;
     scene_->picture.pictureName = name;
     scene_->picture.frame = frame;
+    scene_->picture.millimetresPerUnit = millimetresPerUnit;
 }
 
 ColourSpec PageBuilder::colourIndex(Rgb colour) {
@@ -67,7 +64,7 @@ ColourSpec PageBuilder::colourIndex(Rgb colour) {
 }
 
 void PageBuilder::add(const cgmscene::ObjectRecord& record, const char* label) {
-    scene_->objects.push_back({record, label});
+    scene_->objects.push_back({record, scene_->objects.size(), label});
 }
 
 void PageBuilder::selectLine(const LineStyle& style) {
@@ -105,7 +102,7 @@ const FontSpec* PageBuilder::font(const TextStyle& style) {
 }
 
 void PageBuilder::selectText(const TextStyle& style) {
-    if (textSet_ && sameText(style, text_)) return;
+    if (textSet_ && style == text_) return;
     const ColourSpec colour = colourIndex(style.colour);
     cgmscene::ObjectRecord record = cgmscene::makeRecord(OBJ_TEXT_ATTR);
     TextAttributes& text = record.params.text;
@@ -149,6 +146,7 @@ void PageBuilder::text(CgmPoint position, const std::string& latin1, const TextS
     record.params.textString.string = scene_->keepString(latin1);
     add(record, "text");
     ++drawn_;
+    textCharacters_ += latin1.size();
 }
 
 void PageBuilder::image(const ImageCorners& corners, ImagePixels pixels) {

@@ -42,6 +42,7 @@ struct TextStyle {
     int32_t angle = 0;   // tenths of a degree
     Family family = Family::Helvetica;
     bool bold = false, italic = false;
+    bool operator==(const TextStyle&) const = default;
 };
 
 // Pixels of an image laid out for the cell array: rows from P towards Q.
@@ -60,7 +61,8 @@ struct ImageCorners {
 
 class PageBuilder {
 public:
-    PageBuilder(const std::string& name, CgmFrame frame);
+    // millimetresPerUnit: the page's real size, written as a metric scale.
+    PageBuilder(const std::string& name, CgmFrame frame, double millimetresPerUnit);
 
     void polyline(const std::vector<CgmPoint>& points, const LineStyle& style);
     // A polygon filled under the even-odd rule with its edges off.
@@ -71,6 +73,11 @@ public:
     // A warning about the page, kept once per kind.
     void warn(const std::string& kind, const std::string& text);
     const std::vector<std::string>& warnings() const { return warnings_; }
+
+    // A character drawn as its glyph's outline rather than as text.
+    void outlineCharacter() { ++outlineCharacters_; }
+    size_t textCharacters() const { return textCharacters_; }
+    size_t outlineCharacters() const { return outlineCharacters_; }
 
     bool empty() const { return drawn_ == 0; }
     // Ends the picture and hands the scene over.
@@ -91,6 +98,7 @@ private:
     std::set<std::string> warned_;
     std::vector<std::string> warnings_;
     int drawn_ = 0;
+    size_t textCharacters_ = 0, outlineCharacters_ = 0;
     // What the last attribute objects said, so that unchanged styles send nothing.
     bool lineSet_ = false, fillSet_ = false, textSet_ = false;
     LineStyle line_;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/font_map.h"
 #include "convert/mupdf_call.h"
 
 namespace cgmconvert {
@@ -33,12 +34,31 @@ struct Clip {
     Paths within;
 };
 
+struct ListDrop {
+    fz_context* context;
+    void operator()(fz_display_list* l) const { fz_drop_display_list(context, l); }
+};
+using ListHold = std::unique_ptr<fz_display_list, ListDrop>;
+
+// A tiling pattern's tile being recorded, to be repeated once it is whole.
+struct TileRecording {
+    ListHold list;
+    DeviceHold recorder;
+    fz_rect area{}, view{};
+    float xstep = 0, ystep = 0;
+    fz_matrix ctm{};
+    int depth = 0;     // tiles inside the tile, recorded as they are
+    long objects = 0;  // drawing calls recorded, what each repetition costs
+};
+
 struct PageDevice {
     fz_device super;  // first: MuPDF hands the device back as this
     PageBuilder* builder;
     PageFrame page;
     std::vector<Clip> clips;
     int maskDepth = 0;  // inside a soft mask's own content, which is not drawn
+    std::unique_ptr<TileRecording> tile;
+    long tilesLeft;  // of the page's budget of drawing calls in repeated tiles
 };
 
 PageDevice& deviceOf(fz_device* device) { return *reinterpret_cast<PageDevice*>(device); }
@@ -149,34 +169,6 @@ void clipStrokePath(fz_context* context, fz_device* dev, const fz_path* path, co
 
 // ---- text ----------------------------------------------------------------------
 
-struct FontChoice {
-    bool stands = false;  // the font list has a face for it
-    Family family = Family::Helvetica;
-    double capRatio = 0.718;  // cap height of that face over the font size
-};
-
-bool hasWord(std::string_view name, std::initializer_list<std::string_view> words) {
-    return std::any_of(words.begin(), words.end(),
-                       [&](std::string_view word) { return name.find(word) != std::string_view::npos; });
-}
-
-// The face of the font list that stands for a font, by its family name;
-// fonts of other families (symbols, dingbats, scripts) have none.
-FontChoice chooseFont(fz_context* context, fz_font* font) {
-    std::string name = fz_font_name(context, font);
-    const size_t plus = name.find('+');
-    if (plus != std::string::npos) name.erase(0, plus + 1);
-    const std::string_view n = name;
-    if (hasWord(n, {"Symbol", "Dingbat", "Wingding", "Math", "CMSY", "CMEX", "CMMI"})) return {};
-    if (hasWord(n, {"Courier", "Mono", "Consol", "Typewriter", "CMTT"})) return {true, Family::Courier, 0.571};
-    if (hasWord(n, {"Helvetica", "Arial", "Sans", "Arimo", "Verdana", "Calibri", "Tahoma", "Swiss", "Frutiger"}))
-        return {true, Family::Helvetica, 0.718};
-    if (hasWord(n, {"Times", "Roman", "Serif", "Tinos", "Georgia", "Cambria", "Garamond", "Palatino", "Book", "Century",
-                    "CMR"}))
-        return {true, Family::Times, 0.662};
-    return {};
-}
-
 bool isLatin1(int ucs) { return (ucs >= 32 && ucs < 127) || (ucs >= 160 && ucs <= 255); }
 
 fz_matrix glyphMatrix(const fz_text_span* span, const fz_text_item& item, fz_matrix ctm) {
@@ -200,20 +192,40 @@ void fillGlyph(fz_context* context, PageDevice& device, fz_font* font, int gid, 
 // A run of glyphs written as one TEXT: same span, Latin-1, each glyph where
 // the previous one's advance puts it.
 struct Run {
-    CgmPoint start{};
+    fz_point start{};  // in fine units
     std::string latin1;
     fz_point next{};  // where the next glyph would go, in fine units
 };
 
+// Whether the text matrix slants its glyphs: the up vector leans from the
+// baseline's normal by more than about 3 degrees.
+bool slanted(fz_matrix m) {
+    const double base = std::hypot(m.a, m.b), up = std::hypot(m.c, m.d);
+    if (base == 0 || up == 0) return false;
+    return std::abs(static_cast<double>(m.a) * m.c + static_cast<double>(m.b) * m.d) / (base * up) > 0.05;
+}
+
+// The face for a span's font: by its name, bold and italic also from the
+// font's own flags.
+FaceChoice faceFor(fz_context* context, fz_font* font) {
+    FaceChoice face = chooseFace(fz_font_name(context, font));
+    face.bold = face.bold || fz_font_is_bold(context, font) != 0;
+    face.italic = face.italic || fz_font_is_italic(context, font) != 0;
+    return face;
+}
+
+// The characters a glyph stands for in a TEXT, or nothing when it has to be
+// drawn as its outline.
+std::string lettersOf(int ucs) {
+    const std::string_view ligature = ligatureLetters(ucs);
+    if (!ligature.empty()) return std::string(ligature);
+    return isLatin1(ucs) ? std::string(1, static_cast<char>(ucs)) : std::string();
+}
+
 class TextWriter {
 public:
     TextWriter(fz_context* context, PageDevice& device, const fz_text_span* span, fz_matrix ctm, Rgb colour)
-        : context_(context),
-          device_(device),
-          span_(span),
-          ctm_(ctm),
-          colour_(colour),
-          choice_(chooseFont(context, span->font)) {
+        : context_(context), device_(device), span_(span), ctm_(ctm), face_(faceFor(context, span->font)) {
         const fz_matrix m = fz_concat(fz_make_matrix(span->trm.a, span->trm.b, span->trm.c, span->trm.d, 0, 0),
                                       fz_make_matrix(ctm.a, ctm.b, ctm.c, ctm.d, 0, 0));
         const double along = std::hypot(m.a, m.b);
@@ -221,29 +233,41 @@ public:
         size_ = along > 0 ? std::abs(det) / along : 0;  // the font size perpendicular to the baseline
         mirrored_ = det <= 0 || span->wmode != 0;
         em_ = along;
-        const double height = size_ * choice_.capRatio / kFineUnits;
+        if (face_.stands && slanted(m) && !face_.italic) {
+            face_.italic = true;
+            device.builder->warn("slant", "slanted text is set in the italic face of its family");
+        }
+        const double height = size_ * face_.capRatio / kFineUnits;
         style_.colour = colour;
         style_.height = static_cast<int32_t>(std::lround(height));
-        style_.width = static_cast<int32_t>(std::lround(height * (size_ > 0 ? along / size_ : 1)));
-        double angle = std::atan2(m.b, m.a) * 1800 / std::numbers::pi;
-        style_.angle = static_cast<int32_t>(std::lround(angle));
-        style_.family = choice_.family;
-        style_.bold = fz_font_is_bold(context, span->font) != 0;
-        style_.italic = fz_font_is_italic(context, span->font) != 0;
-        asText_ = choice_.stands && !mirrored_ && style_.height >= 1;
-        if (!choice_.stands)
+        naturalWidth_ = height * (size_ > 0 ? along / size_ : 1);
+        style_.width = static_cast<int32_t>(std::lround(naturalWidth_));
+        style_.angle = static_cast<int32_t>(std::lround(std::atan2(m.b, m.a) * 1800 / std::numbers::pi));
+        style_.family = face_.family;
+        style_.bold = face_.bold;
+        style_.italic = face_.italic;
+        asText_ = face_.stands && !mirrored_ && style_.height >= 1;
+        if (!face_.stands)
             device.builder->warn("outline-font", "fonts without a face in the font list are drawn as glyph outlines");
     }
 
     void glyph(const fz_text_item& item) {
-        if (item.gid < 0) return;
+        if (item.gid < 0) {
+            continueGlyph(item);
+            return;
+        }
         const fz_matrix trm = glyphMatrix(span_, item, ctm_);
         const fz_point at{trm.e, trm.f};
-        if (!asText_ || !isLatin1(item.ucs) || !insideClip(item, trm)) {
+        const std::string letters = lettersOf(item.ucs);
+        lastInRun_ = false;
+        if (!asText_ || letters.empty() || !insideClip(item, trm)) {
             flush();
-            if (asText_ && !isLatin1(item.ucs) && item.ucs != ' ')
+            if (asText_ && letters.empty() && item.ucs != ' ')
                 device_.builder->warn("outline-char", "characters outside Latin-1 are drawn as glyph outlines");
-            if (item.ucs != ' ') fillGlyph(context_, device_, span_->font, item.gid, trm, colour_);
+            if (item.ucs != ' ') {
+                fillGlyph(context_, device_, span_->font, item.gid, trm, style_.colour);
+                device_.builder->outlineCharacter();
+            }
             return;
         }
         if (!run_.latin1.empty() && std::hypot(at.x - run_.next.x, at.y - run_.next.y) > 0.15 * em_) flush();
@@ -251,18 +275,51 @@ public:
             flush();
             return;
         }
-        if (run_.latin1.empty()) run_.start = toVdc(ClipperLib::IntPoint{std::lround(at.x), std::lround(at.y)});
-        run_.latin1.push_back(static_cast<char>(item.ucs));
+        if (run_.latin1.empty()) run_.start = at;
+        run_.latin1 += letters;
+        lastInRun_ = true;
         const float advance = fz_advance_glyph(context_, span_->font, item.gid, span_->wmode);
         run_.next = fz_transform_point_xy(advance, 0, fz_make_matrix(trm.a, trm.b, trm.c, trm.d, trm.e, trm.f));
     }
 
+    // Carries the run on into the glyphs of the next span when they are set
+    // in the same style: a font split into subsets (the ligatures often in
+    // a second one) then still gives whole words.
+    bool adopt(const TextWriter& next) {
+        if (!asText_ || !next.asText_ || !(style_ == next.style_)) return false;
+        span_ = next.span_;
+        return true;
+    }
+
+    // Sends the run, its expansion fitted so that it ends where the source's
+    // advances end it, whatever the widths of the face that stands in.
     void flush() {
-        if (!run_.latin1.empty()) device_.builder->text(run_.start, run_.latin1, style_);
+        if (run_.latin1.empty()) return;
+        const double source = std::hypot(run_.next.x - run_.start.x, run_.next.y - run_.start.y);
+        const double set = faceAdvance(context_, face_, run_.latin1) * em_;
+        const double fit = set > 0 && source > 0 ? source / set : 1;
+        TextStyle style = style_;
+        style.width = static_cast<int32_t>(std::max(1L, std::lround(naturalWidth_ * fit)));
+        device_.builder->text(toVdc(ClipperLib::IntPoint{std::lround(run_.start.x), std::lround(run_.start.y)}),
+                              run_.latin1, style);
         run_.latin1.clear();
     }
 
 private:
+    // A character that shares the previous glyph (the "i" of an "fi"
+    // ligature): it joins the run when its glyph did; otherwise that glyph's
+    // outline already draws it.
+    void continueGlyph(const fz_text_item& item) {
+        if (!lastInRun_) {
+            device_.builder->outlineCharacter();
+            return;
+        }
+        const std::string letters = lettersOf(item.ucs);
+        if (letters.empty())
+            device_.builder->warn("outline-char", "characters outside Latin-1 are drawn as glyph outlines");
+        run_.latin1 += letters;
+    }
+
     // TEXT cannot be clipped: a glyph not wholly inside the clip is drawn as
     // its outline, which can.
     bool insideClip(const fz_text_item& item, fz_matrix trm) const {
@@ -278,11 +335,10 @@ private:
     PageDevice& device_;
     const fz_text_span* span_;
     fz_matrix ctm_;
-    Rgb colour_;
-    FontChoice choice_;
+    FaceChoice face_;
     TextStyle style_;
-    double size_ = 0, em_ = 0;
-    bool mirrored_ = false, asText_ = false;
+    double size_ = 0, em_ = 0, naturalWidth_ = 1;
+    bool mirrored_ = false, asText_ = false, lastInRun_ = false;
     Run run_;
 };
 
@@ -291,11 +347,16 @@ void fillText(fz_context* context, fz_device* dev, const fz_text* text, fz_matri
     PageDevice& device = deviceOf(dev);
     if (!drawing(device)) return;
     const Rgb rgb = toRgb(context, device, space, colour, alpha, params);
+    std::optional<TextWriter> writer;
     for (const fz_text_span* span = text->head; span != nullptr; span = span->next) {
-        TextWriter writer(context, device, span, ctm, rgb);
-        for (int i = 0; i < span->len; ++i) writer.glyph(span->items[i]);
-        writer.flush();
+        TextWriter next(context, device, span, ctm, rgb);
+        if (!writer || !writer->adopt(next)) {
+            if (writer) writer->flush();
+            writer.emplace(next);
+        }
+        for (int i = 0; i < span->len; ++i) writer->glyph(span->items[i]);
     }
+    if (writer) writer->flush();
 }
 
 // The outlines of every glyph of the text, each sub-path closed, in fine units.
@@ -324,6 +385,9 @@ void strokeText(fz_context* context, fz_device* dev, const fz_text* text, const 
     const Rgb rgb = toRgb(context, device, space, colour, alpha, params);
     const Outline outline = textOutline(context, text, ctm);
     drawLines(device, outline.open, lineStyle(stroke, ctm, rgb), fineWidthOf(stroke, ctm));
+    for (const fz_text_span* span = text->head; span != nullptr; span = span->next)
+        for (int i = 0; i < span->len; ++i)
+            if (span->items[i].ucs != ' ') device.builder->outlineCharacter();
 }
 
 void clipText(fz_context* context, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
@@ -520,9 +584,11 @@ void placeCovered(fz_context* context, PageDevice& device, fz_pixmap* pixmap, fz
 
 // Redraws something with MuPDF's draw device, under the clip, onto a pixmap
 // of its bounding box at scale pixels per fine unit (at most kMaximumSide a
-// side), and places what it covers.
+// side), and places what it covers. Without hard edges the drawing keeps its
+// antialiasing: what is finer than a pixel (a pattern's small cells) is then
+// drawn by its coverage rather than hit or missed.
 void redraw(fz_context* context, PageDevice& device, fz_rect box, double scale,
-            const std::function<void(fz_device*, fz_matrix)>& draw) {
+            const std::function<void(fz_device*, fz_matrix)>& draw, bool hardEdges = true) {
     const Clip& clip = device.clips.back();
     box = fz_intersect_rect(box, rectOf(clip.bounds));
     if (fz_is_empty_rect(box)) return;
@@ -538,7 +604,8 @@ void redraw(fz_context* context, PageDevice& device, fz_rect box, double scale,
         guarded(context, [&] { return fz_new_pixmap(context, fz_device_rgb(context), w, h, nullptr, 1); }), {context}};
     guarded(context, [&] { fz_clear_pixmap(context, pixmap.get()); });
     {
-        const HardEdges hard(context);
+        std::optional<HardEdges> hard;
+        if (hardEdges) hard.emplace(context);
         const DeviceHold painter{
             guarded(context, [&] { return fz_new_draw_device(context, fz_identity, pixmap.get()); }), {context}};
         const Paths& path = clip.mask ? clip.within : clip.rectangle ? kNoPaths : clip.area;
@@ -729,40 +796,165 @@ void beginGroup(fz_context*, fz_device* dev, fz_rect, fz_colorspace*, int, int k
 
 void endGroup(fz_context*, fz_device*) {}
 
-int beginTile(fz_context*, fz_device* dev, fz_rect, fz_rect, float, float, fz_matrix, int) {
-    deviceOf(dev).builder->warn("pattern", "tiling patterns are drawn as a single tile");
+// The content of a tile is recorded (MuPDF runs it once, as the tile is
+// not cached here) and repeated over the clip at its end.
+int beginTile(fz_context* context, fz_device* dev, fz_rect area, fz_rect view, float xstep, float ystep, fz_matrix ctm,
+              int id) {
+    PageDevice& device = deviceOf(dev);
+    if (device.tile) {
+        ++device.tile->depth;
+        return fz_begin_tile_id(context, device.tile->recorder.get(), area, view, xstep, ystep, ctm, id);
+    }
+    auto tile = std::make_unique<TileRecording>();
+    tile->list = {guarded(context, [&] { return fz_new_display_list(context, fz_infinite_rect); }), {context}};
+    tile->recorder = {guarded(context, [&] { return fz_new_list_device(context, tile->list.get()); }), {context}};
+    tile->area = area;
+    tile->view = view;
+    tile->xstep = xstep;
+    tile->ystep = ystep;
+    tile->ctm = ctm;
+    device.tile = std::move(tile);
     return 0;
 }
 
-void endTile(fz_context*, fz_device*) {}
+// The work a page's repeated tiles may cost, in drawing calls against a
+// simple clip: tiles times the calls of each, times the clip's weight, since
+// every call is cut to the clip. A small pattern cell over a large or
+// intricate area is redrawn instead (about half a second at the bound).
+constexpr long kPageTileCalls = 50000;
+constexpr double kClipPointsPerCall = 32;  // clip points that cost as much as a call
+
+double clipWeight(const Clip& clip) {
+    size_t points = 0;
+    for (const Path& ring : clip.area) points += ring.size();
+    return 1 + static_cast<double>(points) / kClipPointsPerCall;
+}
+
+// The range of tile offsets along one axis whose cell [lo, hi] + k * step
+// meets [from, to]; NaN or huge for degenerate patterns, which the caller
+// refuses before it counts on them.
+std::pair<double, double> tileRange(double from, double to, double lo, double hi, double step) {
+    if (!(step > 0)) return {0, 0};
+    return {std::floor((from - hi) / step), std::ceil((to - lo) / step)};
+}
+
+// Offsets beyond this cannot be placed exactly in single precision.
+constexpr double kFarthestTile = 1 << 20;
+
+bool placeable(std::pair<double, double> range) {
+    return std::abs(range.first) <= kFarthestTile && std::abs(range.second) <= kFarthestTile;
+}
+
+// Draws the tile at offset (i, j), clipped to its cell when its content
+// reaches out of it.
+void drawTile(fz_context* context, PageDevice& device, const TileRecording& tile, long i, long j, bool spills) {
+    const fz_matrix shift =
+        fz_concat(fz_translate(static_cast<float>(i) * tile.xstep, static_cast<float>(j) * tile.ystep), tile.ctm);
+    if (spills) {
+        const fz_quad cell = fz_transform_quad(fz_quad_from_rect(tile.view), shift);
+        const Path ring{{std::lround(cell.ll.x), std::lround(cell.ll.y)},
+                        {std::lround(cell.lr.x), std::lround(cell.lr.y)},
+                        {std::lround(cell.ur.x), std::lround(cell.ur.y)},
+                        {std::lround(cell.ul.x), std::lround(cell.ul.y)}};
+        pushClip(device, cgmconvert::fillArea({ring}, false, device.clips.back().area));
+    }
+    const fz_matrix replay = fz_concat(fz_invert_matrix(tile.ctm), shift);
+    guarded(context,
+            [&] { fz_run_display_list(context, tile.list.get(), &device.super, replay, fz_infinite_rect, nullptr); });
+    if (spills) device.clips.pop_back();
+}
+
+// Whether the tile's content reaches out of its cell (bounds taken back into
+// pattern space, so at worst too large).
+bool spillsOutOfCell(fz_context* context, const TileRecording& tile) {
+    const fz_rect drawn = guarded(context, [&] { return fz_bound_display_list(context, tile.list.get()); });
+    const fz_rect inCell = fz_transform_rect(drawn, fz_invert_matrix(tile.ctm));
+    return !fz_contains_rect(tile.view, inCell);
+}
+
+// A whole tile, repeated over what the clip leaves of the pattern's area;
+// past the page's budget of tiles, the pattern is redrawn by MuPDF.
+void repeatTile(fz_context* context, PageDevice& device, const TileRecording& tile) {
+    const fz_rect cover = fz_transform_rect(rectOf(device.clips.back().bounds), fz_invert_matrix(tile.ctm));
+    const auto across = tileRange(cover.x0, cover.x1, tile.view.x0, tile.view.x1, tile.xstep);
+    const auto down = tileRange(cover.y0, cover.y1, tile.view.y0, tile.view.y1, tile.ystep);
+    const double count = (across.second - across.first + 1) * (down.second - down.first + 1);
+    const double cost = count * static_cast<double>(std::max(1L, tile.objects)) * clipWeight(device.clips.back());
+    if (!(cost <= static_cast<double>(device.tilesLeft)) || !placeable(across) || !placeable(down)) {
+        device.builder->warn("pattern", "tiling patterns past the page's budget of " + std::to_string(kPageTileCalls) +
+                                            " drawing calls are drawn as images rendered by MuPDF");
+        redraw(
+            context, device, rectOf(device.clips.back().bounds), redrawScale(device),
+            [&](fz_device* draw, fz_matrix place) {
+                fz_begin_tile_id(context, draw, tile.area, tile.view, tile.xstep, tile.ystep,
+                                 fz_concat(tile.ctm, place), 0);
+                fz_run_display_list(context, tile.list.get(), draw, place, fz_infinite_rect, nullptr);
+                fz_end_tile(context, draw);
+            },
+            false);
+        return;
+    }
+    device.tilesLeft -= static_cast<long>(cost);
+    const bool spills = spillsOutOfCell(context, tile);
+    for (auto j = static_cast<long>(down.first); j <= static_cast<long>(down.second); ++j)
+        for (auto i = static_cast<long>(across.first); i <= static_cast<long>(across.second); ++i)
+            drawTile(context, device, tile, i, j, spills);
+}
+
+void endTile(fz_context* context, fz_device* dev) {
+    PageDevice& device = deviceOf(dev);
+    if (!device.tile) return;
+    if (device.tile->depth > 0) {
+        --device.tile->depth;
+        fz_end_tile(context, device.tile->recorder.get());
+        return;
+    }
+    const std::unique_ptr<TileRecording> tile = std::move(device.tile);
+    guarded(context, [&] { fz_close_device(context, tile->recorder.get()); });
+    repeatTile(context, device, *tile);
+}
 
 void dropDevice(fz_context*, fz_device* dev) { deviceOf(dev).~PageDevice(); }
+
+// Callbacks that go to the tile's recorder while a tile is recorded, and
+// to the device's own handling otherwise.
+template <auto Callback, auto Forward>
+struct Routed {
+    template <class... Args>
+    static auto call(fz_context* context, fz_device* dev, Args... args) -> decltype(Callback(context, dev, args...)) {
+        if (TileRecording* tile = deviceOf(dev).tile.get()) {
+            ++tile->objects;
+            return Forward(context, tile->recorder.get(), args...);
+        }
+        return Guard<Callback>::call(context, dev, args...);
+    }
+};
 
 }  // namespace
 
 fz_device* newPageDevice(fz_context* context, PageBuilder& builder, const PageFrame& page) {
     auto* device = reinterpret_cast<PageDevice*>(fz_new_device_of_size(context, sizeof(PageDevice)));
     fz_device base = device->super;
-    new (device) PageDevice{base, &builder, page, {}, 0};
+    new (device) PageDevice{base, &builder, page, {}, 0, nullptr, kPageTileCalls};
     fz_device& d = device->super;
     d.drop_device = dropDevice;
-    d.fill_path = Guard<fillPath>::call;
-    d.stroke_path = Guard<strokePath>::call;
-    d.clip_path = Guard<clipPath>::call;
-    d.clip_stroke_path = Guard<clipStrokePath>::call;
-    d.fill_text = Guard<fillText>::call;
-    d.stroke_text = Guard<strokeText>::call;
-    d.clip_text = Guard<clipText>::call;
-    d.clip_stroke_text = Guard<clipStrokeText>::call;
-    d.fill_shade = Guard<fillShade>::call;
-    d.fill_image = Guard<fillImage>::call;
-    d.fill_image_mask = Guard<fillImageMask>::call;
-    d.clip_image_mask = Guard<clipImageMask>::call;
-    d.pop_clip = Guard<popClip>::call;
-    d.begin_mask = Guard<beginMask>::call;
-    d.end_mask = Guard<endMask>::call;
-    d.begin_group = Guard<beginGroup>::call;
-    d.end_group = Guard<endGroup>::call;
+    d.fill_path = Routed<fillPath, fz_fill_path>::call;
+    d.stroke_path = Routed<strokePath, fz_stroke_path>::call;
+    d.clip_path = Routed<clipPath, fz_clip_path>::call;
+    d.clip_stroke_path = Routed<clipStrokePath, fz_clip_stroke_path>::call;
+    d.fill_text = Routed<fillText, fz_fill_text>::call;
+    d.stroke_text = Routed<strokeText, fz_stroke_text>::call;
+    d.clip_text = Routed<clipText, fz_clip_text>::call;
+    d.clip_stroke_text = Routed<clipStrokeText, fz_clip_stroke_text>::call;
+    d.fill_shade = Routed<fillShade, fz_fill_shade>::call;
+    d.fill_image = Routed<fillImage, fz_fill_image>::call;
+    d.fill_image_mask = Routed<fillImageMask, fz_fill_image_mask>::call;
+    d.clip_image_mask = Routed<clipImageMask, fz_clip_image_mask>::call;
+    d.pop_clip = Routed<popClip, fz_pop_clip>::call;
+    d.begin_mask = Routed<beginMask, fz_begin_mask>::call;
+    d.end_mask = Routed<endMask, fz_end_mask>::call;
+    d.begin_group = Routed<beginGroup, fz_begin_group>::call;
+    d.end_group = Routed<endGroup, fz_end_group>::call;
     d.begin_tile = Guard<beginTile>::call;
     d.end_tile = Guard<endTile>::call;
     const CgmFrame& f = page.frame;

@@ -198,4 +198,34 @@ inline constexpr int kRunLength = 0;
 inline constexpr int kPacked = 1;
 }  // namespace cell_representation
 
+// TILE and BITONAL TILE: the compression type, with the registered types
+// after the standard's seven.
+namespace tile_compression {
+inline constexpr int kNullBackground = 0;
+inline constexpr int kNullForeground = 1;
+inline constexpr int kT6 = 2;
+inline constexpr int kT4OneDimensional = 3;
+inline constexpr int kT4TwoDimensional = 4;
+inline constexpr int kBitmap = 5;
+inline constexpr int kRunLength = 6;
+inline constexpr int kBaselineJpeg = 7;
+inline constexpr int kLzw = 8;
+inline constexpr int kPng = 9;
+inline constexpr int kLast = kPng;
+}  // namespace tile_compression
+
+// BEGIN TILE ARRAY: the cell path direction, in quarter turns from the
+// positive x axis, and the line progression direction from the cell path.
+namespace cell_path_direction {
+inline constexpr int k0 = 0;
+inline constexpr int k90 = 1;
+inline constexpr int k180 = 2;
+inline constexpr int k270 = 3;
+}  // namespace cell_path_direction
+
+namespace line_progression_direction {
+inline constexpr int k90 = 0;
+inline constexpr int k270 = 1;
+}  // namespace line_progression_direction
+
 }  // namespace cgmformat

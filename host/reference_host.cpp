@@ -64,6 +64,7 @@ int prepareTarget(PictureInfo* picture, CgmTarget* target) {
     target->engine = &host->engine;
     target->relativeArcs = host->relativeArcs;
     target->profile = host->profile;
+    target->millimetresPerUnit = host->millimetresPerUnit;
     return 1;
 }
 

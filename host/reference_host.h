@@ -41,6 +41,7 @@ struct ReferenceHost {
     Engine engine;
     int32_t relativeArcs = 0;             // given to every target by prepareTarget
     int32_t profile = CGM_PROFILE_EXACT;  // likewise
+    double millimetresPerUnit = 0.0;      // likewise; 0 keeps the abstract scale
     int64_t liveBlocks = 0;
     int64_t livePalettes = 0;
     int64_t releasedObjects = 0;

@@ -352,8 +352,8 @@ struct HostServices {
     int32_t engineValue7;
     int32_t engineValue16;
     int32_t engineValue33;
-    /* Sets target->engine and, when wanted, target->relativeArcs and
-     * target->profile. */
+    /* Sets target->engine and, when wanted, target->relativeArcs,
+     * target->profile and target->millimetresPerUnit. */
     int (*prepareTarget)(PictureInfo* picture, CgmTarget* target);
     int (*setEngineParam)(void* engine, int32_t code, int32_t value);
     int (*engineSetupA)(void* engine, int32_t value);
@@ -392,8 +392,9 @@ typedef void (*ShutDownFn)(CgmTarget* target);
 #define CGM_PROFILE_INTERCHANGE 1
 
 /* One open output. The first nine fields are shared with the host, whose
- * prepareTarget fills in engine, relativeArcs and profile; the rest is the
- * target's own state and is not for the host to change. */
+ * prepareTarget fills in engine, relativeArcs, profile and
+ * millimetresPerUnit; the rest is the target's own state and is not for the
+ * host to change. */
 struct CgmTarget {
     uint32_t signature;
     OutputSink* sink;
@@ -450,6 +451,33 @@ struct CgmTarget {
     /* 1 while END PICTURE and END METAFILE wait in the buffer for a sink that
      * refused them: the end object sent again only hands them over. */
     int32_t epilogueBuffered;
+
+    /* Set by the host in prepareTarget: the size of one VDC unit in
+     * millimetres, for a picture of real size. The interchange profile then
+     * writes SCALING MODE metric with this factor; 0 (the value of a cleared
+     * target), or anything but a positive finite number, keeps the abstract
+     * scale, and the exact profile always keeps it. */
+    double millimetresPerUnit;
+
+    /* The object whose elements are only partly in the stream after it
+     * failed: a connected polymarker whose POLYLINE the sink refused, a text
+     * in pieces whose next APPEND TEXT piece it refused, an image whose next
+     * element it refused or whose bands were cancelled. resumeType is its
+     * type code (0: none), resumeObject its address, resumeCheck a digest of
+     * what it holds (points, string, image fields and rows), resumeDone how
+     * far it got: for a polymarker 1 (its POLYMARKER out), for a text the
+     * bytes of its string out, for an image its elements out after its
+     * colours (the kind-4 record counts as one, then each band). */
+    int32_t resumeType;
+    const DrawObject* resumeObject;
+    uint64_t resumeCheck;
+    int64_t resumeDone;
+    /* Elements that put back the colours a failed image changed, owed to the
+     * stream: bit 0 COLOUR SELECTION MODE indexed, bit 1 COLOUR TABLE of the
+     * entries 0 .. coloursOwedCount - 1 of palette (which already holds the
+     * table as it stands once they are out). */
+    int32_t coloursOwed;
+    int32_t coloursOwedCount;
 };
 
 /* Reasons of a failure, in CgmTarget.failure and CgmTarget.lastFailure.
@@ -457,7 +485,27 @@ struct CgmTarget {
  * A failure that leaves the metafile well formed costs its object alone:
  * nothing of the object's unwritten elements is in the stream, every cache
  * holds what was last written, and the same object sent again writes what
- * the failed call did not. Such a failure shows in lastFailure only. */
+ * the failed call did not, and nothing twice. Such a failure shows in
+ * lastFailure only.
+ *
+ * An object that writes several elements and failed after some of them
+ * (a connected polymarker, a text the interchange profile writes in pieces,
+ * an image) is remembered (CgmTarget.resumeType...): the same object sent
+ * again as the very next object, at the same address and holding the same
+ * points, string or image fields and rows (a host rewinds the image's row
+ * stream), goes on from the first element missing. Any other object first
+ * gives it up, and the stream keeps what it wrote: the markers of a
+ * polymarker without their connecting line, a text whose last piece is not
+ * final, the first bands of an image (a partial image). The stream stays
+ * well formed either way.
+ *
+ * An exact-profile image that failed after changing the colour table or the
+ * colour selection mode owes the elements that put them back
+ * (CgmTarget.coloursOwed): the same image sent again writes them after its
+ * last band; any other object, the end object included, writes them first,
+ * and when the sink refuses them returns 0 (REFUSED_HAND_OVER) with nothing
+ * of its own written, and they stay owed. CgmTarget.palette already holds
+ * the table as it stands once they are out. */
 #define CGM_FAILURE_NONE 0
 /* The sink refused a hand-over before the next element was begun; the
  * refused bytes stay pending and are offered again by the next write. */
@@ -465,7 +513,9 @@ struct CgmTarget {
 /* The host refused memory the object needed. */
 #define CGM_FAILURE_NO_MEMORY 2
 /* The progress callback asked an image to stop: the band in progress was
- * completed, no further band written, the colours put back. */
+ * completed, no further band written. The colours are put back before the
+ * next object's own elements; the same image sent again goes on from the
+ * next band. */
 #define CGM_FAILURE_CANCELLED 3
 /* The image's fetchRow reported a failure; nothing was written. */
 #define CGM_FAILURE_ROW_FETCH 4
@@ -478,8 +528,8 @@ struct CgmTarget {
  * bytes already handed over do not form a metafile. */
 /* The sink refused a hand-over inside an element, which stays cut short. */
 #define CGM_FAILURE_BROKEN_ELEMENT 16
-/* A failed image or palette changed the colour table or the colour selection
- * mode, and the element that puts it back could not be written. */
+/* The colours a failed image changed could not be put back for another
+ * reason than a refused hand-over (which keeps them owed instead). */
 #define CGM_FAILURE_COLOURS_NOT_RESTORED 17
 /* Not a fault: the end object completed the metafile (result 2), so nothing
  * more can be written; every later object returns 0. */

@@ -15,6 +15,8 @@
 // END METAFILE
 #include "plugin/framing.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -137,15 +139,28 @@ int writeMetafileDescriptor(CgmTarget* target) {
     return putPrivateRecord<cgmformat::record::kRelativeArcs>(target, {target->relativeArcs});
 }
 
+// A scale the host gave, for the interchange profile only: the exact
+// profile's pictures stay abstract, byte for byte as they always were.
+bool isMetric(const CgmTarget* target) {
+    const double scale = target->millimetresPerUnit;
+    return isInterchange(target) && std::isfinite(scale) && scale > 0.0 && scale <= FLT_MAX;
+}
+
+// SCALING MODE: class 2, id 1. Abstract with factor 0.0, or metric with the
+// millimetres per VDC unit, a floating-point real whatever REAL PRECISION
+// says.
+int writeScalingMode(CgmTarget* target) {
+    if (!putElementHeader(target, element::kScalingMode, 6)) return 0;
+    if (!isMetric(target)) return putWord(target, cgmformat::scaling_mode::kAbstract) && putFixed(target, 0.0);
+    return putWord(target, cgmformat::scaling_mode::kMetric) &&
+           putFloat(target, static_cast<float>(target->millimetresPerUnit));
+}
+
 // The picture descriptor, from BEGIN PICTURE to BEGIN PICTURE BODY.
 int writePictureDescriptor(CgmTarget* target) {
     const CgmFrame& frame = target->picture->frame;
     if (!writeShortString(target, element::kBeginPicture, target->picture->pictureName)) return 0;
-    // SCALING MODE: abstract, factor 0.0
-    if (!putElementHeader(target, element::kScalingMode, 6) || !putWord(target, cgmformat::scaling_mode::kAbstract) ||
-        !putFixed(target, 0.0)) {
-        return 0;
-    }
+    if (!writeScalingMode(target)) return 0;
     if (!putWordElement(target, element::kLineWidthSpecificationMode, {specification_mode::kAbsolute})) return 0;
     if (!putWordElement(target, element::kMarkerSizeSpecificationMode, {specification_mode::kAbsolute})) return 0;
     if (!putWordElement(target, element::kEdgeWidthSpecificationMode, {specification_mode::kAbsolute})) return 0;

@@ -5,6 +5,7 @@
 #include "format/start_state.h"
 #include "plugin/dispatch.h"
 #include "plugin/encoder/buffer.h"
+#include "plugin/encoder/colour.h"
 #include "plugin/encoder/failure.h"
 #include "plugin/framing.h"
 #include "plugin/handlers/font_cache.h"
@@ -164,6 +165,7 @@ int translateObject(CgmTarget* target, DrawObject* object) {
         return 0;
     }
     target->lastFailure = CGM_FAILURE_NONE;
+    if (!settleEarlierObject(target, object)) return 0;  // what a failed image owes goes first
     const int result = handlerFor(object->type)(target, object);
     if (result == kPictureEnded) target->failure = CGM_FAILURE_AFTER_END;
     if (result != 0) {

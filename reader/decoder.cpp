@@ -165,6 +165,12 @@ bool readParameter(char letter, ByteReader& reader, const DecoderState& state, V
             value = {ParameterType::String, std::move(text)};
             return true;
         }
+        case 'B': {
+            std::string bytes;
+            reader.readBytes(reader.remaining(), bytes);
+            value = {ParameterType::Bitstream, std::move(bytes)};
+            return true;
+        }
         case 'w': return readWidth(reader, state, state.lineWidthMode, value);
         case 'm': return readWidth(reader, state, state.markerSizeMode, value);
         case 'e': return readWidth(reader, state, state.edgeWidthMode, value);
@@ -537,6 +543,7 @@ void decodeElement(Element& element, DecoderState& state, const DecoderOptions& 
     if (letters == "G") return decodeDrawingPrimitive(element, state);
     if (letters == "L") return decodeDirectory(element, state);
     if (letters == "*P") return decodePointList(element, state);
+    if (letters.find('Q') != std::string_view::npos) return detail::decodeWithRecords(element, state);
     decodeGeneric(element, state);
     if (!element.decoded) return;
     if (isText(element)) element.characters = decodeCharacters(element.params.back().text(), state.text);

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <variant>
@@ -145,6 +146,8 @@ struct PrivateRecord {
     std::string fontName;             // kind 5 only
 };
 
+struct StructuredData;  // reader/structured_data.h
+
 enum class ParameterType : uint8_t {
     Integer,      // I
     Index,        // IX
@@ -159,15 +162,21 @@ enum class ParameterType : uint8_t {
     Name,         // N
     CellArray,
     PrivateRecord,
+    Bitstream,  // BS: the bytes to the end of the element, in a std::string
+    DataRecord,  // a structured data record (SDR)
 };
 
 struct Value {
     ParameterType type = ParameterType::Integer;
     // Integer, Index, Enumerated, ColourIndex, Name: int64_t. Real, Vdc:
-    // double. Then the types of the same names.
+    // double. String and Bitstream: std::string. Then the types of the same
+    // names.
     // PointList: std::vector<Point>, packed, so that a long polyline costs
     // 16 bytes a point.
-    std::variant<int64_t, double, Point, Colour, std::string, CellArray, PrivateRecord, std::vector<Point>> content;
+    // DataRecord: shared, never changed once decoded.
+    std::variant<int64_t, double, Point, Colour, std::string, CellArray, PrivateRecord, std::vector<Point>,
+                 std::shared_ptr<const StructuredData>>
+        content;
     bool realVdc = false;  // Vdc and Point: the metafile's VDC are reals
 
     int64_t integer() const { return std::get<int64_t>(content); }
@@ -179,6 +188,7 @@ struct Value {
     const std::string& text() const { return std::get<std::string>(content); }
     const CellArray& cellArray() const { return std::get<CellArray>(content); }
     const PrivateRecord& record() const { return std::get<PrivateRecord>(content); }
+    const StructuredData& dataRecord() const { return *std::get<std::shared_ptr<const StructuredData>>(content); }
 };
 
 struct Element {

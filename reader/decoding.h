@@ -29,5 +29,7 @@ void reportLeftOver(Element& element, size_t leftOver);
 
 void decodeCellArray(Element& element, const DecoderState& state, const DecoderOptions& options);
 void decodeApplicationData(Element& element, const DecoderState& state);
+// Elements whose letters hold 'Q', a structured data record.
+void decodeWithRecords(Element& element, const DecoderState& state);
 
 }  // namespace cgmread::detail

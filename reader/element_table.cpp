@@ -3,13 +3,15 @@
 // Parameter letters: I integer, X index, E enumerated, R real, V one VDC
 // value, P point, F a metric scale factor (floating point whatever the
 // REAL PRECISION), C colour (indexed or direct by COLOUR SELECTION MODE),
-// D direct colour, K colour index, S string, N name; w, m and e a line
+// D direct colour, K colour index, S string (and a data record, undecoded),
+// N name, B a bitstream (the rest of the data); w, m and e a line
 // width, marker size or edge width (VDC or real by its specification mode);
 // v a viewport coordinate (real, or an integer in physical device
-// coordinates); '*' repeats what follows until the data ends. A, Y, G and L
-// stand alone for the cell array, application data, generalized drawing
-// primitive and a directory (PICTURE DIRECTORY, APPLICATION STRUCTURE
-// DIRECTORY: a type, then entries of a name and 16- or 32-bit locations).
+// coordinates); Q a structured data record (reader/structured_data.h); '*'
+// repeats what follows until the data ends. A, Y, G and L stand alone for
+// the cell array, application data, generalized drawing primitive and a
+// directory (PICTURE DIRECTORY, APPLICATION STRUCTURE DIRECTORY: a type,
+// then entries of a name and 16- or 32-bit locations).
 #include <array>
 #include <string>
 
@@ -25,6 +27,7 @@ constexpr const char* kClose = "PIE CHORD";
 constexpr const char* kRealForms = "FLOAT FIXED";
 constexpr const char* kClipModes = "LOCUS SHAPE LOCUSTHENSHAPE";
 constexpr const char* kDirectoryTypes = "UI16 UI32";
+constexpr const char* kCharacterSetTypes = "STD94 STD96 STD94MULTIBYTE STD96MULTIBYTE COMPLETECODE";
 
 namespace element = cgmformat::element;
 
@@ -52,7 +55,7 @@ constexpr ElementInfo kElements[] = {
     row(element::kEndCompoundLine, "ENDCOMPOLINE", ""),
     row(element::kBeginCompoundTextPath, "BEGCOMPOTEXTPATH", ""),
     row(element::kEndCompoundTextPath, "ENDCOMPOTEXTPATH", ""),
-    row(element::kBeginTileArray, "BEGTILEARRAY", nullptr),
+    row(element::kBeginTileArray, "BEGTILEARRAY", "PEEIIIIRRIIII", {"0 90 180 270", "90 270"}),
     row(element::kEndTileArray, "ENDTILEARRAY", ""),
     row(element::kBeginApplicationStructure, "BEGAPS", "SSE", {"STLIST INHERIT"}),
     row(element::kBeginApplicationStructureBody, "BEGAPSBODY", ""),
@@ -78,8 +81,8 @@ constexpr ElementInfo kElements[] = {
     row(element::kSegmentPriorityExtent, "SEGPRIEXT", "II"),
     row(element::kColourModel, "COLRMODEL", "X"),
     row(element::kColourCalibration, "COLRCALIB", nullptr),
-    row(element::kFontProperties, "FONTPROP", nullptr),
-    row(element::kGlyphMapping, "GLYPHMAP", nullptr),
+    row(element::kFontProperties, "FONTPROP", "*XIQ"),
+    row(element::kGlyphMapping, "GLYPHMAP", "XESIXQ", {kCharacterSetTypes}),
     row(element::kSymbolLibraryList, "SYMBOLLIBLIST", "*S"),
     row(element::kPictureDirectory, "PICDIR", "L", {kDirectoryTypes}),
     // class 2: picture descriptor
@@ -148,8 +151,8 @@ constexpr ElementInfo kElements[] = {
     row(element::kNonUniformRationalBSpline, "NURB", nullptr),
     row(element::kPolybezier, "POLYBEZIER", "X*P"),
     row(element::kPolysymbol, "POLYSYMBOL", "X*P"),
-    row(element::kBitonalTile, "BITONALTILE", nullptr),
-    row(element::kTile, "TILE", nullptr),
+    row(element::kBitonalTile, "BITONALTILE", "XICCSB"),
+    row(element::kTile, "TILE", "XIISB"),
     // class 5: attributes
     row(element::kLineBundleIndex, "LINEINDEX", "X"),
     row(element::kLineType, "LINETYPE", "X"),
@@ -217,7 +220,7 @@ constexpr ElementInfo kElements[] = {
     row(element::kSegmentDisplayPriority, "SEGDISPPRI", "NI"),
     row(element::kSegmentPickPriority, "SEGPICKPRI", "NI"),
     // class 9: application structure
-    row(element::kApplicationStructureAttribute, "APSATTR", nullptr),
+    row(element::kApplicationStructureAttribute, "APSATTR", "SQ"),
 };
 static_assert(std::size(kElements) == cgmformat::kStandardElementCount, "every element of classes 0 to 9 once");
 

@@ -9,6 +9,7 @@
 
 #include "format/enumerations.h"
 #include "format/private_records.h"
+#include "reader/structured_data.h"
 
 namespace cgmread {
 namespace {
@@ -140,7 +141,9 @@ std::string enumKeyword(const char* names, int64_t value) {
     return formatInteger(value);
 }
 
-std::string formatValue(const Value& value, const char* enumNames) {
+std::string formatRecord(const StructuredData& record, bool full);
+
+std::string formatValue(const Value& value, const char* enumNames, bool full = false) {
     switch (value.type) {
         case ParameterType::Enumerated: return enumKeyword(enumNames, value.integer());
         case ParameterType::Integer:
@@ -152,11 +155,40 @@ std::string formatValue(const Value& value, const char* enumNames) {
         case ParameterType::Point: return formatPoint(value.point(), value.realVdc);
         case ParameterType::Colour: return formatColour(value.colour());
         case ParameterType::String: return quote(value.text());
+        case ParameterType::Bitstream: return "% " + std::to_string(value.text().size()) + " bytes %";
+        case ParameterType::DataRecord: return formatRecord(value.dataRecord(), full);
         case ParameterType::PointList:
         case ParameterType::CellArray:
         case ParameterType::PrivateRecord: break;
     }
     return "";
+}
+
+// A data record's members as (TYPE values...), each shortened like a point
+// list; each nested record's members in brackets: (SDR [(IX 1)] [(IX 2)]).
+// Bit streams show their octets in hexadecimal.
+std::string formatMember(const DataMember& member, bool full) {
+    std::string text = "(" + dataTypeName(member.type);
+    const bool shorten = !full && member.values.size() > kShortList;
+    const size_t shown = shorten ? kShownItems : member.values.size();
+    for (size_t i = 0; i < shown; ++i) {
+        const Value& value = member.values[i];
+        const bool octets = member.type == data_type::kBitStream;
+        text +=
+            " " +
+            (octets
+                 ? hexBytes(std::span(reinterpret_cast<const uint8_t*>(value.text().data()), value.text().size()), true)
+             : value.type == ParameterType::DataRecord ? "[" + formatRecord(value.dataRecord(), full) + "]"
+                                                       : formatValue(value, nullptr, full));
+    }
+    if (shorten) text += " % ... " + std::to_string(member.values.size() - kShownItems) + " more values %";
+    return text + ")";
+}
+
+std::string formatRecord(const StructuredData& record, bool full) {
+    std::string text;
+    for (const DataMember& member : record.members) text += (text.empty() ? "" : " ") + formatMember(member, full);
+    return text;
 }
 
 // A point list shortened like any other repeated group.
@@ -230,7 +262,8 @@ std::string formatParameters(const Element& element, const ListingOptions& optio
             text += " " + formatTextString(element, element.params[i]);
             continue;
         }
-        text += " " + (factor ? formatScaleFactor(element, element.params[i]) : formatValue(element.params[i], names));
+        text += " " + (factor ? formatScaleFactor(element, element.params[i])
+                              : formatValue(element.params[i], names, options.full));
     }
     if (hiddenGroups > 0) {
         text += " % ... " + std::to_string(hiddenGroups) + " more " + groupUnit(letters.group) + " %";

@@ -18,6 +18,11 @@
 //
 //   APPLDATA 3 % relative arcs % relativeArcs=0;
 //
+// Structured data records list their members as (TYPE values...), nested
+// records in brackets:
+//
+//   APSATTR "region" (IX 3) (VDC 0.0 0.0 10.0 0.0 10.0 5.0);
+//
 // Elements whose parameters are not decoded show their data bytes in a
 // comment; problems found in an element follow it as a comment. Point lists
 // and colour tables of more than 16 entries and cell arrays are shortened

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 #include "format/elements.h"
 #include "format/enumerations.h"
+#include "reader/structured_data.h"
 
 namespace cgmread {
 namespace {
@@ -54,6 +56,7 @@ private:
     void checkApplicationData(const Element& e);
     void checkText(const Element& e, const DecoderState& state);
     void checkSemantics(const Element& e);
+    void checkStructureId(const Element& e);
     void noteCharacterSets(const Element& e);
     void noteTextLayout(const Element& e);
     void interchange(const Element& e, const std::string& message) {
@@ -68,10 +71,24 @@ private:
     int64_t textPrecision_ = 0;
     bool textTurned_ = false;  // orientation, path or alignment other than the defaults
     bool reportedPrecision_ = false;
+    std::unordered_map<std::string, size_t> structureIds_;  // application structure id: its first offset
     StrictReport report_;
 };
 
+// The standard reads a reused identifier as the continuation of the earlier
+// structure; the later web and publication profiles forbid continuing, and
+// their readers take an identifier to name one object.
+void StrictChecker::checkStructureId(const Element& e) {
+    if (!e.decoded || e.params.empty()) return;
+    const auto [earlier, added] = structureIds_.emplace(e.params.front().text(), e.offset());
+    if (added) return;
+    semantic(e, "application structure identifier \"" + earlier->first + "\" is used again (first at " +
+                    std::to_string(earlier->second) +
+                    "): a continued structure, which readers take as a second object");
+}
+
 void StrictChecker::check(const Element& e, const DecoderState& state) {
+    if (is(e, element::kBeginApplicationStructure)) checkStructureId(e);
     if (e.elementClass() == cgmformat::kDelimiterClass) return checkDelimiter(e);
     if (e.elementClass() == cgmformat::kPictureDescriptorClass && inBody_) {
         interchange(e, e.name() + " is a picture descriptor element inside a picture body");
@@ -80,6 +97,10 @@ void StrictChecker::check(const Element& e, const DecoderState& state) {
     noteCharacterSets(e);
     noteTextLayout(e);
     if (is(e, element::kApplicationData)) checkApplicationData(e);
+    if (is(e, element::kApplicationStructureAttribute)) {
+        const std::string problem = checkAttributeLayout(e.params[0].text(), e.params[1].dataRecord());
+        if (!problem.empty()) semantic(e, problem);
+    }
     if (isText(e)) checkText(e, state);
     checkSemantics(e);
 }

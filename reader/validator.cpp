@@ -28,6 +28,11 @@ bool belongsInBody(const Element& element) {
            elementClass == cgmformat::kAttributeClass;
 }
 
+bool isStructureElement(const Element& element) {
+    return element.is(element::kBeginApplicationStructure) || element.is(element::kBeginApplicationStructureBody) ||
+           element.is(element::kEndApplicationStructure) || element.is(element::kApplicationStructureAttribute);
+}
+
 }  // namespace
 
 void StructureChecker::check(const Element& element) {
@@ -45,6 +50,7 @@ void StructureChecker::check(const Element& element) {
         report(element.offset(), "BEGIN METAFILE is not the first element: the metafile starts with " + element.name());
         beginMissing_ = true;
     }
+    if (isStructureElement(element)) return checkStructure(element);
     if (element.elementClass() == kDelimiters) return checkDelimiter(element);
     if (belongsInBody(element) && place_ != Place::PictureBody) {
         report(element.offset(), "picture element outside a picture body: " + element.name());
@@ -61,6 +67,7 @@ void StructureChecker::checkDelimiter(const Element& element) {
             beginMissing_ = false;
             break;
         case element::kEndMetafile.id:
+            closeStructures(element.offset(), "END METAFILE");
             if (inPicture) report(element.offset(), "unbalanced pictures at END METAFILE: " + openPicture);
             place_ = Place::Ended;
             break;
@@ -76,6 +83,7 @@ void StructureChecker::checkDelimiter(const Element& element) {
             if (inPicture) place_ = Place::PictureBody;
             break;
         case element::kEndPicture.id:
+            closeStructures(element.offset(), "END PICTURE");
             if (!inPicture) report(element.offset(), "unbalanced pictures: END PICTURE without BEGIN PICTURE");
             if (place_ == Place::PictureDescriptor) report(element.offset(), "END PICTURE before BEGIN PICTURE BODY");
             place_ = Place::Metafile;
@@ -88,12 +96,57 @@ void StructureChecker::checkDelimiter(const Element& element) {
     }
 }
 
+// Application structures stand in a picture body; their attributes come
+// before the body of the innermost one.
+void StructureChecker::checkStructure(const Element& element) {
+    if (place_ != Place::PictureBody) {
+        report(element.offset(), "picture element outside a picture body: " + element.name());
+    }
+    if (element.is(element::kBeginApplicationStructure)) return beginStructure(element);
+    const std::string name = element.name();
+    if (structures_.empty()) {
+        report(element.offset(), name + " without BEGIN APPLICATION STRUCTURE");
+        return;
+    }
+    OpenStructure& innermost = structures_.back();
+    const std::string opened = " (BEGIN APPLICATION STRUCTURE at " + std::to_string(innermost.offset) + ")";
+    if (element.is(element::kApplicationStructureAttribute)) {
+        if (innermost.bodyBegan) report(element.offset(), name + " after BEGIN APPLICATION STRUCTURE BODY" + opened);
+    } else if (element.is(element::kBeginApplicationStructureBody)) {
+        if (innermost.bodyBegan) report(element.offset(), name + " again" + opened);
+        innermost.bodyBegan = true;
+    } else {
+        if (!innermost.bodyBegan) report(element.offset(), name + " before BEGIN APPLICATION STRUCTURE BODY" + opened);
+        structures_.pop_back();
+    }
+}
+
+void StructureChecker::beginStructure(const Element& element) {
+    if (!structures_.empty() && !structures_.back().bodyBegan) {
+        report(element.offset(), "BEGIN APPLICATION STRUCTURE inside the attributes of the one at " +
+                                     std::to_string(structures_.back().offset));
+    }
+    structures_.push_back({element.offset(), false});
+}
+
+// One problem however many are open, so that a file of nothing but BEGIN
+// APPLICATION STRUCTURE costs one message.
+void StructureChecker::closeStructures(size_t offset, const std::string& where) {
+    if (structures_.empty()) return;
+    const size_t inside = structures_.size() - 1;
+    const std::string more = inside == 0 ? " has" : " and " + std::to_string(inside) + " more inside it have";
+    report(offset, "BEGIN APPLICATION STRUCTURE at " + std::to_string(structures_.front().offset) + more +
+                       " no END APPLICATION STRUCTURE before " + where);
+    structures_.clear();
+}
+
 void StructureChecker::finish(size_t endOffset, bool framingBroken) {
     if (place_ == Place::Start && !framingBroken) {
         report(endOffset, "no BEGIN METAFILE: the input holds no element");
         return;
     }
     if (place_ == Place::Ended || framingBroken) return;
+    closeStructures(endOffset, "the end");
     if (place_ == Place::PictureDescriptor || place_ == Place::PictureBody) {
         report(endOffset, "unbalanced pictures at the end: BEGIN PICTURE at " + std::to_string(pictureOffset_) +
                               " has no END PICTURE");

@@ -7,8 +7,12 @@
 // balanced, picture elements inside a picture body) and parameters (data
 // lengths that do not match what the parameters need, colour indexes above
 // MAXIMUM COLOUR INDEX, cell arrays whose data does not match their
-// dimensions and precision, undefined precisions). An empty list means the
-// input is well formed.
+// dimensions and precision, undefined precisions, structured data records
+// whose members do not fit their length). Application structures must nest:
+// every BEGIN APPLICATION STRUCTURE closed by END APPLICATION STRUCTURE in
+// the same picture, attributes only between it and BEGIN APPLICATION
+// STRUCTURE BODY (a reused identifier is a strict check). An empty list
+// means the input is well formed.
 //
 // StructureChecker is the structural part alone, for callers that decode
 // the elements themselves (a renderer, say) and want the same checks.
@@ -16,6 +20,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "reader/decoder.h"
@@ -34,12 +39,21 @@ private:
     enum class Place { Start, Metafile, PictureDescriptor, PictureBody, Ended };
 
     void checkDelimiter(const Element& element);
+    void checkStructure(const Element& element);
+    void beginStructure(const Element& element);
+    void closeStructures(size_t offset, const std::string& where);
     void report(size_t offset, std::string message) { problems_.push_back({offset, std::move(message)}); }
 
     Place place_ = Place::Start;
     size_t pictureOffset_ = 0;
     bool reportedAfterEnd_ = false;
     bool beginMissing_ = false;  // reported: the first element was not BEGIN METAFILE
+    // The application structures open, innermost last.
+    struct OpenStructure {
+        size_t offset = 0;
+        bool bodyBegan = false;
+    };
+    std::vector<OpenStructure> structures_;
     std::vector<Problem> problems_;
 };
 

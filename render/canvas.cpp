@@ -192,7 +192,7 @@ void hatch(Interpreter& interpreter, const cgmread::Element& element, const cair
     cairo_append_path(cairo, path);
     cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_set_source(cairo, pattern);
-    cairo_fill(cairo);
+    interpreter.fillPath(element);
     cairo_restore(cairo);
     cairo_pattern_destroy(pattern);
 }
@@ -221,7 +221,7 @@ void fillInterior(Interpreter& interpreter, const cgmread::Element& element, con
     cairo_append_path(cairo, path);
     setColour(cairo, colour);
     cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_fill(cairo);
+    interpreter.fillPath(element);
 }
 
 StrokeStyle edgeStroke(Interpreter& interpreter, const cgmread::Element& element) {
@@ -255,7 +255,7 @@ void setStroke(Interpreter& interpreter, const cgmread::Element& element, const 
 
 void strokePath(Interpreter& interpreter, const cgmread::Element& element, const StrokeStyle& style) {
     setStroke(interpreter, element, style);
-    cairo_stroke(interpreter.cairo());
+    interpreter.strokePath(element);
 }
 
 void drawPolylinePoints(Interpreter& interpreter, const cgmread::Element& element,
@@ -289,7 +289,7 @@ void drawPolylinePoints(Interpreter& interpreter, const cgmread::Element& elemen
             distance += std::hypot(next.x - previous.x, next.y - previous.y);
             previous = next;
         }
-        cairo_stroke(cairo);
+        interpreter.strokePath(element);
     }
 }
 

@@ -16,7 +16,6 @@ namespace {
 
 using cgmread::Point;
 
-constexpr int64_t kLargestSide = 32767;              // cairo's image surface limit
 constexpr int64_t kLargestImage = int64_t{1} << 24;  // cells in one joined image
 
 Point minus(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y}; }
@@ -24,19 +23,14 @@ Point plus(const Point& a, const Point& b) { return {a.x + b.x, a.y + b.y}; }
 Point divided(const Point& a, double d) { return {a.x / d, a.y / d}; }
 double distance(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-uint32_t opaquePixel(const Rgb& colour) {
-    auto channel = [](double value) { return static_cast<uint32_t>(std::lround(value * 255)); };
-    return 0xFF000000u | channel(colour.red) << 16 | channel(colour.green) << 8 | channel(colour.blue);
-}
-
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
 using OwnedSurface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
-OwnedSurface makeSurface(int64_t columns, int64_t rows, const std::vector<uint32_t>& pixels) {
-    OwnedSurface surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(columns), static_cast<int>(rows)));
+OwnedSurface makeSurface(int64_t columns, int64_t rows, const std::vector<uint32_t>& pixels, bool opaque) {
+    OwnedSurface surface(cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                                    static_cast<int>(columns), static_cast<int>(rows)));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     cairo_surface_flush(surface.get());
     unsigned char* data = cairo_image_surface_get_data(surface.get());
@@ -66,13 +60,14 @@ int64_t reductionStep(double deviceLength, int64_t cells, double cellsPerUnit) {
     return static_cast<int64_t>(static_cast<double>(cells) / wanted);
 }
 
-// Each block of columnStep by rowStep pixels becomes their average.
+// Each block of columnStep by rowStep pixels becomes their average, alpha
+// with the colours, which premultiplied pixels allow.
 std::vector<uint32_t> reducedPixels(const std::vector<uint32_t>& pixels, int64_t columns, int64_t rows,
                                     int64_t columnStep, int64_t rowStep) {
     const int64_t reducedColumns = (columns + columnStep - 1) / columnStep;
     const int64_t reducedRows = (rows + rowStep - 1) / rowStep;
     std::vector<uint32_t> reduced(static_cast<size_t>(reducedColumns * reducedRows));
-    std::vector<uint64_t> sums(static_cast<size_t>(reducedColumns) * 3);
+    std::vector<uint64_t> sums(static_cast<size_t>(reducedColumns) * 4);
     std::vector<uint64_t> counts(static_cast<size_t>(reducedColumns));
     for (int64_t block = 0; block < reducedRows; ++block) {
         std::fill(sums.begin(), sums.end(), 0);
@@ -81,27 +76,27 @@ std::vector<uint32_t> reducedPixels(const std::vector<uint32_t>& pixels, int64_t
             for (int64_t column = 0; column < columns; ++column) {
                 const uint32_t pixel = pixels[static_cast<size_t>(row * columns + column)];
                 const auto at = static_cast<size_t>(column / columnStep);
-                for (size_t channel = 0; channel < 3; ++channel)
-                    sums[at * 3 + channel] += pixel >> (16 - 8 * channel) & 0xFF;
+                for (size_t channel = 0; channel < 4; ++channel)
+                    sums[at * 4 + channel] += pixel >> (24 - 8 * channel) & 0xFF;
                 ++counts[at];
             }
         }
         for (size_t at = 0; at < counts.size(); ++at) {
-            uint32_t pixel = 0xFF000000u;
-            for (size_t channel = 0; channel < 3; ++channel)
-                pixel |= static_cast<uint32_t>(sums[at * 3 + channel] / counts[at]) << (16 - 8 * channel);
+            uint32_t pixel = 0;
+            for (size_t channel = 0; channel < 4; ++channel)
+                pixel |= static_cast<uint32_t>(sums[at * 4 + channel] / counts[at]) << (24 - 8 * channel);
             reduced[static_cast<size_t>(block * reducedColumns) + at] = pixel;
         }
     }
     return reduced;
 }
 
-void warnBudgetSpent(Interpreter& interpreter, const Element& element, int64_t cells) {
+}  // namespace
+
+void warnCellBudgetSpent(Interpreter& interpreter, const Element& element, int64_t cells) {
     interpreter.warn(element, "the picture's budget of " + std::to_string(interpreter.cellArrays().budget()) +
                                   " cells is spent; its " + std::to_string(cells) + " cells are not drawn");
 }
-
-}  // namespace
 
 void drawCellArray(Interpreter& interpreter, const Element& element) {
     if (element.params.empty() || element.params[0].type != cgmread::ParameterType::CellArray) return;
@@ -111,15 +106,18 @@ void drawCellArray(Interpreter& interpreter, const Element& element) {
     if (cells.cells.empty()) {
         // The decoder has said why when the data did not match.
         if (!element.decoded) return;
-        if (count > interpreter.cellArrays().cellsLeft()) return warnBudgetSpent(interpreter, element, count);
+        if (count > interpreter.cellArrays().cellsLeft()) return warnCellBudgetSpent(interpreter, element, count);
         return interpreter.warn(element, "too many cells to draw");
     }
+    // The decoder expanded these cells whether they are drawn or not: they
+    // are charged before anything can refuse them.
+    if (!interpreter.cellArrays().spend(count)) return warnCellBudgetSpent(interpreter, element, count);
     const Point corners[] = {cells.p, cells.q, cells.r};
     if (!interpreter.checkPoints(element, corners)) return;
-    if (cells.columns > kLargestSide || cells.rows > kLargestSide) {
-        return interpreter.warn(element, "more than " + std::to_string(kLargestSide) + " cells on a side; not drawn");
+    if (cells.columns > kLargestImageSide || cells.rows > kLargestImageSide) {
+        return interpreter.warn(element,
+                                "more than " + std::to_string(kLargestImageSide) + " cells on a side; not drawn");
     }
-    if (!interpreter.cellArrays().spend(count)) return warnBudgetSpent(interpreter, element, count);
     interpreter.cellArrays().add(element, cells);
 }
 
@@ -146,7 +144,7 @@ void CellArrayBands::add(const cgmread::Element& element, const cgmread::CellArr
 // A band continues the image when it starts at the image's far edge, with
 // the same columns and about the same row height.
 bool CellArrayBands::continues(const cgmread::CellArray& cells) const {
-    if (cells.columns != columns_ || rows_ + cells.rows > kLargestSide ||
+    if (cells.columns != columns_ || rows_ + cells.rows > kLargestImageSide ||
         (rows_ + cells.rows) * columns_ > kLargestImage) {
         return false;
     }
@@ -162,28 +160,38 @@ bool CellArrayBands::continues(const cgmread::CellArray& cells) const {
 bool CellArrayBands::convert(const cgmread::Element& element, const cgmread::CellArray& cells,
                              std::vector<uint32_t>& pixels) {
     const size_t count = static_cast<size_t>(cells.columns * cells.rows);
-    const auto perCell = static_cast<size_t>(cells.componentsPerCell);
-    if (cells.cells.size() != count * perCell) return false;
-    pixels.resize(count);
-    const DirectColourSpace& direct = interpreter_.metafile().direct;
-    const int metafileBits = interpreter_.decoderState().colourBits;
-    const ColourTable& table = interpreter_.colourTable();
+    if (cells.cells.size() != count * static_cast<size_t>(cells.componentsPerCell)) return false;
+    cellPixels(interpreter_, element, cells.cells, {cells.direct, cells.componentsPerCell, cells.precision}, pixels);
+    return true;
+}
+
+uint32_t opaquePixel(const Rgb& colour) {
+    auto channel = [](double value) { return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
+    return 0xFF000000u | channel(colour.red) << 16 | channel(colour.green) << 8 | channel(colour.blue);
+}
+
+void cellPixels(Interpreter& interpreter, const cgmread::Element& element, std::span<const uint32_t> values,
+                const CellValues& meaning, std::vector<uint32_t>& pixels) {
+    const auto perCell = static_cast<size_t>(meaning.components);
+    pixels.resize(values.size() / perCell);
+    const DirectColourSpace& direct = interpreter.metafile().direct;
+    const int metafileBits = interpreter.decoderState().colourBits;
+    const ColourTable& table = interpreter.colourTable();
     bool unknownIndex = false;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < pixels.size(); ++i) {
         Rgb colour;
-        if (cells.direct) {
-            cgmread::Colour value{true, 0, {}, cells.componentsPerCell};
+        if (meaning.direct) {
+            cgmread::Colour value{true, 0, {}, meaning.components};
             for (size_t c = 0; c < perCell && c < value.components.size(); ++c) {
-                value.components[c] = cells.cells[i * perCell + c];
+                value.components[c] = values[i * perCell + c];
             }
-            colour = direct.toRgb(value, cells.precision, metafileBits);
-        } else if (!table.lookUp(cells.cells[i], colour)) {
+            colour = direct.toRgb(value, meaning.precision, metafileBits);
+        } else if (!table.lookUp(values[i], colour)) {
             unknownIndex = true;
         }
         pixels[i] = opaquePixel(colour);
     }
-    if (unknownIndex) interpreter_.warnOnce(element, "cells hold colour indexes outside the colour table; drawn black");
-    return true;
+    if (unknownIndex) interpreter.warnOnce(element, "cells hold colour indexes outside the colour table; drawn black");
 }
 
 bool CellArrayBands::spend(int64_t cells) {
@@ -200,53 +208,61 @@ void CellArrayBands::flush() {
 }
 
 void CellArrayBands::draw() {
-    const cgmread::Element element = standIn(offset_, cgmformat::element::kCellArray);
+    CellImage image{p_, q_, r_, columns_, rows_, std::move(pixels_), true};
+    drawCellImage(interpreter_, standIn(offset_, cgmformat::element::kCellArray), image);
+}
+
+namespace {
+
+// PDF and SVG surfaces keep every image until the page is written: keep no
+// more cells than the page can show at kVectorCellsPerInch.
+void reduceToPage(const Page& page, CellImage& image, cairo_matrix_t& cellToDevice) {
+    if (page.raster()) return;
+    const double cellsPerUnit = kVectorCellsPerInch / 72 / page.points(1.0);
+    const int64_t columnStep = reductionStep(
+        std::hypot(cellToDevice.xx, cellToDevice.yx) * static_cast<double>(image.columns), image.columns, cellsPerUnit);
+    const int64_t rowStep = reductionStep(
+        std::hypot(cellToDevice.xy, cellToDevice.yy) * static_cast<double>(image.rows), image.rows, cellsPerUnit);
+    if (columnStep == 1 && rowStep == 1) return;
+    image.pixels = reducedPixels(image.pixels, image.columns, image.rows, columnStep, rowStep);
+    const int64_t reducedColumns = (image.columns + columnStep - 1) / columnStep;
+    const int64_t reducedRows = (image.rows + rowStep - 1) / rowStep;
+    cairo_matrix_t widen;
+    cairo_matrix_init_scale(&widen, static_cast<double>(image.columns) / static_cast<double>(reducedColumns),
+                            static_cast<double>(image.rows) / static_cast<double>(reducedRows));
+    cairo_matrix_multiply(&cellToDevice, &widen, &cellToDevice);
+    image.columns = reducedColumns;
+    image.rows = reducedRows;
+}
+
+}  // namespace
+
+void drawCellImage(Interpreter& interpreter, const cgmread::Element& element, CellImage& image) {
+    const auto columns = static_cast<double>(image.columns);
+    const auto rows = static_cast<double>(image.rows);
     cairo_matrix_t cellToDevice;
-    cairo_matrix_init(&cellToDevice, (r_.x - p_.x) / static_cast<double>(columns_),
-                      (r_.y - p_.y) / static_cast<double>(columns_), (q_.x - r_.x) / static_cast<double>(rows_),
-                      (q_.y - r_.y) / static_cast<double>(rows_), p_.x, p_.y);
-    cairo_matrix_multiply(&cellToDevice, &cellToDevice, &interpreter_.page().vdcToDevice());
+    cairo_matrix_init(&cellToDevice, (image.r.x - image.p.x) / columns, (image.r.y - image.p.y) / columns,
+                      (image.q.x - image.r.x) / rows, (image.q.y - image.r.y) / rows, image.p.x, image.p.y);
+    cairo_matrix_multiply(&cellToDevice, &cellToDevice, &interpreter.page().vdcToDevice());
     const double area = std::abs(cellToDevice.xx * cellToDevice.yy - cellToDevice.xy * cellToDevice.yx);
     if (!(area >= 1e-12) || !std::isfinite(area)) {
-        return interpreter_.warn(element, "its corners do not span an area on the page; not drawn");
+        return interpreter.warn(element, "its corners do not span an area on the page; not drawn");
     }
-    reduceToPage(cellToDevice);
-    const OwnedSurface surface = makeSurface(columns_, rows_, pixels_);
-    if (!surface) return interpreter_.warn(element, "no memory for its image; not drawn");
-    cairo_t* cairo = interpreter_.cairo();
+    reduceToPage(interpreter.page(), image, cellToDevice);
+    const OwnedSurface surface = makeSurface(image.columns, image.rows, image.pixels, image.opaque);
+    if (!surface) return interpreter.warn(element, "no memory for its image; not drawn");
+    cairo_t* cairo = interpreter.cairo();
     cairo_save(cairo);
     cairo_set_matrix(cairo, &cellToDevice);
     cairo_set_source_surface(cairo, surface.get(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cairo), cellFilter(cellToDevice));
     cairo_pattern_set_extend(cairo_get_source(cairo), CAIRO_EXTEND_PAD);
     // Without smoothing, the edges of neighbouring images meet exactly.
-    if (interpreter_.page().raster()) cairo_set_antialias(cairo, CAIRO_ANTIALIAS_NONE);
+    if (interpreter.page().raster()) cairo_set_antialias(cairo, CAIRO_ANTIALIAS_NONE);
     cairo_new_path(cairo);
-    cairo_rectangle(cairo, 0, 0, static_cast<double>(columns_), static_cast<double>(rows_));
+    cairo_rectangle(cairo, 0, 0, static_cast<double>(image.columns), static_cast<double>(image.rows));
     cairo_fill(cairo);
     cairo_restore(cairo);
-}
-
-// PDF and SVG surfaces keep every image until the page is written: keep no
-// more cells than the page can show at kVectorCellsPerInch.
-void CellArrayBands::reduceToPage(cairo_matrix_t& cellToDevice) {
-    const Page& page = interpreter_.page();
-    if (page.raster()) return;
-    const double cellsPerUnit = kVectorCellsPerInch / 72 / page.points(1.0);
-    const int64_t columnStep = reductionStep(
-        std::hypot(cellToDevice.xx, cellToDevice.yx) * static_cast<double>(columns_), columns_, cellsPerUnit);
-    const int64_t rowStep =
-        reductionStep(std::hypot(cellToDevice.xy, cellToDevice.yy) * static_cast<double>(rows_), rows_, cellsPerUnit);
-    if (columnStep == 1 && rowStep == 1) return;
-    pixels_ = reducedPixels(pixels_, columns_, rows_, columnStep, rowStep);
-    const int64_t reducedColumns = (columns_ + columnStep - 1) / columnStep;
-    const int64_t reducedRows = (rows_ + rowStep - 1) / rowStep;
-    cairo_matrix_t widen;
-    cairo_matrix_init_scale(&widen, static_cast<double>(columns_) / static_cast<double>(reducedColumns),
-                            static_cast<double>(rows_) / static_cast<double>(reducedRows));
-    cairo_matrix_multiply(&cellToDevice, &widen, &cellToDevice);
-    columns_ = reducedColumns;
-    rows_ = reducedRows;
 }
 
 }  // namespace cgmrender

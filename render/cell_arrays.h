@@ -14,16 +14,53 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "reader/decoder.h"
+#include "render/colours.h"
 
 namespace cgmrender {
 
 class Interpreter;
 
+// Cells on a side of an image at most: cairo's image surface limit.
+inline constexpr int64_t kLargestImageSide = 32767;
+
 // Cells per inch kept of an image in PDF and SVG output.
 constexpr double kVectorCellsPerInch = 300;
+
+// An image of cells over the parallelogram of P, Q and R as a cell array
+// spans it: premultiplied 0xAARRGGBB pixels, row 0 first. Tile arrays are
+// drawn as such images too.
+struct CellImage {
+    cgmread::Point p, q, r;
+    int64_t columns = 0;
+    int64_t rows = 0;
+    std::vector<uint32_t> pixels;
+    bool opaque = true;  // false: some cells let what lies below show
+};
+
+// Draws the image, reduced first to what the page can show in PDF and SVG;
+// warnings name the element.
+void drawCellImage(Interpreter& interpreter, const cgmread::Element& element, CellImage& image);
+
+// How cell values stand for colours: indexes into the colour table, or
+// direct colours of precision bits a component.
+struct CellValues {
+    bool direct = false;
+    int components = 1;  // values a cell
+    int precision = 8;
+};
+
+uint32_t opaquePixel(const Rgb& colour);
+// The cells' values as opaque pixels, one a cell; a cell whose index the
+// colour table lacks is black, with a warning once.
+void cellPixels(Interpreter& interpreter, const cgmread::Element& element, std::span<const uint32_t> values,
+                const CellValues& meaning, std::vector<uint32_t>& pixels);
+
+// Warns that the picture's cell budget cannot hold the element's cells.
+void warnCellBudgetSpent(Interpreter& interpreter, const cgmread::Element& element, int64_t cells);
 
 class CellArrayBands {
 public:
@@ -46,7 +83,6 @@ private:
     bool continues(const cgmread::CellArray& cells) const;
     bool convert(const cgmread::Element& element, const cgmread::CellArray& cells, std::vector<uint32_t>& pixels);
     void draw();
-    void reduceToPage(cairo_matrix_t& cellToDevice);
 
     Interpreter& interpreter_;
     bool pending_ = false;

@@ -52,8 +52,8 @@ constexpr HandlerEntry kHandlers[] = {
     {element::kNonUniformRationalBSpline, reportNotDrawn, kPicture},
     {element::kPolybezier, drawPolybezier, kPicture},
     {element::kPolysymbol, reportNotDrawn, kPicture},
-    {element::kBitonalTile, reportNotDrawn, kPicture},
-    {element::kTile, reportNotDrawn, kPicture},
+    {element::kBitonalTile, drawTile, kPicture},
+    {element::kTile, drawTile, kPicture},
     // class 5: attributes
     {element::kLineType, setLineType, kPicture},
     {element::kLineWidth, setLineWidth, kPicture},

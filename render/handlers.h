@@ -79,6 +79,12 @@ void drawAppendText(Interpreter& interpreter, const Element& element);
 // cell_array_elements.cpp
 void drawCellArray(Interpreter& interpreter, const Element& element);
 
+// tile_elements.cpp: BEGIN TILE ARRAY and END TILE ARRAY (called by the
+// interpreter with the other delimiters), TILE and BITONAL TILE.
+void beginTileArray(Interpreter& interpreter, const Element& element);
+void drawTile(Interpreter& interpreter, const Element& element);
+void endTileArray(Interpreter& interpreter, const Element& element);
+
 // element_table.cpp: primitives the renderer does not draw.
 void reportNotDrawn(Interpreter& interpreter, const Element& element);
 

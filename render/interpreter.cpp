@@ -6,7 +6,9 @@
 #include "format/elements.h"
 #include "format/enumerations.h"
 #include "render/cell_arrays.h"
+#include "render/handlers.h"
 #include "render/text.h"
+#include "render/tile_arrays.h"
 
 namespace cgmrender {
 namespace {
@@ -30,6 +32,13 @@ size_t cellLimit(const cgmread::DecoderState& state, int64_t cellsLeft, bool dra
     if (!drawing) return 0;
     const auto perCell = static_cast<size_t>(state.directColour ? state.colourComponents : 1);
     return std::min(cgmread::DecoderOptions{}.cellLimit, static_cast<size_t>(cellsLeft) * perCell);
+}
+
+// Pixels of paint for the picture: so many pages of it, and never less than
+// a small raster needs.
+int64_t paintBudget(const RenderBudgets& budgets, const Page& page) {
+    const double pages = budgets.paintPages * page.width() * page.height();
+    return std::max(budgets.leastPaint, static_cast<int64_t>(std::min(pages, 1e18)));
 }
 
 }  // namespace
@@ -66,7 +75,9 @@ Interpreter::Interpreter(cairo_t* cairo, const Page& page, int picture, const Re
       picture_(picture),
       warnings_(warnings),
       text_(std::make_unique<TextSession>(*this, budgets.characters)),
-      cellArrays_(std::make_unique<CellArrayBands>(*this, budgets.cells)) {}
+      cellArrays_(std::make_unique<CellArrayBands>(*this, budgets.cells)),
+      paint_(paintBudget(budgets, page), budgets.primitives),
+      tiles_(std::make_unique<TileArray>(*this)) {}
 
 Interpreter::~Interpreter() = default;
 
@@ -123,8 +134,38 @@ void Interpreter::handle(const cgmread::Element& element) {
         if (!inChosenPicture_) return;
         // A primitive outside the body is reported by the structure check.
         if (isDrawingPrimitive(element) && !inBody_) return;
+        if (isDrawingPrimitive(element) && !admitPrimitive(element)) return;
     }
     entry->handler(*this, element);
+}
+
+bool Interpreter::admitPrimitive(const cgmread::Element& element) {
+    if (paint_.admitPrimitive()) return true;
+    if (paint_.primitivesRefused() == 1) firstRefusedPrimitive_ = element.offset();
+    return false;
+}
+
+void Interpreter::strokePath(const cgmread::Element& element) {
+    noteDroppedPaint(element, paint_.stroke(cairo_, page_.raster()));
+}
+
+void Interpreter::fillPath(const cgmread::Element& element) {
+    noteDroppedPaint(element, paint_.fill(cairo_, page_.raster()));
+}
+
+void Interpreter::noteDroppedPaint(const cgmread::Element& element, bool painted) {
+    if (!painted && paint_.paintDropped() == 1) firstDroppedPaint_ = element.offset();
+}
+
+void Interpreter::warnBudgetsSpent() {
+    if (paint_.paintDropped() > 0)
+        warnings_.add(firstDroppedPaint_, "the picture's budget of " + std::to_string(paint_.pixels()) +
+                                              " pixels of paint is spent; " + std::to_string(paint_.paintDropped()) +
+                                              " strokes and fills from here on are not drawn");
+    if (paint_.primitivesRefused() > 0)
+        warnings_.add(firstRefusedPrimitive_,
+                      "the picture's budget of " + std::to_string(paint_.primitives()) + " primitives is spent; " +
+                          std::to_string(paint_.primitivesRefused()) + " primitives from here on are not drawn");
 }
 
 void Interpreter::handleDelimiter(const cgmread::Element& element) {
@@ -142,6 +183,12 @@ void Interpreter::handleDelimiter(const cgmread::Element& element) {
             break;
         case element::kEndPicture.id:
             if (inChosenPicture_) endPicture();
+            break;
+        case element::kBeginTileArray.id:
+            if (drawing()) beginTileArray(*this, element);
+            break;
+        case element::kEndTileArray.id:
+            if (drawing()) endTileArray(*this, element);
             break;
         default: break;
     }
@@ -180,8 +227,10 @@ void Interpreter::beginBody(const cgmread::Element& element) {
 void Interpreter::endPicture() {
     drawHeldMarkers();
     if (inBody_) {
+        tiles_->endPicture();
         cellArrays_->flush();
         text_->endPicture();
+        warnBudgetsSpent();
     }
     inBody_ = false;
     inChosenPicture_ = false;

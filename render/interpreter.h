@@ -22,6 +22,7 @@
 #include "render/colours.h"
 #include "render/drawing_state.h"
 #include "render/page.h"
+#include "render/paint_budget.h"
 #include "render/renderer.h"
 
 namespace cgmrender {
@@ -50,6 +51,7 @@ struct MetafileSettings {
 
 class TextSession;
 class CellArrayBands;
+class TileArray;
 class Interpreter;
 
 using ElementHandler = void (*)(Interpreter& interpreter, const cgmread::Element& element);
@@ -96,6 +98,11 @@ public:
     const cgmread::DecoderState& decoderState() const { return *decoderState_; }
     TextSession& text() { return *text_; }
     CellArrayBands& cellArrays() { return *cellArrays_; }
+    // Strokes or fills the current path within the picture's paint budget,
+    // clearing it either way.
+    void strokePath(const cgmread::Element& element);
+    void fillPath(const cgmread::Element& element);
+    TileArray& tiles() { return *tiles_; }
 
     void warn(const cgmread::Element& element, const std::string& message);
     void warnAt(size_t offset, const std::string& message);
@@ -139,6 +146,9 @@ private:
     void beginBody(const cgmread::Element& element);
     void endPicture();
     void reportElement(const cgmread::Element& element);
+    bool admitPrimitive(const cgmread::Element& element);
+    void noteDroppedPaint(const cgmread::Element& element, bool painted);
+    void warnBudgetsSpent();
     bool drawing() const { return inChosenPicture_ && inBody_; }
 
     cairo_t* cairo_;
@@ -153,6 +163,10 @@ private:
     const cgmread::DecoderState* decoderState_ = nullptr;
     std::unique_ptr<TextSession> text_;
     std::unique_ptr<CellArrayBands> cellArrays_;
+    PaintBudget paint_;
+    size_t firstRefusedPrimitive_ = 0;  // offsets, for the warnings
+    size_t firstDroppedPaint_ = 0;
+    std::unique_ptr<TileArray> tiles_;
     cgmread::StructureChecker structure_;
     std::set<std::string> warnedOnce_;
     std::function<void()> heldMarkers_;

@@ -53,14 +53,15 @@ int64_t markerType(Interpreter& interpreter, const Element& element) {
 }
 
 // Dots are discs as wide as the other markers.
-void drawDots(Interpreter& interpreter, const std::vector<Point>& positions, double size) {
+void drawDots(Interpreter& interpreter, const cgmread::Element& element, const std::vector<Point>& positions,
+              double size) {
     cairo_t* cairo = interpreter.cairo();
     const double radius = std::max(size / 2, 1.5 * interpreter.page().minimumStroke());
     for (const Point& position : positions) {
         cairo_new_sub_path(cairo);
         cairo_arc(cairo, position.x, position.y, radius, 0, 2 * std::numbers::pi);
     }
-    cairo_fill(cairo);
+    interpreter.fillPath(element);
 }
 
 // Draws the segments between points 2k and 2k + 1.
@@ -81,18 +82,18 @@ void addCurves(cairo_t* cairo, std::span<const Point> points, bool continuous) {
     }
 }
 
-void drawMarkers(Interpreter& interpreter, const std::vector<Point>& positions, int64_t type, double size,
-                 const Rgb& colour) {
+void drawMarkers(Interpreter& interpreter, const cgmread::Element& element, const std::vector<Point>& positions,
+                 int64_t type, double size, const Rgb& colour) {
     cairo_t* cairo = interpreter.cairo();
     cairo_identity_matrix(cairo);
     cairo_new_path(cairo);
     cairo_set_source_rgb(cairo, colour.red, colour.green, colour.blue);
-    if (type == marker_type::kDot) return drawDots(interpreter, positions, size);
+    if (type == marker_type::kDot) return drawDots(interpreter, element, positions, size);
     for (const Point& position : positions) addMarker(cairo, type, position, size / 2);
     cairo_set_line_width(cairo, std::max(size / 12, interpreter.page().minimumStroke()));
     cairo_set_dash(cairo, nullptr, 0, 0);
     cairo_set_line_cap(cairo, CAIRO_LINE_CAP_BUTT);
-    cairo_stroke(cairo);
+    interpreter.strokePath(element);
 }
 
 }  // namespace
@@ -146,8 +147,9 @@ void drawPolymarker(Interpreter& interpreter, const Element& element) {
     positions.reserve(points.size());
     for (const Point& point : points) positions.push_back(interpreter.page().toDevice(point));
     const Rgb colour = interpreter.resolve(marker.colour, element);
-    interpreter.holdMarkers(element, [&interpreter, positions = std::move(positions), type, size, colour] {
-        drawMarkers(interpreter, positions, type, size, colour);
+    const size_t offset = element.offset();
+    interpreter.holdMarkers(element, [&interpreter, positions = std::move(positions), type, size, colour, offset] {
+        drawMarkers(interpreter, standIn(offset, cgmformat::element::kPolymarker), positions, type, size, colour);
     });
 }
 

@@ -16,6 +16,7 @@
 #include "render/interpreter.h"
 #include "render/page.h"
 #include "render/renderer.h"
+#include "render/structure.h"
 
 namespace cgmrender {
 namespace {
@@ -79,12 +80,15 @@ bool findPicture(std::span<const uint8_t> metafile, const RenderOptions& options
 
 // Draws onto the surface and finishes it.
 bool drawOnto(cairo_surface_t* surface, std::span<const uint8_t> metafile, const Page& page,
-              const PictureLayout& layout, const RenderOptions& options, RenderReport& report) {
+              const PictureLayout& layout, const RenderOptions& options, RenderReport& report,
+              const StructureTree* structures = nullptr) {
     Warnings warnings;
     warnings.addAll(layout.problems);
     OwnedContext cairo(cairo_create(surface));
     Interpreter interpreter(cairo.get(), page, options.picture, options.budgets, warnings);
     const bool drawn = interpreter.run(metafile);
+    if (structures != nullptr && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_PDF)
+        tagStructures(cairo.get(), *structures, page);
     const cairo_status_t status = cairo_status(cairo.get());
     cairo.reset();
     // A vector document is complete once its surface is finished; an image
@@ -198,7 +202,12 @@ bool renderToBytes(std::span<const uint8_t> metafile, OutputFormat format, const
     if (!findPicture(metafile, options, layout, report)) return false;
     std::unique_ptr<Page> page;
     OwnedSurface surface = makeVector(format, layout, output, page);
-    if (drawOnto(surface.get(), metafile, *page, layout, options, report)) return true;
+    // Vector documents keep the picture's application structures.
+    const StructureTree structures = collectStructures(metafile, options.picture);
+    if (drawOnto(surface.get(), metafile, *page, layout, options, report, &structures)) {
+        if (format == OutputFormat::Svg) addStructureLayer(output, structures, *page);
+        return true;
+    }
     output.clear();
     return false;
 }

@@ -46,10 +46,27 @@ inline constexpr int64_t kPictureCellBudget = int64_t{1} << 26;
 // drawn, with a warning.
 inline constexpr int64_t kPictureCharacterBudget = int64_t{1} << 20;
 
+// What the strokes and fills of one picture may paint on a raster, in pages
+// of pixels: a stroke is charged its length (and its width times its length
+// divided by kFillCostDivisor), a fill the part of its bounding box on the
+// page divided by kFillCostDivisor (cairo fills a pixel many times faster
+// than it smooths the edge of a stroke). Paint beyond it is dropped, with a
+// warning; a drawing strokes and fills far less than this.
+inline constexpr double kPicturePaintPages = 16;
+inline constexpr double kFillCostDivisor = 32;
+// The paint budget of a small raster is never below this: about a second.
+inline constexpr int64_t kLeastPaintBudget = int64_t{1} << 23;
+// Graphical primitives drawn in one picture at most, on any output; the
+// primitives beyond it are not drawn, with a warning.
+inline constexpr int64_t kPicturePrimitiveBudget = int64_t{1} << 19;
+
 // What one picture may make the renderer spend.
 struct RenderBudgets {
     int64_t cells = kPictureCellBudget;
     int64_t characters = kPictureCharacterBudget;
+    double paintPages = kPicturePaintPages;
+    int64_t leastPaint = kLeastPaintBudget;
+    int64_t primitives = kPicturePrimitiveBudget;
 };
 
 struct RenderOptions {

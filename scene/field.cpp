@@ -1,6 +1,7 @@
 #include "scene/field.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -24,12 +25,22 @@ bool allowedKey(const std::string& key, std::initializer_list<const char*> keys)
     return false;
 }
 
-// A float that holds a whole number, such as 2.0, counts as an integer.
+// A float that holds a whole number, such as 2.0 or 1e23, counts as an
+// integer; one beyond 64 bits is then out of range rather than no integer.
 bool isWholeNumber(const Json& value) {
     if (value.is_number_integer()) return true;
     if (!value.is_number_float()) return false;
     const double number = value.get<double>();
-    return std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9.0e18;
+    return std::isfinite(number) && std::trunc(number) == number;
+}
+
+// The floats that convert to int64 exactly: below 2^63 in magnitude.
+bool fitsInt64(double number) { return std::fabs(number) < 9.2233720368547758e18; }
+
+std::string shortNumber(double number) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", number);
+    return text;
 }
 
 size_t packedCount(const Json& value) { return value.get_binary().size() / (2 * sizeof(int32_t)); }
@@ -144,7 +155,9 @@ int64_t Field::integer() const {
     const Json& value = json();
     if (!isWholeNumber(value)) fail("expected an integer, found " + describe(value));
     if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t{std::numeric_limits<int64_t>::max()})
-        fail("the integer " + value.dump() + " is too large");
+        fail(value.dump() + " is out of range for an integer");
+    if (value.is_number_float() && !fitsInt64(value.get<double>()))
+        fail(shortNumber(value.get<double>()) + " is out of range for an integer");
     return value.is_number_float() ? static_cast<int64_t>(value.get<double>()) : value.get<int64_t>();
 }
 

@@ -51,6 +51,9 @@ public:
     // An array; its length, and its elements with their paths.
     size_t arraySize() const;
     Field element(size_t index) const;
+    // Element index of this array, whose value is held apart from the array
+    // (an object read as soon as the parser has it).
+    Field elementHeldApart(const Json& value, size_t index) const { return Field(value, this, nullptr, index); }
     // The int32 pairs of a packed "points" array, or nullptr.
     const std::uint8_t* packedPairs() const;
 

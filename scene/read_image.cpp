@@ -53,7 +53,7 @@ void SceneReader::readImage(const Field& body, ObjectRecord& record) {
                        "position", "size", "corners", "rowOrder"});
     const std::optional<Field> file = body.find("file");
     const KeptImage image = file ? imageFromFile(body) : keep(inlineImage(body));
-    spendImageBudget(file ? *file : body, *image.rows);
+    spendImageBudget(file ? *file : body, image);
     ImageParams& params = record.params.image;
     params.columns = image.columns;
     params.rows = image.rows->rows;
@@ -72,8 +72,12 @@ SceneReader::KeptImage SceneReader::keep(DecodedImage image) {
     return {image.columns, image.bitsPerPixel, scene_.keepRows(std::move(image.rows)), palette};
 }
 
-void SceneReader::spendImageBudget(const Field& where, const ImageRows& rows) {
-    imageBytes_ += rows.bytes.size();
+void SceneReader::spendImageBudget(const Field& where, const KeptImage& image) {
+    constexpr size_t kDirectCellBytes = 3;
+    const ImageRows& rows = *image.rows;
+    imageBytes_ += options_.directColourCells
+                       ? kDirectCellBytes * static_cast<size_t>(image.columns) * static_cast<size_t>(rows.rows)
+                       : rows.bytes.size();
     if (imageBytes_ > options_.imageBudget)
         where.fail("the scene's images come to " + sizeText(imageBytes_) + " with this one, more than the " +
                    sizeText(options_.imageBudget) + " this tool sends for one scene");

@@ -37,24 +37,33 @@ void SceneReader::readEnd(const Field& body, ObjectRecord& record) {
     if (auto alt = body.find("alt"); alt && alt->boolean()) record.header.type = OBJ_END_ALT;
 }
 
-const PointList* SceneReader::pointList(const Field& body) { return scene_.keepPoints(points(body.at("points"))); }
+void SceneReader::warnNothingDrawn(const Field& where, const std::string& why) const {
+    scene_.warn(where.path() + ": " + why + " draws nothing");
+}
+
+// fewer names the point lists shorter than fewest, which draw nothing.
+const PointList* SceneReader::pointList(const Field& body, uint32_t fewest, const char* fewer) {
+    const PointList* list = scene_.keepPoints(points(body.at("points")));
+    if (list->count < fewest) warnNothingDrawn(body, fewer);
+    return list;
+}
 
 void SceneReader::readPolyline(const Field& body, ObjectRecord& record) {
     body.expectObject({"points", "disjoint"});
     PolylineParams& params = record.params.polyline;
-    params.points = pointList(body);
+    params.points = pointList(body, 2, "a line of fewer than two points");
     if (auto disjoint = body.find("disjoint")) params.disjoint = flag(*disjoint);
 }
 
 void SceneReader::readPolygon(const Field& body, ObjectRecord& record) {
     body.expectObject({"points"});
-    record.params.polygon.points = pointList(body);
+    record.params.polygon.points = pointList(body, 3, "a polygon of fewer than three points");
 }
 
 void SceneReader::readPolymarker(const Field& body, ObjectRecord& record) {
     body.expectObject({"points", "connect"});
     PolymarkerParams& params = record.params.polymarker;
-    params.points = pointList(body);
+    params.points = pointList(body, 1, "a marker list without points");
     if (auto connect = body.find("connect")) params.connect = flag(*connect);
 }
 
@@ -68,11 +77,21 @@ void SceneReader::readRectangle(const Field& body, ObjectRecord& record) {
 void SceneReader::readCircle(const Field& body, ObjectRecord& record) {
     body.expectObject({"centre", "radius"});
     record.params.circle = {point(body.at("centre")), sixteenBit(body.at("radius"))};
+    if (record.params.circle.radius <= 0) warnNothingDrawn(body, "a radius that is not positive");
 }
 
 void SceneReader::readEllipse(const Field& body, ObjectRecord& record) {
     body.expectObject({"centre", "cd1", "cd2"});
-    record.params.ellipse = {point(body.at("centre")), point(body.at("cd1")), point(body.at("cd2"))};
+    const EllipseParams& ellipse =
+        record.params.ellipse = {point(body.at("centre")), point(body.at("cd1")), point(body.at("cd2"))};
+    warnIfParallel(body, ellipse.centre, ellipse.cd1, ellipse.cd2);
+}
+
+// Conjugate diameter ends on one line through the centre span no ellipse.
+void SceneReader::warnIfParallel(const Field& body, CgmPoint centre, CgmPoint cd1, CgmPoint cd2) const {
+    const int64_t x1 = int64_t{cd1.x} - centre.x, y1 = int64_t{cd1.y} - centre.y;
+    const int64_t x2 = int64_t{cd2.x} - centre.x, y2 = int64_t{cd2.y} - centre.y;
+    if (x1 * y2 - x2 * y1 == 0) warnNothingDrawn(body, "an ellipse whose conjugate diameters lie on one line");
 }
 
 // Centre form: centre, start, end and radius. Three-point form: start,
@@ -84,8 +103,10 @@ SceneReader::ArcPoints SceneReader::arcPoints(const Field& body) const {
         if (auto middle = body.find("middle"))
             middle->fail("not used in the centre form, which has centre, start, end and radius");
         const CgmPoint centre = point(body.at("centre"));
-        return {form, centre, arcEnd(body.at("start"), centre), arcEnd(body.at("end"), centre),
-                sixteenBit(body.at("radius"))};
+        const ArcPoints arc{form, centre, arcEnd(body.at("start"), centre), arcEnd(body.at("end"), centre),
+                            sixteenBit(body.at("radius"))};
+        if (arc.radius <= 0) warnNothingDrawn(body, "a radius that is not positive");
+        return arc;
     }
     for (const char* unused : {"centre", "radius"})
         if (auto field = body.find(unused))
@@ -115,6 +136,7 @@ void SceneReader::readEllipticalArc(const Field& body, ObjectRecord& record) {
     const CgmPoint centre = point(body.at("centre"));
     record.params.ellipticalArc = {centre, point(body.at("cd1")), point(body.at("cd2")),
                                    arcEnd(body.at("start"), centre), arcEnd(body.at("end"), centre)};
+    warnIfParallel(body, centre, record.params.ellipticalArc.cd1, record.params.ellipticalArc.cd2);
 }
 
 void SceneReader::readClosedEllipticalArc(const Field& body, ObjectRecord& record) {
@@ -126,6 +148,7 @@ void SceneReader::readClosedEllipticalArc(const Field& body, ObjectRecord& recor
                                          point(body.at("cd2")),
                                          arcEnd(body.at("start"), centre),
                                          arcEnd(body.at("end"), centre)};
+    warnIfParallel(body, centre, record.params.closedEllipticalArc.cd1, record.params.closedEllipticalArc.cd2);
 }
 
 const char* SceneReader::textString(const Field& body) { return scene_.keepString(latin1(body.at("string"))); }

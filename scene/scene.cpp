@@ -8,6 +8,19 @@ namespace cgmscene {
 static_assert(std::is_standard_layout_v<ObjectRecord>, "fetchSceneRow finds the record from its payload");
 static_assert(std::is_trivially_copyable_v<ObjectRecord>, "each conversion sends copies of the records");
 
+namespace {
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+}  // namespace
+
+SceneError::SceneError(std::vector<std::string> messages)
+    : std::runtime_error(joinLines(messages)), messages_(std::move(messages)) {}
+
 ObjectRecord makeRecord(int32_t type) {
     ObjectRecord record;
     std::memset(&record, 0, sizeof record);
@@ -57,6 +70,15 @@ int32_t fetchSceneRow(ImageParams* image, uint8_t* row) {
     const size_t rowBytes = static_cast<size_t>(rows->rowBytes);
     std::memcpy(row, rows->bytes.data() + static_cast<size_t>(index) * rowBytes, rowBytes);
     return 0;
+}
+
+std::string SceneObject::label() const {
+    if (kind == nullptr) return "the end object added after the last";
+    return "objects[" + std::to_string(index) + "] (" + kind + ")";
+}
+
+void Scene::warn(std::string warning) {
+    if (warningCount++ < kListedMistakes) warnings.push_back(std::move(warning));
 }
 
 const PointList* Scene::keepPoints(const std::vector<CgmPoint>& points) {

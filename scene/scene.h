@@ -20,16 +20,27 @@
 
 namespace cgmscene {
 
-// A scene file that cannot be read. The message names the file and the place
-// in it: "bars.json:3:5: ..." for JSON syntax, "bars.json: objects[2].arc.radius: ..."
-// for the content.
+// A scene file that cannot be read. Each message names the file and the
+// place in it: "bars.json:3:5: ..." for JSON syntax, "bars.json:
+// objects[2].arc.radius: ..." for the content. A scene's content reports
+// every mistake, one message each: the first kListedMistakes, then "bars.json:
+// and N more mistakes"; what() joins them with newlines.
 class SceneError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit SceneError(const std::string& message) : SceneError(std::vector<std::string>{message}) {}
+    explicit SceneError(std::vector<std::string> messages);
+
+    const std::vector<std::string>& messages() const { return messages_; }
+
+private:
+    std::vector<std::string> messages_;
 };
 
-// The image rows one scene sends at most, an image counted each time an
-// object uses it (a PNG file named twice is decoded once, but sent twice).
+constexpr size_t kListedMistakes = 20;
+
+// The image bytes one scene sends at most, an image counted each time an
+// object uses it (a PNG file named twice is decoded once, but sent twice),
+// each counted as the metafile writes its cells.
 constexpr size_t kSceneImageBudget = size_t{1} << 30;
 
 struct ReadOptions {
@@ -37,6 +48,9 @@ struct ReadOptions {
     // low 16 bits, instead of refusing them.
     bool wrap = false;
     size_t imageBudget = kSceneImageBudget;  // bytes
+    // The metafile writes every cell as three bytes of direct colour (the
+    // interchange profile), whatever the image's depth.
+    bool directColourCells = false;
 };
 
 // What the scene says about the picture. Names are already ISO 8859-1.
@@ -49,6 +63,7 @@ struct PictureSettings {
     double reals[2] = {0.0, 0.0};
     std::string fontMap;  // the font map file; empty for none
     bool relativeArcs = false;
+    double millimetresPerUnit = 0.0;  // the real size of a VDC unit; 0 for an abstract picture
 };
 
 // The rows of one image in index order: row 0 lies at the P-R edge of the
@@ -102,15 +117,26 @@ int32_t streamRowIndex(int32_t rowOrder, int32_t rows, int32_t k);
 
 struct SceneObject {
     ObjectRecord record;
-    std::string label;  // "objects[3] (polyline)", for messages
+    // Where the object stands in the scene: its index in "objects" and its
+    // type name; a null kind for the end object added after the last.
+    size_t index = 0;
+    const char* kind = nullptr;
+
+    // "objects[3] (polyline)", for messages.
+    std::string label() const;
 };
 
 class Scene {
 public:
     std::string source;  // the file name, for messages
     PictureSettings picture;
-    std::vector<SceneObject> objects;
+    std::deque<SceneObject> objects;      // a deque: grows without copying what it holds
     std::vector<std::string> inputFiles;  // the files the scene names (images, font map)
+    // Objects the metafile holds but that draw nothing ("objects[3].circle: a
+    // radius of 0 draws nothing"): the first kListedMistakes, and how many.
+    std::vector<std::string> warnings;
+    size_t warningCount = 0;
+    void warn(std::string warning);
 
     // Storage the records point into; each returns a pointer that lives as
     // long as the scene.

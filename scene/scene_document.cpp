@@ -6,11 +6,16 @@
 #include <limits>
 #include <vector>
 
+#include "scene/point_lists.h"
 #include "scene/scene.h"
 
 namespace cgmscene {
 
 namespace {
+
+// The parser met a packed list's stand-in where the packing pass did not
+// expect one: the text is read again as it stands.
+struct PackedListsMisplaced {};
 
 struct Location {
     size_t line;
@@ -61,20 +66,30 @@ std::string syntaxMessage(const std::string& source, const std::string& what, si
 // message needs it.
 class DocumentBuilder {
 public:
-    DocumentBuilder(Json& root, std::string_view text, const std::string& source)
-        : root_(root), text_(text), source_(source) {}
+    // packed: the point lists packed ahead of the parser from the text it
+    // reads, or nullptr.
+    DocumentBuilder(Json& root, std::string_view text, const std::string& source, PackedPointLists* packed,
+                    SceneMembers* members)
+        : root_(root), text_(text), source_(source), prepacked_(packed), members_(members) {}
+
+    // Every packed list found its member: the document is the text's.
+    bool usedEveryPackedList() const { return prepacked_ == nullptr || nextMember_ == prepacked_->members.size(); }
 
     bool null() { return put(Json(nullptr)); }
     bool boolean(bool value) { return put(Json(value)); }
-    bool number_integer(Json::number_integer_t value) { return coordinate(value) || put(Json(value)); }
+    bool number_integer(Json::number_integer_t value) {
+        return placePackedList() || coordinate(value) || put(Json(value));
+    }
     bool number_unsigned(Json::number_unsigned_t value) {
-        return (value <= uint64_t{INT32_MAX} && coordinate(static_cast<int64_t>(value))) || put(Json(value));
+        return placePackedList() || (value <= uint64_t{INT32_MAX} && coordinate(static_cast<int64_t>(value))) ||
+               put(Json(value));
     }
     bool number_float(Json::number_float_t value, const std::string&) { return put(Json(value)); }
     bool string(std::string& value) { return put(Json(std::move(value))); }
     bool binary(Json::binary_t& value) { return put(Json::binary(value)); }
 
     bool start_object(size_t) {
+        enter();
         unpack();
         Json* object = place(Json(Json::value_t::object));
         frames_.push_back({object, nullptr, nullptr});
@@ -86,10 +101,13 @@ public:
         if (!added) throw SceneError(duplicateMessage(member->first));
         frame.member = &member->second;
         frame.key = &member->first;
+        if (prepacked_ != nullptr && *frame.key == "points") takePackedList();
+        if (frames_.size() == 1 && *frame.key == "objects") streaming_ = members_ != nullptr && pictureRead_;
         return true;
     }
     bool end_object() {
         frames_.pop_back();
+        completed();
         return true;
     }
     bool start_array(size_t) {
@@ -98,6 +116,7 @@ public:
             got_ = 0;
             return true;
         }
+        enter();
         unpack();
         const bool points = !frames_.empty() && frames_.back().key != nullptr && *frames_.back().key == "points";
         Json* array = place(Json(Json::value_t::array));
@@ -116,6 +135,7 @@ public:
         if (packing_ && !inPoint_) finishPacking();
         unpack();
         frames_.pop_back();
+        completed();
         return true;
     }
     [[noreturn]] bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& error) {
@@ -132,6 +152,28 @@ private:
         Json* member;            // in an object: the member being read
         const std::string* key;  // and its key
     };
+
+    // Deeper nesting describes no scene, and would cost stack in every
+    // recursive walk over the document.
+    void enter() {
+        if (pendingList_ != kNotPacked) throw PackedListsMisplaced{};
+        if (frames_.size() >= kMaxSceneNesting)
+            throw SceneError(source_ + ": " + pathOfNewValue() + ": arrays and objects nested deeper than " +
+                             std::to_string(kMaxSceneNesting) + " levels");
+    }
+
+    void takePackedList() {
+        if (nextMember_ >= prepacked_->members.size()) throw PackedListsMisplaced{};
+        pendingList_ = prepacked_->members[nextMember_++];
+    }
+
+    // The number the packing pass left in a packed list's place.
+    bool placePackedList() {
+        if (pendingList_ == kNotPacked) return false;
+        place(Json::binary(std::move(prepacked_->lists[pendingList_]), kPackedPointsSubtype));
+        pendingList_ = kNotPacked;
+        return true;
+    }
 
     static std::string plainMessage(const nlohmann::detail::exception& error) {
         const std::string what = error.what();
@@ -181,9 +223,26 @@ private:
     }
 
     bool put(Json value) {
+        if (pendingList_ != kNotPacked) throw PackedListsMisplaced{};
         unpack();
         place(std::move(value));
+        completed();
         return true;
+    }
+
+    // A value was completed in the innermost frame: the scene's picture, or
+    // one of its objects, is handed on as soon as it is whole.
+    void completed() {
+        if (members_ == nullptr || frames_.empty()) return;
+        const Frame& frame = frames_.back();
+        if (frames_.size() == 1 && frame.key != nullptr && *frame.key == "picture" && !pictureRead_) {
+            pictureRead_ = true;
+            members_->picture(root_);
+        } else if (frames_.size() == 2 && streaming_ && *frames_[0].key == "objects" && frame.value->is_array()) {
+            Json& object = frame.value->back();
+            members_->object(root_, object, frame.value->size() - 1);
+            object = nullptr;  // read: only its place is kept, for the paths of later objects
+        }
     }
 
     Json* place(Json value) {
@@ -203,16 +262,30 @@ private:
     // "objects[1].circle: the field \"radius\" is given twice": the path of
     // the innermost object, in the form Field uses.
     std::string duplicateMessage(const std::string& key) const {
-        std::string path;
-        for (size_t i = 0; i + 1 < frames_.size(); ++i) {
-            const Frame& frame = frames_[i];
-            if (frame.value->is_array())
-                path += "[" + std::to_string(frame.value->size() - 1) + "]";
-            else
-                path += (path.empty() ? "" : ".") + *frame.key;
-        }
+        const std::string path = pathOfFrames(frames_.size());
         return source_ + ": " + (path.empty() ? "" : path + ": ") + "the field \"" + readablePrefix(key) +
                "\" is given twice";
+    }
+
+    // The path of the value held by frame count - 1, in the form Field uses.
+    std::string pathOfFrames(size_t count) const {
+        std::string path;
+        for (size_t i = 0; i + 1 < count; ++i) appendStep(path, frames_[i], frames_[i].value->size() - 1);
+        return path;
+    }
+
+    // The path of the value about to be placed in the innermost frame.
+    std::string pathOfNewValue() const {
+        std::string path = pathOfFrames(frames_.size());
+        if (!frames_.empty()) appendStep(path, frames_.back(), frames_.back().value->size());
+        return path;
+    }
+
+    static void appendStep(std::string& path, const Frame& frame, size_t index) {
+        if (frame.value->is_array())
+            path += "[" + std::to_string(index) + "]";
+        else if (frame.key != nullptr)
+            path += (path.empty() ? "" : ".") + *frame.key;
     }
 
     Json& root_;
@@ -224,15 +297,37 @@ private:
     int got_ = 0;
     int32_t coords_[2] = {0, 0};
     std::vector<uint8_t> packed_;
+    PackedPointLists* prepacked_ = nullptr;
+    size_t nextMember_ = 0;            // the next "points" member's entry in prepacked_->members
+    size_t pendingList_ = kNotPacked;  // the packed list that the next value stands for
+    SceneMembers* members_ = nullptr;
+    bool pictureRead_ = false;  // the picture was handed to members_
+    bool streaming_ = false;    // the root's "objects" are handed to members_ one by one
 };
+
+Json parseText(std::string_view text, const std::string& source, PackedPointLists* packed, SceneMembers* members) {
+    Json root;
+    DocumentBuilder builder(root, text, source, packed, members);
+    Json::sax_parse(text, &builder);
+    if (!builder.usedEveryPackedList()) throw PackedListsMisplaced{};
+    return root;
+}
 
 }  // namespace
 
-Json parseSceneDocument(std::string_view text, const std::string& source) {
-    Json root;
-    DocumentBuilder builder(root, text, source);
-    Json::sax_parse(text, &builder);
-    return root;
+Json parseSceneDocument(std::string_view text, const std::string& source, SceneMembers* members) {
+    PackedPointLists packed = packPointLists(text);
+    if (packed.usable && !packed.lists.empty()) {
+        // A mistake anywhere is reported from the text as written, with its
+        // own lines and columns.
+        try {
+            return parseText(packed.text, source, &packed, members);
+        } catch (const SceneError&) {
+        } catch (const PackedListsMisplaced&) {
+        }
+        if (members != nullptr) members->restart();
+    }
+    return parseText(text, source, nullptr, members);
 }
 
 }  // namespace cgmscene

@@ -1,6 +1,7 @@
 #include "scene/scene_reader.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "reader/input_file.h"
 #include "reader/utf8.h"
 #include "scene/latin1.h"
+#include "scene/page_size.h"
 #include "scene/scene_document.h"
 
 namespace cgmscene {
@@ -69,14 +71,45 @@ std::vector<std::string> SceneReader::objectNames() {
 
 void SceneReader::read(const Field& root) {
     root.expectObject({"picture", "objects"});
-    readPicture(root.at("picture"));
+    if (!pictureRead_) readPictureOf(root);
+    if (!objectsRead_) {
+        const Field objects = root.at("objects");
+        noting([&] { readObjects(objects); });
+    }
+    endObjects();
+}
+
+void SceneReader::readPictureOf(const Field& root) {
+    const Field picture = root.at("picture");
+    noting([&] { readPicture(picture); });
     startStyles();
-    readObjects(root.at("objects"));
+    pictureRead_ = true;
+}
+
+void SceneReader::readObjectOf(const Field& root, const Json& object, size_t index) {
+    objectsRead_ = true;
+    const Field objects = root.at("objects");
+    readListedObject(objects.elementHeldApart(object, index), index);
+}
+
+template <typename Read>
+bool SceneReader::noting(Read read) {
+    try {
+        read();
+        return true;
+    } catch (const FieldError& error) {
+        noteMistake(error.message);
+        return false;
+    }
+}
+
+void SceneReader::noteMistake(std::string mistake) {
+    if (mistakeCount_++ < kListedMistakes) mistakes_.push_back(std::move(mistake));
 }
 
 void SceneReader::readPicture(const Field& picture) {
     picture.expectObject(
-        {"metafileName", "pictureName", "kind", "frame", "colourMode", "fontMap", "relativeArcs", "reals"});
+        {"metafileName", "pictureName", "kind", "frame", "colourMode", "fontMap", "relativeArcs", "reals", "pageSize"});
     PictureSettings& settings = scene_.picture;
     settings.metafileName = defaultName_;
     settings.pictureName = defaultName_;
@@ -94,15 +127,36 @@ void SceneReader::readPicture(const Field& picture) {
     if (frame.arraySize() != 4) frame.fail("expected four integers [x1, y1, x2, y2]");
     settings.frame = {sixteenBit(frame.element(0)), sixteenBit(frame.element(1)), sixteenBit(frame.element(2)),
                       sixteenBit(frame.element(3))};
+    if (settings.frame.x1 == settings.frame.x2 || settings.frame.y1 == settings.frame.y2)
+        scene_.warn(frame.path() + ": a frame without area; the picture it frames is empty");
     if (auto mode = picture.find("colourMode")) settings.colourMode = code(*mode, kColourModes, CodeWidth::k32);
     colourMode_ = settings.colourMode;
     if (auto fontMap = picture.find("fontMap")) settings.fontMap = filePath(*fontMap);
     if (auto arcs = picture.find("relativeArcs")) settings.relativeArcs = arcs->boolean();
+    if (auto page = picture.find("pageSize")) settings.millimetresPerUnit = pageScale(*page, settings.frame);
     if (auto reals = picture.find("reals")) {
         if (reals->arraySize() != 2) reals->fail("expected two numbers");
         settings.reals[0] = reals->element(0).number();
         settings.reals[1] = reals->element(1).number();
     }
+}
+
+// "a4", "210x297mm" or [210, 297] (millimetres) for a frame with area.
+double SceneReader::pageScale(const Field& field, const CgmFrame& frame) const {
+    std::optional<PageSize> page;
+    if (field.isString()) {
+        page = parsePageSize(field.string());
+        if (!page)
+            field.fail("expected a page size " + std::string(kPageSizeForms) + ", found " + describe(field.json()));
+    } else {
+        if (field.arraySize() != 2) field.fail("expected a page size as a name, \"WxHmm\" or [width, height] in mm");
+        page = PageSize{field.element(0).number(), field.element(1).number()};
+        if (!(page->width > 0 && page->height > 0 && std::isfinite(page->width) && std::isfinite(page->height)))
+            field.fail("a page's width and height are positive numbers of millimetres");
+    }
+    const double scale = millimetresPerUnit(*page, frame);
+    if (scale == 0.0) field.fail("a page size needs a frame with area");
+    return scale;
 }
 
 void SceneReader::startStyles() {
@@ -130,19 +184,25 @@ void SceneReader::startStyles() {
 
 void SceneReader::readObjects(const Field& objects) {
     const size_t count = objects.arraySize();
-    for (size_t i = 0; i < count; ++i) {
-        const Field entry = objects.element(i);
-        readObject(entry);
-        const int32_t type = scene_.objects.back().record.header.type;
-        if ((type == OBJ_END || type == OBJ_END_ALT) && i + 1 < count)
-            entry.fail("the end object must be the last one, but " + objects.element(i + 1).path() + " follows it");
-    }
-    const int32_t last = scene_.objects.empty() ? 0 : scene_.objects.back().record.header.type;
-    if (last != OBJ_END && last != OBJ_END_ALT)
-        scene_.objects.push_back({makeRecord(OBJ_END), "the end object added after the last"});
+    for (size_t i = 0; i < count; ++i) readListedObject(objects.element(i), i);
 }
 
-void SceneReader::readObject(const Field& entry) {
+void SceneReader::readListedObject(const Field& entry, size_t index) {
+    if (!endPath_.empty()) {
+        noteMistake(endPath_ + ": the end object must be the last one, but " + entry.path() + " follows it");
+        endPath_.clear();
+    }
+    if (!noting([&] { readObject(entry, index); })) return;
+    const int32_t type = scene_.objects.back().record.header.type;
+    if (type == OBJ_END || type == OBJ_END_ALT) endPath_ = entry.path();
+}
+
+void SceneReader::endObjects() {
+    const int32_t last = scene_.objects.empty() ? 0 : scene_.objects.back().record.header.type;
+    if (last != OBJ_END && last != OBJ_END_ALT) scene_.objects.push_back({makeRecord(OBJ_END), 0, nullptr});
+}
+
+void SceneReader::readObject(const Field& entry, size_t index) {
     if (!entry.json().is_object())
         entry.fail("expected an object such as {\"polyline\": {...}}, found " + describe(entry.json()));
     entry.expectStringComment();
@@ -158,7 +218,7 @@ void SceneReader::readObject(const Field& entry) {
         if (keys[0] != kind.name) continue;
         ObjectRecord record = makeRecord(kind.type);
         (this->*kind.read)(entry.at(kind.name), record);
-        scene_.objects.push_back({record, entry.path() + " (" + kind.name + ")"});
+        scene_.objects.push_back({record, index, kind.name});
         return;
     }
     std::string names;
@@ -308,35 +368,67 @@ std::string defaultNameOf(const std::string& source) {
     return stem.bytes;
 }
 
-std::unique_ptr<Scene> readScene(const Json& root, const std::string& source, const std::string& baseDir,
-                                 const ReadOptions& options) {
-    auto scene = std::make_unique<Scene>();
-    scene->source = source;
-    try {
-        SceneReader reader(*scene, baseDir, defaultNameOf(source), options);
-        reader.read(Field(root));
-    } catch (const FieldError& error) {
-        throw SceneError(source + ": " + error.message);
+// Reads the picture and each object as the parser completes them, and the
+// rest of the scene from the whole document.
+class SceneStream final : public SceneMembers {
+public:
+    SceneStream(std::string source, std::string baseDir, const ReadOptions& options)
+        : source_(std::move(source)), baseDir_(std::move(baseDir)), options_(options) {
+        restart();
     }
-    return scene;
+
+    void picture(const Json& root) override { reader_->readPictureOf(Field(root)); }
+    void object(const Json& root, const Json& object, size_t index) override {
+        reader_->readObjectOf(Field(root), object, index);
+    }
+    void restart() override {
+        scene_ = std::make_unique<Scene>();
+        scene_->source = source_;
+        reader_ = std::make_unique<SceneReader>(*scene_, baseDir_, defaultNameOf(source_), options_);
+    }
+
+    std::unique_ptr<Scene> finish(const Json& root) {
+        try {
+            reader_->read(Field(root));
+        } catch (const FieldError& error) {
+            throw SceneError(source_ + ": " + error.message);
+        }
+        if (reader_->mistakeCount() == 0) return std::move(scene_);
+        std::vector<std::string> messages;
+        for (const std::string& mistake : reader_->mistakes()) messages.push_back(source_ + ": " + mistake);
+        if (reader_->mistakeCount() > messages.size())
+            messages.push_back(source_ + ": and " + std::to_string(reader_->mistakeCount() - messages.size()) +
+                               " more mistakes");
+        throw SceneError(std::move(messages));
+    }
+
+private:
+    std::string source_;
+    std::string baseDir_;
+    ReadOptions options_;
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<SceneReader> reader_;
+};
+
+std::unique_ptr<Scene> readScene(std::string_view text, const std::string& source, const std::string& baseDir,
+                                 const ReadOptions& options) {
+    SceneStream stream(source, baseDir, options);
+    const Json root = parseSceneDocument(text, source, &stream);
+    return stream.finish(root);
 }
 
 }  // namespace
 
 std::unique_ptr<Scene> parseScene(const std::string& text, const std::string& source, const std::string& baseDir,
                                   const ReadOptions& options) {
-    return readScene(parseSceneDocument(text, source), source, baseDir, options);
+    return readScene(text, source, baseDir, options);
 }
 
 std::unique_ptr<Scene> loadScene(const std::string& path, const ReadOptions& options) {
-    std::vector<uint8_t> bytes = readSceneFile(path);
-    const bool standardInput = path == kStandardInput;
-    const std::string source = standardInput ? kStandardInputName : path;
-    const Json root = parseSceneDocument({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, source);
-    bytes = std::vector<uint8_t>();  // the document holds everything from here on
-    if (standardInput) return readScene(root, source, "", options);
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    return readScene(root, path, folder.string(), options);
+    const std::vector<uint8_t> bytes = readSceneFile(path);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (path == kStandardInput) return readScene(text, kStandardInputName, "", options);
+    return readScene(text, path, std::filesystem::path(path).parent_path().string(), options);
 }
 
 std::vector<std::string> sceneObjectNames() { return SceneReader::objectNames(); }

@@ -24,8 +24,16 @@ class SceneReader {
 public:
     SceneReader(Scene& scene, std::string baseDir, std::string defaultName, const ReadOptions& options);
 
-    // Reads the whole scene; throws FieldError.
+    // Reads the whole scene, going on after a mistaken picture or object so
+    // that every mistake is found; throws FieldError when the scene is not
+    // an object of picture and objects. The picture, and then each object,
+    // may have been read before, as the parser completed them.
     void read(const Field& root);
+    void readPictureOf(const Field& root);
+    void readObjectOf(const Field& root, const Json& object, size_t index);
+    // What was wrong, in the order found (empty: the scene is good).
+    const std::vector<std::string>& mistakes() const { return mistakes_; }
+    size_t mistakeCount() const { return mistakeCount_; }
 
     // The object type names a scene may use, in the order of their codes.
     static std::vector<std::string> objectNames();
@@ -57,9 +65,17 @@ private:
     static const ObjectKind kObjectKinds[];
 
     void readPicture(const Field& picture);
+    double pageScale(const Field& field, const CgmFrame& frame) const;
     void readObjects(const Field& objects);
-    void readObject(const Field& entry);
+    void readObject(const Field& entry, size_t index);
+    // Reads entry, element index of the list, after the one read before it.
+    void readListedObject(const Field& entry, size_t index);
+    void endObjects();
+    void noteMistake(std::string mistake);
     void startStyles();
+    // Runs read, keeping its FieldError as a mistake; false if it failed.
+    template <typename Read>
+    bool noting(Read read);
 
     // Shapes and text (read_shapes.cpp).
     void readEnd(const Field& body, ObjectRecord& record);
@@ -75,7 +91,10 @@ private:
     void readText(const Field& body, ObjectRecord& record);
     void readAppendText(const Field& body, ObjectRecord& record);
     void readPolymarker(const Field& body, ObjectRecord& record);
-    const PointList* pointList(const Field& body);
+    const PointList* pointList(const Field& body, uint32_t fewest, const char* fewer);
+    // Keeps a warning that what the field describes draws nothing.
+    void warnNothingDrawn(const Field& where, const std::string& why) const;
+    void warnIfParallel(const Field& body, CgmPoint centre, CgmPoint cd1, CgmPoint cd2) const;
     // The arc points of either form: p1, p2, p3 and the radius.
     struct ArcPoints {
         int32_t form;
@@ -108,7 +127,7 @@ private:
     KeptImage imageFromFile(const Field& body);
     DecodedImage inlineImage(const Field& body) const;
     ImageRows inlineRows(const Field& body, int32_t rowBytes) const;
-    void spendImageBudget(const Field& where, const ImageRows& rows);
+    void spendImageBudget(const Field& where, const KeptImage& image);
     void placeImage(const Field& body, const KeptImage& image, ImageParams& params) const;
 
     Scene& scene_;
@@ -123,7 +142,12 @@ private:
     MarkerAttributes marker_{};
     // PNG files decoded so far, by canonical path and grey palette choice.
     std::map<std::pair<std::string, bool>, KeptImage> decodedFiles_;
-    size_t imageBytes_ = 0;  // sent by the images read so far
+    size_t imageBytes_ = 0;              // sent by the images read so far
+    std::vector<std::string> mistakes_;  // the first kListedMistakes
+    size_t mistakeCount_ = 0;
+    bool pictureRead_ = false;
+    bool objectsRead_ = false;  // one by one, as the parser completed them
+    std::string endPath_;       // the end object read last, which must stay the last one
 };
 
 }  // namespace cgmscene

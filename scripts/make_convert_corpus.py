@@ -224,6 +224,84 @@ def vectorPages(count):
     return pages
 
 
+def patternPdf(path):
+    """A tiling pattern of crossed hatches (as plotting programs fill bars
+    with) over two rectangles and a circle, and a coloured pattern of dots."""
+    hatch = b"0 0 0.6 RG 0.8 w 0 0 m 10 10 l S 0 10 m 10 0 l S"
+    dots = b"0.8 0 0 rg 2 2 4 4 re f 0 0.5 0 rg 8 8 3 3 re f"
+    content = (b"/Pattern cs /P1 scn 20 20 160 120 re f 220 40 160 200 re f " + circlePath(100, 220, 60) +
+               b" f /P2 scn 20 160 m 180 160 l 180 200 l h f 0 g 2 w 220 40 160 200 re S")
+    resources = b"<< /Pattern << /P1 5 0 R /P2 6 0 R >> >>"
+    extra = [stream(hatch, b"/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] "
+                           b"/XStep 10 /YStep 10 /Resources << >>"),
+             stream(dots, b"/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 12 12] "
+                          b"/XStep 12 /YStep 12 /Resources << >>")]
+    pagesPdf([content], path, resources, extra)
+
+
+def finePatternPdf(path):
+    """A pattern of a half-point cell over the whole page: far more cells than
+    are worth drawing one by one."""
+    cell = b"0 0.4 0 rg 0 0 0.25 0.25 re f"
+    content = b"/Pattern cs /P1 scn 0 0 400 300 re f"
+    extra = [stream(cell, b"/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.5 0.5] "
+                          b"/XStep 0.5 /YStep 0.5 /Resources << >>")]
+    pagesPdf([content], path, b"<< /Pattern << /P1 5 0 R >> >>", extra)
+
+
+def slantedPdf(path):
+    """Text whose matrix slants it (a synthetic oblique), beside upright text."""
+    content = (b"BT /F1 24 Tf 20 240 Td (Upright Helvetica) Tj ET "
+               b"BT /F1 24 Tf 1 0 0.33 1 20 180 Tm (Slanted Helvetica) Tj ET "
+               b"BT /F2 24 Tf 1 0 0.25 1 20 120 Tm (Slanted Times, office) Tj ET "
+               b"BT /F2 24 Tf 20 60 Td (Upright Times) Tj ET")
+    pagesPdf([content], path, b"<< /Font << /F1 5 0 R /F2 6 0 R >> >>",
+             [b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+              b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"])
+
+
+def texNamesPdf(path):
+    """Lines in fonts named as TeX and the older URW releases name them, not
+    embedded: the reader substitutes its own faces, the converter maps the
+    names onto the font list."""
+    names = ["CMR10", "CMBX10", "CMTI10", "CMSS10", "CMTT10", "NimbusRomNo9L-Regu", "NimbusSanL-Bold",
+             "NimbusMonL-ReguObli"]
+    content = b" ".join(f"BT /F{i} 16 Tf 20 {270 - 32 * i} Td (office file {name}) Tj ET".encode()
+                        for i, name in enumerate(names))
+    fonts = " ".join(f"/F{i} {5 + i} 0 R" for i in range(len(names)))
+    pagesPdf([content], path, f"<< /Font << {fonts} >> >>".encode(),
+             [f"<< /Type /Font /Subtype /Type1 /BaseFont /{name} >>".encode() for name in names])
+
+
+def warningPages(path, count=10):
+    """Pages that each draw a half-transparent square: one warning a page."""
+    pages = [f"0.2 0.4 0.8 rg /Half gs {20 + 30 * p} 40 100 100 re f".encode() for p in range(count)]
+    pagesPdf(pages, path, b"<< /ExtGState << /Half << /ca 0.5 >> >> >>")
+
+
+# Lines with the common ligatures, set by gnuplot's cairo terminal (which
+# shapes with harfbuzz, so that the ligature glyphs carry their characters)
+# in Nimbus and Latin Modern faces, on a Letter page with bars filled by a
+# hatch pattern.
+LIGATURES_PLOT = """set terminal pdfcairo size 8.5in,11in font "Nimbus Sans,12"
+set output '{out}'
+unset border; unset tics; unset key
+set xrange [0:10]; set yrange [0:10]
+set label 1 "office file fluffy affine baffle" at 1,9.5 font "Nimbus Roman,20"
+set label 2 "office file fluffy affine baffle" at 1,8.8 font "Nimbus Sans,20"
+set label 3 "office file fluffy affine baffle" at 1,8.1 font "Nimbus Mono PS,20"
+set label 4 "office file fluffy affine baffle" at 1,7.4 font "Latin Modern Roman,20"
+set label 5 "office file fluffy affine baffle" at 1,6.7 font "Latin Modern Sans,20"
+set label 6 "office file fluffy affine baffle" at 1,6.0 font "Latin Modern Roman:Italic,20"
+set style fill pattern 4 border
+plot '-' with boxes lc rgb "blue"
+2 3
+5 2
+8 4
+e
+"""
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -245,6 +323,14 @@ def main():
     shadingPdf(os.path.join(out, "shading.pdf"))
     xpsDocument(os.path.join(out, "paths.xps"))
     pagesPdf(vectorPages(3), os.path.join(out, "three-pages.pdf"))
+    patternPdf(os.path.join(out, "pattern.pdf"))
+    slantedPdf(os.path.join(out, "slanted.pdf"))
+    finePatternPdf(os.path.join(out, "fine-pattern.pdf"))
+    texNamesPdf(os.path.join(out, "tex-names.pdf"))
+    warningPages(os.path.join(out, "ten-pages.pdf"))
+    with open(os.path.join(out, "external-image.svg"), "w") as f:
+        f.write(SVG_HEAD.format(w=200, h=100) + '<rect x="10" y="10" width="80" height="80" fill="teal"/>\n'
+                '<image x="110" y="10" width="80" height="80" href="picture.png"/>\n</svg>\n')
 
     # Bad input.
     bad = os.path.join(out, "bad")
@@ -268,6 +354,8 @@ def main():
         subprocess.run(["gnuplot", "-e", f"set terminal pdfcairo size 5in,3.5in; set output '{out}/gnuplot.pdf'; "
                         "set grid; set key left; plot [-6:6] sin(x) with lines lw 2, cos(x)*x/4 with points, "
                         "x**2/20 with linespoints dt 2"], check=False, stderr=subprocess.DEVNULL)
+        subprocess.run(["gnuplot"], input=LIGATURES_PLOT.format(out=os.path.join(out, "ligatures.pdf")), text=True,
+                       check=False, stderr=subprocess.DEVNULL)
     try:
         import matplotlib
         matplotlib.use("pdf")

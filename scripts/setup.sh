@@ -8,7 +8,9 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           poppler-utils libxml2-utils
           libmupdf-dev mupdf-tools libharfbuzz-dev libfreetype-dev libjbig2dec0-dev libopenjp2-7-dev libjpeg-dev
           libgumbo-dev libmujs-dev zlib1g-dev libbrotli-dev libpng-dev libpolyclipping-dev gnuplot-nox python3-matplotlib
-          python3 default-jre-headless)
+          fonts-urw-base35 fonts-lmodern
+          python3 default-jre-headless
+          libtiff-dev libjpeg62-turbo-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

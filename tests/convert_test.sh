@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs "cgmtarget convert" as a user would: the corpus converts and passes
 # check; bad input gives a message naming the file (and page), exit code 1
-# and no file; several pages give OUT-N.cgm.
+# and no file; several pages give OUT-N.cgm, N padded to the page count;
+# warnings are summed up per document; usage mistakes are said as draw says
+# them.
 #   convert_test.sh TOOL CORPUS_DIR WORK_DIR
 set -uo pipefail
 
@@ -34,11 +36,28 @@ for metafile in good/*.cgm; do
 done
 [ -f good/three-pages-1.cgm ] && [ -f good/three-pages-3.cgm ] || fail "three pages did not give three-pages-N.cgm"
 
+# A page keeps its real size: SCALING MODE metric (class 2, id 1, six bytes, mode 1).
+od -An -tx1 -v good/three-pages-1.cgm | tr -d ' \n' | grep -q 20260001 || fail "three-pages-1.cgm has no metric scale"
+
 # One page of several with -o: the name as given.
 run "$corpus/three-pages.pdf" --page 2 -o second.cgm
 [ "$status" -eq 0 ] && [ -f second.cgm ] || fail "--page 2 -o second.cgm: exit $status: $errors"
 run "$corpus/three-pages.pdf" --page 1-2 -o pair.cgm -j 2
 [ -f pair-1.cgm ] && [ -f pair-2.cgm ] && [ ! -f pair.cgm ] || fail "--page 1-2 -o pair.cgm did not give pair-1/2.cgm"
+
+# -o - writes one page to standard output and refuses several before it
+# writes anything; a link's target is replaced, the link kept.
+"$tool" convert -q "$corpus/three-pages.pdf" --page 2 -o - >piped.cgm 2>stderr.txt
+status=$?
+[ "$status" -eq 0 ] && cmp -s piped.cgm second.cgm || fail "--page 2 -o -: exit $status: $(cat stderr.txt)"
+run "$corpus/three-pages.pdf" -o -
+[ "$status" -eq 2 ] || fail "-o - of three pages: exit $status, expected 2"
+[[ "$errors" == *"-o - writes one page to standard output, but 3 pages were chosen; pick one with --page N"* ]] ||
+    fail "-o - of three pages: $errors"
+[ ! -e ./- ] && [ ! -e ./--1.cgm ] || fail "-o - wrote files named - or --1.cgm"
+ln -s linked.cgm link.cgm
+run "$corpus/three-pages.pdf" --page 2 -o link.cgm
+[ -L link.cgm ] && cmp -s linked.cgm second.cgm || fail "--page 2 -o link.cgm did not write the link's target"
 
 # Bad input: message, exit 1, nothing written.
 expect_refused() {  # FILE EXPECTED_TEXT [ARGS...]
@@ -55,12 +74,48 @@ expect_refused "$corpus/bad/encrypted.pdf" "encrypted"
 expect_refused "$corpus/bad/broken.pdf" "cannot open"
 expect_refused "$corpus/bad/truncated.pdf" "damaged or truncated"
 expect_refused "$corpus/bad/not-well-formed.svg" "cannot open"
-expect_refused "$corpus/bad/empty-page.pdf" "page 1: the page is empty"
 expect_refused "$corpus/dashes.pdf" "there is no page 5" --page 5
+# A range past the end is refused before any page of it is written.
+expect_refused "$corpus/three-pages.pdf" "there is no page 4; the document has 3 pages" --page 2-5
 
-# Usage.
+# A blank page is an empty picture.
+run "$corpus/bad/empty-page.pdf" -o blank.cgm
+[ "$status" -eq 0 ] && "$tool" check blank.cgm >/dev/null 2>&1 || fail "blank page: exit $status: $errors"
+
+# Ten pages: names padded to two digits, one summary line for a warning of
+# every page, and -v for each page's.
+run "$corpus/ten-pages.pdf" --out-dir ten
+[ -f ten/ten-pages-01.cgm ] && [ -f ten/ten-pages-10.cgm ] && [ ! -f ten/ten-pages-1.cgm ] ||
+    fail "ten pages did not give ten-pages-01..10.cgm: $(ls ten)"
+[ "$(grep -c . stderr.txt)" -eq 1 ] && [[ "$errors" == *"ten-pages.pdf: pages 1-10: transparency"* ]] ||
+    fail "ten pages: expected one summary line, got: $errors"
+run "$corpus/ten-pages.pdf" --out-dir ten -v
+[ "$(grep -c "transparency" stderr.txt)" -eq 10 ] && [[ "$errors" == *"ten-pages.pdf: page 10: transparency"* ]] ||
+    fail "-v: expected a warning for each of ten pages, got: $errors"
+
+# An SVG image that lies in a file of its own is left out with a warning.
+run "$corpus/external-image.svg" -o external.cgm
+[ "$status" -eq 0 ] && [[ "$errors" == *"external images are left out"*"picture.png"* ]] ||
+    fail "external image: exit $status, expected a warning in: $errors"
+
+# Usage: draw's messages, with convert's prefix.
 run "$corpus/dashes.pdf" --profile fancy
 [ "$status" -eq 2 ] || fail "--profile fancy: exit $status, expected 2"
+for arguments in "-j 0" "-j two" "--profile fancy" "--no-such-option"; do
+    # shellcheck disable=SC2086
+    run "$corpus/dashes.pdf" $arguments
+    converting=$(head -1 stderr.txt)
+    # shellcheck disable=SC2086
+    "$tool" draw scene.json $arguments 2>draw.txt >/dev/null
+    drawing=$(head -1 draw.txt)
+    [ "$status" -eq 2 ] && [[ "$converting" == "cgmtarget convert: "* ]] &&
+        [ "${converting#cgmtarget convert: }" == "${drawing#cgmtarget draw: }" ] ||
+        fail "$arguments: exit $status, \"$converting\" is not draw's \"$drawing\""
+done
+"$tool" convert 2>stderr.txt
+status=$?
+[ "$status" -eq 2 ] && grep -q "^cgmtarget convert: no document given" stderr.txt ||
+    fail "no document: exit $status: $(cat stderr.txt)"
 "$tool" convert --version | grep -q "AGPL-3.0" || fail "--version does not name the licence"
 
 [ "$failures" -eq 0 ] || exit 1

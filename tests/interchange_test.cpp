@@ -2,6 +2,7 @@
 // write in it, element by element.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -60,6 +61,43 @@ TEST_F(InterchangeTest, PrologueInIndexMode) {
                                  "| 00 53 A3 00 00 00";
     EXPECT_EQ(toHex(stream()), toHex(hex(expected)));
 }
+
+// SCALING MODE of a picture of real size: metric, the factor a 32-bit float
+// whatever the real precision; anything but a positive finite factor, and
+// the exact profile, keep the abstract scale.
+struct ScaleCase {
+    const char* name;
+    int32_t profile;
+    double millimetresPerUnit;
+    const char* scalingMode;
+};
+
+class PictureScale : public TargetTest, public testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(PictureScale, WritesTheScalingMode) {
+    host.profile = GetParam().profile;
+    host.millimetresPerUnit = GetParam().millimetresPerUnit;
+    open();
+    const std::optional<std::vector<WalkedElement>> walked = walkElements(stream());
+    ASSERT_TRUE(walked.has_value());
+    for (const WalkedElement& e : *walked) {
+        if (e.code() != element::kScalingMode) continue;
+        EXPECT_EQ(toHex(e.data), toHex(hex(GetParam().scalingMode)));
+    }
+}
+
+const ScaleCase kScales[] = {
+    {"QuarterMillimetre", CGM_PROFILE_INTERCHANGE, 0.25, "00 01 3E 80 00 00"},
+    {"A4Plot", CGM_PROFILE_INTERCHANGE, 0.012091, "00 01 3C 46 19 54"},
+    {"Zero", CGM_PROFILE_INTERCHANGE, 0.0, "00 00 00 00 00 00"},
+    {"Negative", CGM_PROFILE_INTERCHANGE, -1.0, "00 00 00 00 00 00"},
+    {"NotANumber", CGM_PROFILE_INTERCHANGE, std::nan(""), "00 00 00 00 00 00"},
+    {"BeyondAFloat", CGM_PROFILE_INTERCHANGE, 1e300, "00 00 00 00 00 00"},
+    {"ExactStaysAbstract", CGM_PROFILE_EXACT, 0.25, "00 00 00 00 00 00"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scales, PictureScale, testing::ValuesIn(kScales),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InterchangeTest, GreySlotModeKeepsTheRampWithoutWritingIt) {
     picture.colourMode = 4;

@@ -185,7 +185,7 @@ TEST(ReaderCheckTest, NoOpElementsMayStandAnywhere) {
 }
 
 TEST(ReaderCheckTest, UnknownElementsAreKeptNotReported) {
-    EXPECT_EQ(describe(cgmread::validate(inBody("A0 22 01 02 | 12 A2 03 04 |"))), "");
+    EXPECT_EQ(describe(cgmread::validate(inBody("A0 22 01 02 | 55 62 03 04 |"))), "");
 }
 
 // What a fresh target writes, in each framing variant, is well formed.

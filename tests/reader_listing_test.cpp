@@ -132,6 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "pitch=2 charSet=0;\n"},
         ElementCase{"ImageRecord", "70 51 04 00 09 00 05 00 00 00 32 00 5A 00 00 00 5A 00 32 00",
                     "APPLDATA 4 % image % columns=9 rows=5 pX=0 pY=50 qX=90 qY=0 rX=90 rY=50;\n"},
+        ElementCase{"BeginTileArray",
+                    "02 7F 00 20 00 0A 00 14 00 01 00 01 00 02 00 01 00 08 00 04 00 0A 00 00 00 0A 00 00 00 00 00 00 "
+                    "00 10 00 04",
+                    "BEGTILEARRAY (10,20) 90 270 2 1 8 4 10.0 10.0 0 0 16 4;\n"},
+        ElementCase{"BitonalTile", "43 8A 00 02 00 00 00 01 00 AA BB CC", "BITONALTILE 2 0 0 1 \"\" % 3 bytes %;\n"},
+        ElementCase{"Tile", "43 A9 00 09 00 00 00 08 00 89 50 00", "TILE 9 0 8 \"\" % 2 bytes %;\n"},
         ElementCase{"Polyline", "40 28 00 0A 00 14 00 1E 00 28", "POLYLINE (10,20) (30,40);\n"},
         ElementCase{"EmptyPolyline", "40 20", "POLYLINE;\n"},
         ElementCase{"DisjointPolyline", "40 4C 00 01 00 02 00 03 00 04 FF FF 00 01", "DISJTLINE (1,2) (3,4) (-1,1);\n"},
@@ -226,8 +232,8 @@ TEST(ReaderListingTest, CellArrayOfOddRowsListsItsBand) {
 }
 
 TEST(ReaderListingTest, UnknownAndRawElementsShowTheirBytes) {
-    EXPECT_EQ(listingAfter(referencePrologue(), hex("A0 22 01 02 | 12 A2 03 04")),
-              "UNKNOWN % class 10 id 1, 2 data bytes: 01 02 %;\nFONTPROP % 2 data bytes: 03 04 %;\n");
+    EXPECT_EQ(listingAfter(referencePrologue(), hex("A0 22 01 02 | 55 62 03 04")),
+              "UNKNOWN % class 10 id 1, 2 data bytes: 01 02 %;\nINTERPINT % 2 data bytes: 03 04 %;\n");
 }
 
 TEST(ReaderListingTest, ProblemsFollowTheElement) {

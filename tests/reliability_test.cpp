@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -20,6 +22,7 @@
 
 #include "format/elements.h"
 #include "format/start_state.h"
+#include "plugin/encoder/buffer.h"
 #include "plugin/handlers/font_cache.h"
 #include "reader/decoder.h"
 #include "reader/validator.h"
@@ -36,6 +39,7 @@ struct Variant {
     int32_t colourMode;
     int32_t relativeArcs;
     int32_t profile = CGM_PROFILE_EXACT;
+    bool longObjects = true;  // the reference picture's objects of several long elements
 };
 
 std::string variantName(const ::testing::TestParamInfo<Variant>& info) {
@@ -100,7 +104,7 @@ struct PictureRun {
 bool breaks(int32_t failure) { return failure != CGM_FAILURE_NONE && failure != CGM_FAILURE_AFTER_END; }
 
 PictureRun runReferencePicture(TestHost& host, const Variant& variant, const RunOptions& options = {}) {
-    ReferencePicture picture({variant.colourMode});
+    ReferencePicture picture({variant.colourMode, true, variant.longObjects});
     host.relativeArcs = variant.relativeArcs;
     host.profile = variant.profile;
     for (const auto& [from, to] : ReferencePicture::fontReplacements()) host.fontReplacements[from] = to;
@@ -250,31 +254,20 @@ std::string describe(const std::vector<cgmread::Problem>& problems) {
     return problems.empty() ? "" : problems.front().message + " at " + std::to_string(problems.front().offset);
 }
 
-// The stream of a host that sent the failed object again: the picture of a
-// run without failures. A failed image may already have handed some of its
-// elements (and the elements that put its colours back) to the sink; they
-// stay in front of the retried image, and nowhere else may anything differ.
-void expectRepaired(const DecodedPicture& run, const DecodedPicture& clean, bool failedImage,
-                    const std::string& where) {
-    if (run.elements == clean.elements) return;
-    ASSERT_TRUE(failedImage) << where << ": the elements differ from a run without failures";
-    const auto& a = run.elements;
-    const auto& b = clean.elements;
-    ASSERT_GT(a.size(), b.size()) << where;
-    size_t prefix = 0;
-    while (prefix < b.size() && a[prefix] == b[prefix]) ++prefix;
-    size_t suffix = 0;
-    while (suffix < b.size() && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) ++suffix;
-    ASSERT_GE(prefix + suffix, b.size()) << where << ": more than the failed image's own elements differ";
-    // The retried image repeats the attempt's first elements, so the block
-    // may be placed anywhere the prefix and the suffix overlap.
-    const size_t start = b.size() - suffix;
-    for (size_t i = start; i < start + a.size() - b.size(); ++i) {
-        const cgmformat::ElementCode code{std::get<0>(a[i]), std::get<1>(a[i])};
-        EXPECT_TRUE(code == element::kColourTable || code == element::kApplicationData || code == element::kCellArray ||
-                    code == element::kColourSelectionMode)
-            << where << ": element " << i << " is not one of an image's";
-    }
+// The index of the first element where two streams differ, or the shorter
+// length when one is the beginning of the other.
+size_t firstDifference(const std::vector<ElementKey>& a, const std::vector<ElementKey>& b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    return i;
+}
+
+// The stream of a host that sent the failed object again: exactly the
+// elements of a run without failures, none of them twice.
+void expectRepaired(const DecodedPicture& run, const DecodedPicture& clean, const std::string& where) {
+    EXPECT_TRUE(run.elements == clean.elements)
+        << where << ": " << run.elements.size() << " elements where a run without failures has "
+        << clean.elements.size() << ", first difference at element " << firstDifference(run.elements, clean.elements);
 }
 
 // The stream of a host that went on after object `failed`: up to it, the
@@ -361,10 +354,6 @@ void expectStopped(const PictureRun& run, const TestHost& host, size_t failing, 
     EXPECT_TRUE(breaks(run.failureAfter.back())) << where;
 }
 
-bool isImage(const ReferencePicture& picture, size_t object) {
-    return object < picture.objects().size() && picture.objects()[object]->type == OBJ_IMAGE;
-}
-
 // One failure point, seen by both kinds of host.
 struct FailurePoint {
     std::string name;
@@ -375,7 +364,6 @@ struct FailurePoint {
 
 void checkFailurePoint(CleanRuns& clean, const Variant& variant, const FailurePoint& point, size_t& failing,
                        int& broken) {
-    const ReferencePicture shape({variant.colourMode});
     {
         TestHost host;
         point.arm(host, point.k);
@@ -419,7 +407,7 @@ void checkFailurePoint(CleanRuns& clean, const Variant& variant, const FailurePo
         EXPECT_EQ(run.results[i], clean.results[i]) << where << ", object " << i;
     }
     EXPECT_EQ(describe(cgmread::validate(host.output)), "") << where;
-    expectRepaired(decode(host.output), clean.picture, isImage(shape, *run.sentAgain), where);
+    expectRepaired(decode(host.output), clean.picture, where);
 }
 
 class ReliabilityTest : public ::testing::TestWithParam<Variant> {};
@@ -559,18 +547,21 @@ TEST_P(ReliabilityTest, EveryRefusedHandOverIsRepairedBySendingAgainAndConfinedO
               << " of them leave the target broken\n";
 }
 
+// Only images poll: the long text and polymarker would add nothing but time.
 TEST_P(ReliabilityTest, EveryProgressCancelLeavesASoundMetafileAndAUsableTarget) {
-    CleanRuns clean(GetParam());
+    Variant variant = GetParam();
+    variant.longObjects = false;
+    CleanRuns clean(variant);
     TestHost counting;
-    const PictureRun polled = runReferencePicture(counting, GetParam(), cancelling(INT32_MAX));
+    const PictureRun polled = runReferencePicture(counting, variant, cancelling(INT32_MAX));
     const int polls = polled.pollsBefore.back();
     ASSERT_GT(polls, 0);
     int broken = 0;
     for (int k = 1; k <= polls; ++k) {
         size_t failing = 0;
-        checkFailurePoint(clean, GetParam(), {"poll " + std::to_string(k), failNothing, 0, k}, failing, broken);
+        checkFailurePoint(clean, variant, {"poll " + std::to_string(k), failNothing, 0, k}, failing, broken);
         TestHost host;
-        const PictureRun run = runReferencePicture(host, GetParam(), cancelling(k));
+        const PictureRun run = runReferencePicture(host, variant, cancelling(k));
         EXPECT_EQ(run.lastFailure, CGM_FAILURE_CANCELLED) << "poll " << k;
         EXPECT_EQ(run.results.back(), 2) << "poll " << k;
     }
@@ -730,6 +721,313 @@ TEST_P(LongElementTest, RefusalBeforeTheElementCostsNothingOnceSentAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Elements, LongElementTest, ::testing::ValuesIn(kLongElements),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- objects of several elements, refused between two of them ------------
+
+// Objects that write more than one element: each refusal before one of
+// their elements but the first, sent again, must give exactly the stream of
+// a run without failures; a host that goes on gets a sound metafile.
+enum class Resent { ConnectedPolymarker, Text, AppendText, IndexedImage, DirectImage };
+
+struct ResentCase {
+    const char* name;
+    Resent object;
+    int32_t profile;
+};
+
+constexpr ResentCase kResentCases[] = {
+    {"ConnectedPolymarkerOf3000Points", Resent::ConnectedPolymarker, CGM_PROFILE_EXACT},
+    {"ConnectedPolymarkerOf3000PointsInterchange", Resent::ConnectedPolymarker, CGM_PROFILE_INTERCHANGE},
+    {"TextOf50000BytesInterchange", Resent::Text, CGM_PROFILE_INTERCHANGE},
+    {"AppendTextOf70000BytesInterchange", Resent::AppendText, CGM_PROFILE_INTERCHANGE},
+    {"IndexedImageOverTheHostsTable", Resent::IndexedImage, CGM_PROFILE_EXACT},
+    {"IndexedImageOverTheHostsTableInterchange", Resent::IndexedImage, CGM_PROFILE_INTERCHANGE},
+    {"DirectColourImage", Resent::DirectImage, CGM_PROFILE_EXACT},
+    {"DirectColourImageInterchange", Resent::DirectImage, CGM_PROFILE_INTERCHANGE},
+};
+
+// What the host does once the object returned 0.
+enum class Then { SendAgain, GoOn, RefuseAgainThenGoOn, ChangeThenSend, LeaveOut };
+
+// Rows unlike those of countingRow.
+int32_t sevensRow(ImageParams* image, uint8_t* row) {
+    for (int32_t i = 0; i < image->rowBytes; ++i) row[i] = 7;
+    return 0;
+}
+
+struct ResentRun {
+    int result = -1;  // the object's first call
+    int32_t lastFailure = CGM_FAILURE_NONE;
+    int32_t failure = CGM_FAILURE_NONE;  // after the failed call
+    int64_t done = 0;                    // resumeDone after the failed call
+    int32_t owed = 0;                    // coloursOwed after the failed call
+    int objectWrites = 0;                // write calls during the object's first call
+    int32_t levelBefore = 0;             // bytes pending before the object
+    int again = -1;                      // the object sent again, or the next object
+    bool refusedAgain = false;           // RefuseAgainThenGoOn with colours owed: the next object refused once
+    bool nothingOfItsOwn = true;         // and it wrote nothing
+    int end = -1;
+    Bytes output;
+};
+
+class ResentObjectTest : public ::testing::TestWithParam<ResentCase> {
+protected:
+    ResentObjectTest()
+        : markerPoints(distinctPoints(3000)),
+          fillerPoints(distinctPoints(5118)),
+          text(50000, 't'),
+          appendText(70000, 'a'),
+          hostColours(16),
+          imageColours(32) {
+        for (int32_t i = 0; i < 16; ++i) hostColours.set(i, 10, static_cast<uint8_t>(i), 20);
+        for (int32_t i = 0; i < 32; ++i) imageColours.set(i, 200, 0, static_cast<uint8_t>(i));
+        // The image rows fill whole bands, so that the restore after the last
+        // band (exact) or the colour elements written again (interchange)
+        // need a hand-over of their own.
+        const bool exact = GetParam().profile == CGM_PROFILE_EXACT;
+        indexed = exact ? image(3, 10200, 8, imageColours.get()) : image(2, 3404, 8, imageColours.get());
+        // A 24-bit image's palette is never read: a host may leave anything there.
+        direct = image(3, 3400, 24, reinterpret_cast<const Palette*>(uintptr_t{8}));
+    }
+
+    // The object, or with changed another one built at the same address:
+    // other points, another string, other rows.
+    DrawObject* object() {
+        switch (GetParam().object) {
+            case Resent::ConnectedPolymarker: {
+                polymarker.params = {1, changed ? otherMarkerPoints.get() : markerPoints.get()};
+                return polymarker.get();
+            }
+            case Resent::Text: {
+                textObject.params = {1, {30, 40}, {0, 0}, changed ? otherText.c_str() : text.c_str()};
+                return textObject.get();
+            }
+            case Resent::AppendText: {
+                appendObject.params = {1, changed ? otherText.c_str() : appendText.c_str()};
+                return appendObject.get();
+            }
+            case Resent::IndexedImage: {
+                indexed.params.fetchRow = changed ? sevensRow : countingRow;
+                return &indexed.header;
+            }
+            default: {
+                direct.params.fetchRow = changed ? sevensRow : countingRow;
+                return &direct.header;
+            }
+        }
+    }
+
+    // The host's table, colours in force past its end, a polyline of filler
+    // points, the object, a polyline and the end.
+    ResentRun run(uint32_t filler, int failAt, Then then) {
+        TestHost host;
+        host.profile = GetParam().profile;
+        PictureInfo info = host.picture();
+        CgmTarget* target = startTrgCGM(host.outputSink(), &info, nullptr);
+        ResentRun result;
+        if (target == nullptr) return result;
+        Object<PaletteParams> palette(OBJ_PALETTE);
+        palette.params = {0, hostColours.get()};
+        Object<LineAttributes> line(OBJ_LINE_ATTR);
+        line.params = startLineAttributes();
+        line.params.colour = colourIndex(20);
+        Object<FillAttributes> fill(OBJ_FILL_ATTR);
+        fill.params = startFillAttributes();
+        fill.params.colour = colourIndex(21);
+        fill.params.edgeColour = colourIndex(22);
+        Object<MarkerAttributes> marker(OBJ_MARKER_ATTR);
+        marker.params = startMarkerAttributes();
+        marker.params.colour = colourIndex(23);
+        const cgmhost::OwnedPointList fillerList(
+            std::vector<CgmPoint>(fillerPoints.get()->xy, fillerPoints.get()->xy + filler));
+        Object<PolylineParams> fillerLine(OBJ_POLYLINE);
+        fillerLine.params = {0, fillerList.get()};
+        for (DrawObject* before : {palette.get(), line.get(), fill.get(), marker.get(), fillerLine.get()}) {
+            EXPECT_EQ(putCGMobject(target, before), 1);
+        }
+        result.levelBefore = target->bufferUsed;
+        const int writesBefore = host.writes;
+        if (failAt > 0) host.failWrite = writesBefore + failAt;
+        changed = then == Then::ChangeThenSend && failAt == 0;
+        result.result = then == Then::LeaveOut ? 1 : putCGMobject(target, object());
+        result.objectWrites = host.writes - writesBefore;
+        result.lastFailure = target->lastFailure;
+        result.failure = target->failure;
+        result.done = target->resumeDone;
+        result.owed = target->coloursOwed;
+        Object<PolylineParams> after(OBJ_POLYLINE);
+        after.params = {0, afterPoints.get()};
+        if (result.owed != 0 && then == Then::RefuseAgainThenGoOn) {
+            // Where the owed elements need a hand-over, the sink refuses it.
+            const Bytes output = host.output;
+            const int32_t used = target->bufferUsed;
+            host.failWritesFrom = host.writes + 1;
+            const int refused = putCGMobject(target, after.get());
+            host.failWritesFrom = 0;
+            if (target->coloursOwed != 0) {
+                EXPECT_EQ(refused, 0);
+                EXPECT_EQ(target->lastFailure, CGM_FAILURE_REFUSED_HAND_OVER);
+                EXPECT_EQ(target->coloursOwed, result.owed) << "still owed";
+                result.refusedAgain = true;
+                result.nothingOfItsOwn = host.output == output && target->bufferUsed == used;
+            }
+            // Otherwise they went into the buffer, and the polyline may have
+            // been refused on its own account.
+        }
+        if (result.result == 0 && then == Then::SendAgain) result.again = putCGMobject(target, object());
+        if (result.result == 0 && then == Then::ChangeThenSend) {
+            changed = true;
+            result.again = putCGMobject(target, object());
+        }
+        changed = false;
+        const int next = putCGMobject(target, after.get());
+        if (then != Then::SendAgain && then != Then::ChangeThenSend) result.again = next;
+        Object<int32_t> end(OBJ_END);
+        result.end = putCGMobject(target, end.get());
+        result.output = host.output;
+        shutDownCGMtrg(target);
+        EXPECT_TRUE(host.balanced());
+        return result;
+    }
+
+    // Filler lengths that put the buffer's fill limit anywhere in the last
+    // 400 bytes before the object: every short element of the object's
+    // front meets the limit with one of them.
+    std::vector<uint32_t> fillers() {
+        // An empty polyline has a 2-byte header, a longer one 4 bytes and 4 a point.
+        const int32_t level = run(0, 0, Then::GoOn).levelBefore + 2;
+        std::vector<uint32_t> lengths;
+        for (int32_t n = (cgm::kFillLimit - 400 - level) / 4; n <= (cgm::kFillLimit - level) / 4; ++n) {
+            lengths.push_back(static_cast<uint32_t>(n));
+        }
+        return lengths;
+    }
+
+    bool changed = false;
+    cgmhost::OwnedPointList otherMarkerPoints{distinctPoints(3001)};
+    std::string otherText = std::string(60000, 'o');
+    cgmhost::OwnedPointList markerPoints;
+    cgmhost::OwnedPointList fillerPoints;
+    cgmhost::OwnedPointList afterPoints{distinctPoints(3)};
+    std::string text;
+    std::string appendText;
+    TestPalette hostColours;
+    TestPalette imageColours;
+    ImageObject indexed;
+    ImageObject direct;
+    Object<PolymarkerParams> polymarker{OBJ_POLYMARKER};
+    Object<TextParams> textObject{OBJ_TEXT};
+    Object<AppendTextParams> appendObject{OBJ_APPEND_TEXT};
+};
+
+TEST_P(ResentObjectTest, SentAgainWritesExactlyWhatIsMissing) {
+    int resumed = 0;
+    std::set<int64_t> stages;  // how far the failed objects got
+    for (uint32_t filler : fillers()) {
+        const ResentRun clean = run(filler, 0, Then::SendAgain);
+        ASSERT_EQ(clean.result, 1);
+        ASSERT_EQ(clean.end, 2);
+        const DecodedPicture cleanPicture = decode(clean.output);
+        for (int k = 1; k <= clean.objectWrites; ++k) {
+            const std::string where = "filler " + std::to_string(filler) + ", write " + std::to_string(k);
+            const ResentRun failed = run(filler, k, Then::SendAgain);
+            ASSERT_EQ(failed.result, 0) << where;
+            if (failed.failure == CGM_FAILURE_BROKEN_ELEMENT) {
+                EXPECT_EQ(failed.end, 0) << where;
+                continue;
+            }
+            EXPECT_EQ(failed.failure, CGM_FAILURE_NONE) << where;
+            EXPECT_EQ(failed.lastFailure, CGM_FAILURE_REFUSED_HAND_OVER) << where;
+            if (failed.done > 0 || failed.owed != 0) {
+                ++resumed;
+                stages.insert(failed.done);
+            }
+            EXPECT_EQ(failed.again, 1) << where;
+            ASSERT_EQ(failed.end, 2) << where;
+            EXPECT_EQ(describe(cgmread::validate(failed.output)), "") << where;
+            expectRepaired(decode(failed.output), cleanPicture, where);
+        }
+    }
+    EXPECT_GT(resumed, 0) << "no refusal came between two of the object's elements";
+    // Images: refused at their record (exact), and after their last band,
+    // at the restore (exact) or the colour elements written again.
+    const bool exact = GetParam().profile == CGM_PROFILE_EXACT;
+    if (GetParam().object == Resent::IndexedImage || GetParam().object == Resent::DirectImage) {
+        EXPECT_EQ(stages.count(0), exact ? 1u : 0u) << "refused at the record";
+    }
+    if (GetParam().object == Resent::IndexedImage) {
+        EXPECT_EQ(stages.count(exact ? 1 + 3 : 2), 1u) << "refused after the last band";
+    }
+}
+
+// Any other object than the one sent again first puts back the colours a
+// failed image owes; refused, it writes nothing of its own and they stay
+// owed for the object after it.
+TEST_P(ResentObjectTest, AHostThatGoesOnGetsASoundMetafile) {
+    int refusedAgain = 0;
+    for (const Then then : {Then::GoOn, Then::RefuseAgainThenGoOn}) {
+        for (uint32_t filler : fillers()) {
+            const ResentRun clean = run(filler, 0, then);
+            for (int k = 1; k <= clean.objectWrites; ++k) {
+                const std::string where = "filler " + std::to_string(filler) + ", write " + std::to_string(k);
+                const ResentRun failed = run(filler, k, then);
+                if (failed.failure == CGM_FAILURE_BROKEN_ELEMENT) continue;
+                EXPECT_TRUE(failed.nothingOfItsOwn) << where << ": the refused next object wrote something";
+                refusedAgain += failed.refusedAgain ? 1 : 0;
+                EXPECT_EQ(failed.again, 1) << where;
+                ASSERT_EQ(failed.end, 2) << where;
+                EXPECT_EQ(describe(cgmread::validate(failed.output)), "") << where;
+            }
+        }
+    }
+    const bool owesColours = GetParam().profile == CGM_PROFILE_EXACT &&
+                             (GetParam().object == Resent::IndexedImage || GetParam().object == Resent::DirectImage);
+    EXPECT_EQ(refusedAgain > 0, owesColours);
+}
+
+// The last n elements but the colour tables: an image that failed leaves
+// its palette's entries past the host's table in the table, which the next
+// image's restore then writes too.
+std::vector<ElementKey> withoutColourTables(const std::vector<ElementKey>& elements, size_t n) {
+    std::vector<ElementKey> kept;
+    for (size_t i = elements.size() - n; i < elements.size(); ++i) {
+        const cgmformat::ElementCode code{std::get<0>(elements[i]), std::get<1>(elements[i])};
+        if (!(code == element::kColourTable)) kept.push_back(elements[i]);
+    }
+    return kept;
+}
+
+// Another object built at the same address after a failure is not taken
+// for the failed one: it is written whole, behind what the failed one wrote
+// (and the colours a failed image owes).
+TEST_P(ResentObjectTest, AnotherObjectAtTheSameAddressIsWrittenWhole) {
+    int changedAfterPart = 0;
+    for (uint32_t filler : fillers()) {
+        const ResentRun whole = run(filler, 0, Then::ChangeThenSend);
+        ASSERT_EQ(whole.end, 2);
+        const auto wholeElements = decode(whole.output).elements;
+        const size_t tail = wholeElements.size() - decode(run(filler, 0, Then::LeaveOut).output).elements.size() +
+                            3;  // the object's elements, the polyline, END PICTURE and END METAFILE
+        const int writes = run(filler, 0, Then::SendAgain).objectWrites;
+        for (int k = 1; k <= writes; ++k) {
+            const std::string where = "filler " + std::to_string(filler) + ", write " + std::to_string(k);
+            const ResentRun failed = run(filler, k, Then::ChangeThenSend);
+            if (failed.failure == CGM_FAILURE_BROKEN_ELEMENT || (failed.done == 0 && failed.owed == 0)) continue;
+            ++changedAfterPart;
+            EXPECT_EQ(failed.again, 1) << where;
+            ASSERT_EQ(failed.end, 2) << where;
+            EXPECT_EQ(describe(cgmread::validate(failed.output)), "") << where;
+            const auto elements = decode(failed.output).elements;
+            ASSERT_GT(elements.size(), wholeElements.size()) << where << ": the failed object's elements are gone";
+            EXPECT_TRUE(withoutColourTables(elements, tail) == withoutColourTables(wholeElements, tail))
+                << where << ": the other object is not written whole";
+        }
+    }
+    EXPECT_GT(changedAfterPart, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, ResentObjectTest, ::testing::ValuesIn(kResentCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class ConfinedFailureTest : public ObjectTest {

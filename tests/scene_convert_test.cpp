@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "format/elements.h"
 #include "host/driver/scene_driver.h"
 #include "host/reference_host.h"
 #include "scene/scene.h"
@@ -223,6 +224,23 @@ TEST_F(Conversion, ReportsATargetThatDoesNotOpen) {
     EXPECT_FALSE(result.done);
     EXPECT_EQ(result.failure, "the plug-in could not open a target for the picture");
     EXPECT_EQ(recorder.shutDowns, 0);
+}
+
+// A blank page becomes a scene of nothing but its end: a whole metafile of
+// one empty picture, no drawing element in it.
+TEST(BlankScene, ConvertsToAnEmptyPicture) {
+    const auto scene =
+        cgmscene::parseScene(R"({"picture": {"frame": [0, 0, 10, 10]}, "objects": []})", "blank.json", ".", {});
+    cgmhost::ReferenceHost host;
+    const auto elements = cgmtest::walkElements(convert(*scene, host));
+    ASSERT_TRUE(elements.has_value());
+    using namespace cgmformat::element;
+    EXPECT_GT(indexOf(*elements, kBeginPictureBody.elementClass, kBeginPictureBody.id), 0);
+    EXPECT_EQ(indexOf(*elements, kEndPicture.elementClass, kEndPicture.id), static_cast<int>(elements->size()) - 2)
+        << "END PICTURE, then END METAFILE";
+    const int primitives = kPolyline.elementClass;  // the class of every graphical primitive
+    for (const cgmtest::WalkedElement& element : *elements)
+        EXPECT_NE(element.elementClass, primitives) << "a graphical primitive, id " << element.id;
 }
 
 TEST(ConversionProgress, ImageRowsReachTheHostsHook) {

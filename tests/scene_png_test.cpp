@@ -372,4 +372,20 @@ TEST(ImageObject, ImagesBeyondTheScenesBudgetAreRefused) {
     }
 }
 
+TEST(ImageObject, TheBudgetCountsDirectColourCellsAsWritten) {
+    writeFourColourPng();
+    cgmscene::ReadOptions options;
+    options.imageBudget = 30;  // 6 bytes of rows, 12 cells of 3 bytes each when written in direct colour
+    EXPECT_NO_THROW(sceneWithImages({R"({"file": "four.png"})"}, options));
+    options.directColourCells = true;
+    try {
+        sceneWithImages({R"({"file": "four.png"})"}, options);
+        FAIL() << "no error";
+    } catch (const cgmscene::SceneError& error) {
+        EXPECT_NE(std::string(error.what()).find("the scene's images come to 36 bytes with this one"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
 }  // namespace

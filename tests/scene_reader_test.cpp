@@ -320,6 +320,10 @@ const MistakeCase kMistakes[] = {
      "test.json: objects[0].polyline.points[2]: expected two integers, found an array of 3"},
     {"PointBeyond32Bits", sceneWith(R"({"polyline": {"points": [[0, 0], [1, 4294967296]]}})"),
      "test.json: objects[0].polyline.points[1][1]: 4294967296 does not fit a 32-bit word"},
+    {"IntegerBeyond64Bits", sceneWith(R"({"circle": {"centre": [0, 0], "radius": 1e23}})"),
+     "test.json: objects[0].circle.radius: 1e+23 is out of range for an integer"},
+    {"UnsignedBeyond64Bits", sceneWith(R"({"circle": {"centre": [0, 0], "radius": 18446744073709551615}})"),
+     "test.json: objects[0].circle.radius: 18446744073709551615 is out of range for an integer"},
     {"PointsNotAList", sceneWith(R"({"polyline": {"points": 3}})"),
      "test.json: objects[0].polyline.points: expected an array, found the number 3"},
     {"PairsWhereAPointIsExpected", sceneWith(R"({"circle": {"centre": [[0, 0], [1, 1]], "radius": 1}})"),
@@ -430,6 +434,135 @@ const MistakeCase kMistakes[] = {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneMistake, testing::ValuesIn(kMistakes),
                          [](const testing::TestParamInfo<MistakeCase>& info) { return info.param.name; });
+
+std::vector<std::string> mistakesOf(const std::string& text) {
+    try {
+        parse(text);
+    } catch (const cgmscene::SceneError& error) {
+        return error.messages();
+    }
+    return {};
+}
+
+TEST(SceneMistakes, EveryMistakeOfAPictureAndItsObjectsIsReported) {
+    const std::string text =
+        sceneWith(R"({"circle": {"centre": [0, 0], "radius": "r"}}, {"rectangle": {"corners": [[0, 0], [1, 1]]}},
+                     {"polyine": {}}, {"end": {}}, {"circle": {"centre": [0, 0], "radius": 1}})",
+                  R"("frame": [0, 0, 1])");
+    EXPECT_EQ(mistakesOf(text),
+              (std::vector<std::string>{
+                  "test.json: picture.frame: expected four integers [x1, y1, x2, y2]",
+                  "test.json: objects[0].circle.radius: expected an integer, found the string \"r\"",
+                  "test.json: objects[2]: unknown object type \"polyine\"; expected one of end, polyline, arc, "
+                  "elliptical-arc, polygon, rectangle, circle, ellipse, closed-arc, closed-elliptical-arc, text, "
+                  "append-text, polymarker, image, line-style, fill-style, text-style, marker-style, palette",
+                  "test.json: objects[3]: the end object must be the last one, but objects[4] follows it",
+              }));
+}
+
+TEST(SceneMistakes, ListsTheFirstTwentyAndCountsTheRest) {
+    std::string objects;
+    for (int i = 0; i < 25; ++i) objects += std::string(i ? ", " : "") + R"({"circle": {"centre": [0, 0]}})";
+    const std::vector<std::string> mistakes = mistakesOf(sceneWith(objects));
+    ASSERT_EQ(mistakes.size(), cgmscene::kListedMistakes + 1);
+    EXPECT_EQ(mistakes[19], "test.json: objects[19].circle: missing field \"radius\"");
+    EXPECT_EQ(mistakes[20], "test.json: and 5 more mistakes");
+}
+
+struct DegenerateCase {
+    const char* name;
+    std::string scene;
+    std::string warning;
+};
+
+class SceneDegenerate : public testing::TestWithParam<DegenerateCase> {};
+
+// Written as the scene says, since a host may mean them, but named.
+TEST_P(SceneDegenerate, IsKeptAndNamedAsDrawingNothing) {
+    const auto scene = parse(GetParam().scene);
+    EXPECT_EQ(scene->warnings, std::vector<std::string>{GetParam().warning});
+}
+
+const DegenerateCase kDegenerate[] = {
+    {"OnePointLine", sceneWith(R"({"polyline": {"points": [[0, 0]]}})"),
+     "objects[0].polyline: a line of fewer than two points draws nothing"},
+    {"TwoPointPolygon", sceneWith(R"({"polygon": {"points": [[0, 0], [1, 1]]}})"),
+     "objects[0].polygon: a polygon of fewer than three points draws nothing"},
+    {"NoMarkers", sceneWith(R"({"polymarker": {"points": []}})"),
+     "objects[0].polymarker: a marker list without points draws nothing"},
+    {"CircleOfRadiusZero", sceneWith(R"({"circle": {"centre": [5, 5], "radius": 0}})"),
+     "objects[0].circle: a radius that is not positive draws nothing"},
+    {"ArcOfNegativeRadius", sceneWith(R"({"arc": {"centre": [0, 0], "start": [1, 0], "end": [0, 1], "radius": -1}})"),
+     "objects[0].arc: a radius that is not positive draws nothing"},
+    {"FlatEllipse", sceneWith(R"({"ellipse": {"centre": [0, 0], "cd1": [2, 2], "cd2": [-3, -3]}})"),
+     "objects[0].ellipse: an ellipse whose conjugate diameters lie on one line draws nothing"},
+    {"EmptyFrame", sceneWith("", R"("frame": [0, 0, 0, 100])"),
+     "picture.frame: a frame without area; the picture it frames is empty"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneDegenerate, testing::ValuesIn(kDegenerate),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Objects after the picture are read as the parser completes each; before
+// it, from the whole document. Either way the scene is the same.
+TEST(SceneOrder, ThePictureMayComeBeforeOrAfterTheObjects) {
+    const std::string objects =
+        R"([{"line-style": {"colour": "#808080"}}, {"polyline": {"points": [[0, 0], [5, 5]]}}, {"circle": {"radius": 1}}])";
+    const std::string picture = R"({"frame": [0, 0, 10, 10], "colourMode": 4})";
+    const std::string first = R"({"picture": )" + picture + R"(, "objects": )" + objects + "}";
+    const std::string last = R"({"objects": )" + objects + R"(, "picture": )" + picture + "}";
+    EXPECT_EQ(mistakesOf(first), (std::vector<std::string>{"test.json: objects[2].circle: missing field \"centre\""}));
+    EXPECT_EQ(mistakesOf(first), mistakesOf(last));
+    const std::string good = R"({"circle": {"centre": [1, 1], "radius": 1}})";
+    const std::string fixedObjects = objects.substr(0, objects.rfind(", {")) + ", " + good + "]";
+    const auto a = parse(R"({"picture": )" + picture + R"(, "objects": )" + fixedObjects + "}");
+    const auto b = parse(R"({"objects": )" + fixedObjects + R"(, "picture": )" + picture + "}");
+    ASSERT_EQ(a->objects.size(), b->objects.size());
+    for (size_t i = 0; i < a->objects.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&a->objects[i].record.header, &b->objects[i].record.header, sizeof(DrawObject)), 0);
+        EXPECT_EQ(a->objects[i].label(), b->objects[i].label());
+    }
+    EXPECT_EQ(a->objects[0].record.params.line.colour.bytes[0], b->objects[0].record.params.line.colour.bytes[0]);
+}
+
+struct PageCase {
+    const char* name;
+    const char* frame;
+    const char* pageSize;
+    double millimetresPerUnit;
+};
+
+class ScenePageSize : public testing::TestWithParam<PageCase> {};
+
+TEST_P(ScenePageSize, FitsTheFrameOntoThePage) {
+    const auto scene = parse(
+        sceneWith("", std::string(R"("frame": )") + GetParam().frame + R"(, "pageSize": )" + GetParam().pageSize));
+    EXPECT_NEAR(scene->picture.millimetresPerUnit, GetParam().millimetresPerUnit, 1e-9);
+}
+
+const PageCase kPages[] = {
+    {"A4Portrait", "[0, 0, 2100, 2970]", R"("a4")", 0.1},
+    {"A4TurnedToALandscapeFrame", "[0, 0, 2970, 2100]", R"("A4")", 0.1},
+    {"LetterByItsNarrowSide", "[0, 0, 1000, 1000]", R"("letter")", 0.2159},
+    {"Millimetres", "[0, 0, 100, 50]", R"("300x100mm")", 2.0},
+    {"Inches", "[0, 0, 254, 254]", R"("10x10in")", 1.0},
+    {"WidthAndHeight", "[100, 100, 0, 0]", "[50, 50]", 0.5},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pages, ScenePageSize, testing::ValuesIn(kPages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScenePageSize, AbstractUnlessGiven) { EXPECT_EQ(parse(sceneWith(""))->picture.millimetresPerUnit, 0.0); }
+
+TEST(ScenePageSize, MistakesSayWhatIsExpected) {
+    EXPECT_EQ(errorOf(sceneWith("", R"("frame": [0, 0, 10, 10], "pageSize": "b4")")),
+              "test.json: picture.pageSize: expected a page size a3, a4, a5, letter, legal or WxHmm such as 210x297mm "
+              "(or WxHin), found the string \"b4\"");
+    EXPECT_EQ(errorOf(sceneWith("", R"("frame": [0, 0, 10, 10], "pageSize": [0, 5])")),
+              "test.json: picture.pageSize: a page's width and height are positive numbers of millimetres");
+    EXPECT_EQ(errorOf(sceneWith("", R"("frame": [0, 0, 0, 10], "pageSize": "a4")")),
+              "test.json: picture.pageSize: a page size needs a frame with area");
+}
 
 TEST(SceneFile, UnreadableSceneNamesTheFile) {
     try {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the cgmtarget tool as a user would and checks what it writes, prints
 # and returns. One case per call:
-#   tool_test.sh CASE TOOL SOURCE_DIR WORK_DIR FAKE_PLUGIN
+#   tool_test.sh CASE TOOL SOURCE_DIR WORK_DIR FAKE_PLUGIN CUT_SHORT_PLUGIN
 set -uo pipefail
 
 case_name=$1
@@ -9,6 +9,7 @@ tool=$2
 source_dir=$3
 work=$4
 fake_plugin=$5
+cut_short_plugin=${6:-}
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -78,6 +79,14 @@ case_examples() {
         name=$(basename "$example" .json)
         cmp -s "$name.cgm" "together/$name.cgm" || fail "together/$name.cgm differs from $name.cgm"
     done
+    # Previews drawn on four threads at once.
+    run draw "$source_dir"/examples/*.json --out-dir previews -j 4 --preview
+    expect_status 0 "batch of examples with previews"
+    expect_errors "" "batch of examples with previews"
+    for example in "$source_dir"/examples/*.json; do
+        name=$(basename "$example" .json)
+        [ "$(hex_bytes "previews/$name.png" | head -c 16)" = "89504e470d0a1a0a" ] || fail "no preview previews/$name.png"
+    done
 }
 
 # The table of bad scenes: each gives its exit code and one message line.
@@ -111,6 +120,29 @@ case_errors() {
         expect_errors "$message" "$file"
         [ ! -e out.cgm ] || fail "$file: out.cgm written although the conversion failed"
     done
+    # Every mistake of a scene, one line each.
+    scene two-mistakes.json '{"circle": {"centre": [1, 1], "radius": "2"}}, {"circle": {"centre": [1, 1], "radius": 1e23}}'
+    run draw two-mistakes.json -o out.cgm
+    expect_status 1 two-mistakes.json
+    expect_errors "cgmtarget draw: two-mistakes.json: objects[0].circle.radius: expected an integer, found the string \"2\"
+cgmtarget draw: two-mistakes.json: objects[1].circle.radius: 1e+23 is out of range for an integer" two-mistakes.json
+    # A shape that draws nothing is written, and named.
+    scene zero-circle.json '{"circle": {"centre": [1, 1], "radius": 0}}'
+    run draw zero-circle.json -o zero-circle.cgm
+    expect_status 0 zero-circle.json
+    expect_errors "cgmtarget draw: zero-circle.json: objects[0].circle: a radius that is not positive draws nothing" zero-circle.json
+    expect_metafile zero-circle.cgm
+    # A page size makes the picture metric; a size that is none is refused before anything is read.
+    good_scene page.json
+    run draw page.json -o page.cgm --page-size a4
+    expect_status 0 "--page-size a4"
+    case "$(hex_bytes page.cgm)" in
+        *20260001*) ;;
+        *) fail "--page-size a4: no SCALING MODE metric in page.cgm" ;;
+    esac
+    run draw page.json -o page.cgm --page-size b4
+    expect_status 2 "--page-size b4"
+    expect_errors "cgmtarget draw: --page-size: expected a3, a4, a5, letter, legal or WxHmm such as 210x297mm (or WxHin), found \"b4\"" "--page-size b4"
     # --wrap lets the wide coordinate through.
     run draw out-of-range.json -o wrapped.cgm --wrap
     expect_status 0 "--wrap"
@@ -375,7 +407,7 @@ case_messages() {
     good_scene a.json
     local -a cases=(
         "drw a.json|2|cgmtarget: unknown command \"drw\"; did you mean draw?"
-        "-V|2|cgmtarget: unknown option \"-V\"; a command comes first: draw, dump, check, render or convert (--help describes them, --version prints the version)"
+        "-V|2|cgmtarget: unknown option \"-V\"; a command comes first: draw, dump, check, render, convert or objects (--help describes them, --version prints the version)"
         "draw a.json -j 0|2|cgmtarget draw: --jobs: expected a number of at least 1, found \"0\""
         "render a.cgm -o a.png --dpi 0|2|cgmtarget render: --dpi: expected a number of at least 1, found \"0\""
         "draw|2|cgmtarget draw: no scene given: cgmtarget draw SCENE.json [-o OUT.cgm] (- reads standard input)"
@@ -433,11 +465,247 @@ case_not_a_metafile() {
     expect_status 1 "dump of a scene"
     expect_errors "cgmtarget dump: a.json: not a CGM file (it does not start with BEGIN METAFILE)" "dump of a scene"
     [ ! -s stdout.bin ] || fail "dump of a scene listed elements: $(cat stdout.bin)"
+    run objects a.json
+    expect_status 1 "objects of a scene"
+    expect_errors "cgmtarget objects: a.json: not a CGM file (it does not start with BEGIN METAFILE)" "objects of a scene"
+    [ ! -s stdout.bin ] || fail "objects of a scene printed: $(cat stdout.bin)"
     run draw a.json -o a.cgm
     head -c -4 a.cgm >cut.cgm
     run check cut.cgm
     expect_status 1 "check of a cut metafile"
     grep -q '^cut.cgm: offset [0-9]*: ' stdout.bin || fail "check does not say offset: $(cat stdout.bin)"
+}
+
+# What a documentation pipeline does with an illustration: list its objects,
+# convert it, and find every hotspot by its id in the SVG.
+case_objects() {
+    local sample=bike.cgm id ids
+    cp "$source_dir/tests/data/samples/s1000d/ICN-S1000DBIKE-AAA-D000000-0-U8025-00536-A-04-1.CGM" "$sample"
+    run objects "$sample"
+    expect_status 0 "objects of a sample"
+    cp stdout.bin objects.json
+    ids=$(grep -o '"id": "hot[^"]*"' objects.json | sed 's/"id": "\(.*\)"/\1/')
+    [ "$(echo "$ids" | wc -l)" -eq 17 ] || fail "objects lists $(echo "$ids" | wc -l) hotspots, not 17"
+    if command -v python3 >/dev/null; then
+        python3 -m json.tool objects.json >/dev/null || fail "objects printed no valid JSON"
+    fi
+    run render "$sample" -o bike.svg
+    expect_status 0 "render of a sample to SVG"
+    if command -v xmllint >/dev/null; then
+        xmllint --noout bike.svg || fail "the SVG is not well formed"
+    fi
+    for id in $ids; do
+        grep -q "<g id=\"$id\" data-aps-id=\"$id\" class=\"grobject\"" bike.svg || fail "no group for $id in the SVG"
+    done
+    run objects "$sample" --picture 2
+    expect_status 1 "objects of a missing picture"
+    expect_errors "cgmtarget objects: bike.cgm: the metafile holds 1 picture; there is no picture 2" \
+        "objects of a missing picture"
+}
+
+# A device of the test's own where it may make one (as root), so that a tool
+# that replaced devices would spoil nothing outside the test; otherwise the
+# system's, which such a tool could not replace.
+own_device() {  # NAME MAJOR MINOR
+    if mknod "$1" c "$2" "$3" 2>/dev/null && : >>"$1" 2>/dev/null; then
+        echo "$work/$1"
+    else
+        rm -f "$1"
+        echo "/dev/$1"
+    fi
+}
+
+# A tool that replaced /dev/stdout (only root could) has it put back.
+keep_standard_output_link() {
+    [ -L /dev/stdout ] && return
+    fail "/dev/stdout was replaced; it is made a link to /proc/self/fd/1 again"
+    rm -f /dev/stdout && ln -s /proc/self/fd/1 /dev/stdout
+}
+
+# Each kind of output is written where it belongs: a file replaced whole,
+# keeping its mode (and owner); a link's target replaced, the link kept; a
+# device, a FIFO or standard output written in place, never replaced.
+case_outputs() {
+    umask 022
+    good_scene good.json
+    run draw good.json -o reference.cgm
+    expect_metafile reference.cgm
+    cp reference.cgm kept.cgm
+    chmod 664 kept.cgm
+    [ "$(id -u)" -eq 0 ] && chown 4321:4321 kept.cgm
+    run draw good.json -o kept.cgm
+    expect_status 0 "a file with its own mode"
+    [ "$(stat -c %a kept.cgm)" = 664 ] || fail "mode 664 became $(stat -c %a kept.cgm)"
+    if [ "$(id -u)" -eq 0 ]; then
+        [ "$(stat -c %u:%g kept.cgm)" = 4321:4321 ] || fail "owner 4321:4321 became $(stat -c %u:%g kept.cgm)"
+    fi
+    # Links, relative and chained, and one whose target does not exist yet.
+    mkdir -p links
+    echo "old" >target.cgm
+    ln -s ../target.cgm links/relative.cgm
+    ln -s links/relative.cgm chained.cgm
+    ln -s new-target.cgm dangling.cgm
+    local link
+    for link in links/relative.cgm chained.cgm dangling.cgm; do
+        run draw good.json -o "$link"
+        expect_status 0 "through the link $link"
+        [ -L "$link" ] || fail "the link $link was replaced"
+    done
+    cmp -s target.cgm reference.cgm || fail "the target of links/relative.cgm was not written"
+    cmp -s new-target.cgm reference.cgm || fail "the target of dangling.cgm was not written"
+    ls -a . links | grep -q 'tmp-' && fail "temporary files left behind: $(ls -a . links | grep 'tmp-')"
+    # Devices.
+    local null full
+    null=$(own_device null 1 3)
+    full=$(own_device full 1 7)
+    run draw good.json -o "$null"
+    expect_status 0 "draw -o $null"
+    [ -c "$null" ] || fail "$null is no longer a device"
+    run render reference.cgm -o "$null" --format png
+    expect_status 0 "render -o $null"
+    run draw good.json -o "$full"
+    expect_status 3 "draw -o $full"
+    expect_errors "cgmtarget draw: good.json: cannot write \"$full\": No space left on device" "draw -o $full"
+    [ -c "$full" ] || fail "$full is no longer a device"
+    run draw good.json -o "$null" --preview
+    expect_status 2 "--preview of a device"
+    expect_errors "cgmtarget draw: --preview draws the metafile read back from its file, and \"$null\" is not a regular file; write the metafile to a file" \
+        "--preview of a device"
+    # A FIFO, with a reader that gives up rather than wait for ever.
+    mkfifo pipe
+    timeout 30 cat pipe >from-pipe.cgm &
+    local reader=$!
+    timeout 30 "$tool" draw good.json -o pipe 2>stderr.txt
+    status=$?
+    errors=$(cat stderr.txt)
+    wait "$reader"
+    expect_status 0 "draw into a FIFO"
+    [ -p pipe ] || fail "the FIFO was replaced"
+    cmp -s from-pipe.cgm reference.cgm || fail "the FIFO's reader got other bytes than the file"
+    timeout 30 cat pipe >from-pipe.png &
+    reader=$!
+    timeout 30 "$tool" render reference.cgm -o pipe --format png 2>stderr.txt
+    status=$?
+    wait "$reader"
+    expect_status 0 "render into a FIFO"
+    [ "$(hex_bytes from-pipe.png | head -c 16)" = "89504e470d0a1a0a" ] || fail "render into a FIFO gave no PNG"
+    # /dev/stdout is standard output, even when that is a file: written
+    # through the shell's descriptor, not replaced under it.
+    : >redirected.cgm
+    local inode
+    inode=$(stat -c %i redirected.cgm)
+    "$tool" draw good.json -o /dev/stdout >redirected.cgm 2>stderr.txt
+    status=$?
+    errors=$(cat stderr.txt)
+    expect_status 0 "draw -o /dev/stdout"
+    cmp -s redirected.cgm reference.cgm || fail "draw -o /dev/stdout wrote other bytes"
+    [ "$(stat -c %i redirected.cgm)" = "$inode" ] || fail "draw -o /dev/stdout replaced the redirected file"
+    keep_standard_output_link
+    # Another descriptor likewise.
+    : >descriptor.cgm
+    inode=$(stat -c %i descriptor.cgm)
+    "$tool" draw good.json -o /dev/fd/3 3>descriptor.cgm 2>stderr.txt
+    status=$?
+    errors=$(cat stderr.txt)
+    expect_status 0 "draw -o /dev/fd/3"
+    cmp -s descriptor.cgm reference.cgm || fail "draw -o /dev/fd/3 wrote other bytes"
+    [ "$(stat -c %i descriptor.cgm)" = "$inode" ] || fail "draw -o /dev/fd/3 replaced the redirected file"
+    # A folder the tool cannot write into: a clear error, nothing changed.
+    run draw good.json -o /proc/self/picture.cgm
+    expect_status 3 "a folder that takes no files"
+    case "$errors" in
+    'cgmtarget draw: good.json: cannot create a file beside "/proc/self/picture.cgm": '*) ;;
+    *) fail "a folder that takes no files: $errors" ;;
+    esac
+    mkdir -p locked
+    cp reference.cgm locked/picture.cgm
+    chmod 555 locked
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "tool_outputs: a read-only folder does not stop root; that case is skipped"
+    else
+        run draw good.json -o locked/picture.cgm
+        expect_status 3 "a read-only folder"
+        expect_errors 'cgmtarget draw: good.json: cannot create a file beside "locked/picture.cgm": Permission denied' \
+            "a read-only folder"
+        cmp -s locked/picture.cgm reference.cgm || fail "a read-only folder's file changed"
+    fi
+    chmod 755 locked
+    run draw good.json -o links
+    expect_status 3 "draw -o FOLDER"
+    expect_errors 'cgmtarget draw: good.json: cannot write "links": Is a directory' "draw -o FOLDER"
+}
+
+# The picture of a 1-bit PNG of 4096 x 4096 pixels, drawn four times in the
+# interchange profile.
+big_scene() {
+    python3 - <<'PYTHON'
+import struct, zlib
+side = 4096
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+row = b'\0' + b'\x55' * (side // 8)
+with open('big.png', 'wb') as out:
+    out.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', side, side, 1, 3, 0, 0, 0)) +
+              chunk(b'PLTE', b'\0\0\0\xff\xff\xff') + chunk(b'IDAT', zlib.compress(row * side, 9)) +
+              chunk(b'IEND', b''))
+PYTHON
+    local image='{"image": {"file": "big.png", "position": [0, 0], "size": [100, 100]}}'
+    scene big.json "$image, $image, $image, $image"
+}
+
+# Standard output takes the metafile as it is written, in memory that does
+# not grow with it; a failure after bytes went out says they are incomplete.
+case_streaming() {
+    big_scene
+    # About 200 MB of metafile under a limit of 96 MB of address space. A
+    # sanitizer's shadow memory takes more than that, so its builds run
+    # without the limit.
+    local limit=98304
+    ldd "$tool" | grep -q 'lib[at]san' && limit=unlimited
+    (ulimit -v "$limit" && "$tool" draw big.json -o - 2>stderr.txt | wc -c >count.txt)
+    errors=$(cat stderr.txt)
+    expect_errors "" "a metafile larger than the memory limit"
+    [ "$(cat count.txt)" -gt 200000000 ] || fail "a metafile larger than the memory limit came to $(cat count.txt) bytes"
+    "$tool" draw big.json -o - 2>stderr.txt | tail -c 4 >end.bin
+    [ "$(hex_bytes end.bin)" = "00a00040" ] || fail "the streamed metafile does not end with END PICTURE, END METAFILE"
+    # A reader that stops early ends the stream quietly.
+    "$tool" draw big.json -o - 2>stderr.txt | head -c 100000 >/dev/null
+    status=${PIPESTATUS[0]}
+    errors=$(cat stderr.txt)
+    expect_status 0 "a stream into a closed pipe"
+    expect_errors "" "a stream into a closed pipe"
+    good_scene good.json
+    local full
+    full=$(own_device full 1 7)
+    "$tool" draw good.json -o - >"$full" 2>stderr.txt
+    status=$?
+    errors=$(cat stderr.txt)
+    expect_status 3 "standard output on a full device"
+    expect_errors "cgmtarget draw: good.json: cannot write to standard output: No space left on device" \
+        "standard output on a full device"
+    # A plug-in that fails after handing over bytes: standard output and a
+    # FIFO keep what went out and say it is incomplete; a file is not written.
+    scene two.json '{"circle": {"centre": [50, 50], "radius": 20}}, {"circle": {"centre": [50, 50], "radius": 10}}'
+    local cut="objects[1] (circle): the plug-in could not write this object (the object cannot be written as it stands)"
+    "$tool" draw two.json -o - --plugin "$cut_short_plugin" >cut.bin 2>stderr.txt
+    status=$?
+    errors=$(cat stderr.txt)
+    expect_status 1 "a stream cut short"
+    expect_errors "cgmtarget draw: two.json: $cut; what went to standard output is incomplete" "a stream cut short"
+    [ "$(wc -c <cut.bin)" -eq 196608 ] || fail "a stream cut short kept $(wc -c <cut.bin) bytes, not 196608"
+    mkfifo pipe
+    timeout 30 cat pipe >from-pipe.bin &
+    local reader=$!
+    timeout 30 "$tool" draw two.json -o pipe --plugin "$cut_short_plugin" 2>stderr.txt
+    status=$?
+    errors=$(cat stderr.txt)
+    wait "$reader"
+    expect_status 1 "a FIFO cut short"
+    expect_errors "cgmtarget draw: two.json: $cut; what went to \"pipe\" is incomplete" "a FIFO cut short"
+    run draw two.json -o cut.cgm --plugin "$cut_short_plugin"
+    expect_status 1 "a file cut short"
+    expect_errors "cgmtarget draw: two.json: $cut" "a file cut short"
+    [ ! -e cut.cgm ] || fail "a file cut short was written"
 }
 
 "case_$case_name"

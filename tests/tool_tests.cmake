@@ -1,10 +1,13 @@
 # Tests of the tool's libraries (scene files, renderer) and of the
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
+# The tile tests make their compressed data with the renderer's libraries.
+pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 # command-line tool, run as a user would run it.
 add_executable(cgmtarget_tool_tests ${CGMTARGET_TOOL_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/scene_check.cpp)
 target_link_libraries(cgmtarget_tool_tests PRIVATE cgmtarget_static cgmtarget_cli cgmtarget_host_driver cgmtarget_scene
-  cgmtarget_render cgmtarget_reader cgmtarget_test_support PkgConfig::SPNG GTest::gtest_main Threads::Threads)
+  cgmtarget_render cgmtarget_reader cgmtarget_test_support PkgConfig::SPNG PkgConfig::TIFF PkgConfig::JPEG GTest::gtest_main Threads::Threads)
 target_compile_definitions(cgmtarget_tool_tests PRIVATE ${CGMTARGET_TEST_DEFINITIONS}
   CGMTARGET_TOOL="$<TARGET_FILE:cgmtarget_tool>")
 # The tool's own tests run the built tool.
@@ -27,14 +30,20 @@ add_custom_target(update-render-goldens
 # A library with only one of the plug-in's entry points.
 add_library(cgmtarget_fake_plugin SHARED fake_plugin.c)
 target_include_directories(cgmtarget_fake_plugin PRIVATE ${PROJECT_SOURCE_DIR}/include)
+# A plug-in that writes part of a metafile and then fails.
+add_library(cgmtarget_cut_short_plugin SHARED cut_short_plugin.c)
+target_include_directories(cgmtarget_cut_short_plugin PRIVATE ${PROJECT_SOURCE_DIR}/include)
 
 foreach(case examples errors nothing_written batch plugin standard_output usage preview profiles standard_input
-    render_output messages not_a_metafile problems)
+    render_output messages not_a_metafile problems objects outputs streaming)
   add_test(NAME tool_${case}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tool_test.sh ${case} $<TARGET_FILE:cgmtarget_tool>
-      ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/tool_${case} $<TARGET_FILE:cgmtarget_fake_plugin>)
+      ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/tool_${case} $<TARGET_FILE:cgmtarget_fake_plugin>
+      $<TARGET_FILE:cgmtarget_cut_short_plugin>)
   set_tests_properties(tool_${case} PROPERTIES ENVIRONMENT ${CGMTARGET_TEST_FONTS})
 endforeach()
+# Batches on several threads (draw -j), which the ThreadSanitizer build runs.
+set_tests_properties(tool_examples tool_batch PROPERTIES LABELS threads)
 
 # cmake --install into a fresh prefix, then a host built against it.
 set(install_test_flags "")
@@ -58,5 +67,5 @@ if(CGMTARGET_CONVERT_BUILT)
   add_test(NAME tool_convert
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/convert_test.sh $<TARGET_FILE:cgmtarget_tool>
       ${CMAKE_CURRENT_SOURCE_DIR}/data/convert ${CMAKE_CURRENT_BINARY_DIR}/tool_convert)
-  set_tests_properties(tool_convert PROPERTIES ENVIRONMENT ${CGMTARGET_TEST_FONTS})
+  set_tests_properties(tool_convert PROPERTIES ENVIRONMENT ${CGMTARGET_TEST_FONTS} LABELS threads)
 endif()

@@ -19,6 +19,7 @@ void addDumpCommand(CLI::App& app, int& exitCode);
 void addCheckCommand(CLI::App& app, int& exitCode);
 void addRenderCommand(CLI::App& app, int& exitCode);
 void addConvertCommand(CLI::App& app, int& exitCode);
+void addObjectsCommand(CLI::App& app, int& exitCode);
 
 // Where the documentation is, for the end of every --help.
 inline constexpr const char* kDocumentationFooter = R"(

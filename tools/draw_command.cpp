@@ -1,8 +1,9 @@
 // The draw subcommand: converts scene files to metafiles. It acts as the
 // picture-conversion host: it loads the plug-in (plugin_loader), drives one
 // target per scene with the reference host (host/driver), several scenes at
-// once (jobs), and writes each metafile through a pending file renamed into
-// place only when its conversion succeeded (output_file).
+// once (jobs), and writes each metafile where it belongs (output_file): a
+// file through a pending file renamed into place only when its conversion
+// succeeded; standard output, a device or a FIFO as the bytes come.
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include "host/reference_host.h"
 #include "reader/input_file.h"
 #include "render/renderer.h"
+#include "scene/page_size.h"
 #include "scene/scene.h"
 #include "tools/commands.h"
 #include "tools/jobs.h"
@@ -31,8 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kStandardOutput = kStandardStream;
-
 struct DrawOptions {
     std::vector<std::string> scenes;
     std::string output;
@@ -43,6 +43,7 @@ struct DrawOptions {
     bool wrap = false;
     bool preview = false;
     std::string profile = "interchange";
+    std::string pageSize;  // empty: as the scene says
 };
 
 // What the metafiles are written for: any reader, or the host's own reader.
@@ -74,7 +75,7 @@ std::string outputOf(const DrawOptions& options, const std::string& scene) {
 }
 
 void refuseOverwritingScene(const DrawOptions& options, const std::string& scene, const std::string& output) {
-    if (output == kStandardOutput || !sameFile(output, scene)) return;
+    if (isStandardOutput(output) || !sameFile(output, scene)) return;
     const char* remedy = !options.output.empty()   ? "name another metafile with -o"
                          : !options.outDir.empty() ? "choose another --out-dir"
                                                    : "name the metafile with -o FILE";
@@ -82,19 +83,28 @@ void refuseOverwritingScene(const DrawOptions& options, const std::string& scene
                   "\"" + scene + "\" would be overwritten by its own metafile \"" + output + "\"; " + remedy};
 }
 
+// A preview draws the metafile read back from its file, which a device or
+// a FIFO cannot give.
+void refuseUnreadablePreview(const DrawOptions& options, const std::string& output) {
+    if (!options.preview || outputKindOf(output) != OutputKind::InPlace) return;
+    throw Failure{kBadUsage, "--preview draws the metafile read back from its file, and \"" + output +
+                                 "\" is not a regular file; write the metafile to a file"};
+}
+
 std::vector<Job> planJobs(const DrawOptions& options) {
     const size_t count = options.scenes.size();
     if (!options.output.empty() && count > 1)
         throw Failure{kBadUsage, "-o names one metafile, but " + std::to_string(count) +
                                      " scenes were given; use --out-dir DIR to convert many"};
-    if (options.output == kStandardOutput) refuseTerminal("a binary metafile");
+    if (isStandardOutput(options.output)) refuseTerminal("a binary metafile");
     std::vector<Job> jobs;
     std::map<std::string, std::string> sceneOf;
     for (const std::string& scene : options.scenes) {
         std::string output = outputOf(options, scene);
         refuseOverwritingScene(options, scene, output);
+        refuseUnreadablePreview(options, output);
         const std::string key = outputKey(output);
-        if (output != kStandardOutput && !sceneOf.emplace(key, scene).second)
+        if (!isStandardOutput(output) && !sceneOf.emplace(key, scene).second)
             throw Failure{kBadUsage,
                           "\"" + sceneOf[key] + "\" and \"" + scene + "\" would both write \"" + output + "\""};
         jobs.push_back({scene, std::move(output)});
@@ -119,9 +129,9 @@ struct Context {
     mode_t fileMode;
 };
 
-void failConversion(const cgmscene::ConversionResult& result, const FileOutput* output, const std::string& path) {
-    if (output != nullptr && output->error != 0) failWriting(path, output->error);
-    throw Failure{kBadInput, result.failure};
+void failConversion(const cgmscene::ConversionResult& result, const OutputFile& file) {
+    if (file.output().error != 0) file.failWrite();
+    throw Failure{kBadInput, result.failure + file.incompleteNote()};
 }
 
 cgmscene::ConversionResult run(const cgmscene::Scene& scene, const Context& context, cgmhost::ReferenceHost& host,
@@ -133,17 +143,13 @@ cgmscene::ConversionResult run(const cgmscene::Scene& scene, const Context& cont
     return result;
 }
 
-void convertToStandardOutput(const cgmscene::Scene& scene, const Context& context, cgmhost::ReferenceHost& host) {
-    cgmhost::MemorySink memory;
-    const cgmscene::ConversionResult result = run(scene, context, host, &memory.sink);
-    if (!result.done) failConversion(result, nullptr, kStandardOutput);
-    writeStandardOutput(memory.bytes);
-}
-
-void convertToFile(const cgmscene::Scene& scene, const Job& job, const Context& context, cgmhost::ReferenceHost& host) {
-    PendingFile file(job.output, context.fileMode);
+// The metafile goes out as the target hands it over: into a pending file,
+// or straight to standard output, a device or a FIFO.
+void convertToOutput(const cgmscene::Scene& scene, const Job& job, const Context& context,
+                     cgmhost::ReferenceHost& host) {
+    OutputFile file(job.output, context.fileMode);
     const cgmscene::ConversionResult result = run(scene, context, host, &file.output().sink);
-    if (!result.done) failConversion(result, &file.output(), file.temporaryName());
+    if (!result.done) failConversion(result, file);
     file.commit();
 }
 
@@ -174,22 +180,42 @@ void writePreview(const Job& job, const std::string& png, const Context& context
     writeWholeFile(png, document, context.fileMode);
 }
 
+// --page-size, checked before any scene is read, over the scene's own.
+void setPageSize(cgmscene::Scene& scene, const std::string& name) {
+    const double scale = cgmscene::millimetresPerUnit(*cgmscene::parsePageSize(name), scene.picture.frame);
+    if (scale == 0.0) throw Failure{kBadInput, "--page-size needs a picture frame with area"};
+    scene.picture.millimetresPerUnit = scale;
+}
+
+// Objects the metafile holds that draw nothing are written as the scene
+// says, and named.
+void reportWarnings(const cgmscene::Scene& scene, const Context& context) {
+    for (const std::string& warning : scene.warnings)
+        context.meter.message("cgmtarget draw: " + scene.source + ": " + warning);
+    if (scene.warningCount > scene.warnings.size())
+        context.meter.message("cgmtarget draw: " + scene.source + ": and " +
+                              std::to_string(scene.warningCount - scene.warnings.size()) +
+                              " more objects that draw nothing");
+}
+
 // Converts one scene; reports a failure and returns its exit code.
 int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& host) {
     try {
-        const std::unique_ptr<cgmscene::Scene> scene = cgmscene::loadScene(job.scene, {context.options.wrap});
-        const bool preview = context.options.preview && job.output != kStandardOutput;
+        cgmscene::ReadOptions read;
+        read.wrap = context.options.wrap;
+        read.directColourCells = kProfiles.at(context.options.profile) == CGM_PROFILE_INTERCHANGE;
+        const std::unique_ptr<cgmscene::Scene> scene = cgmscene::loadScene(job.scene, read);
+        reportWarnings(*scene, context);
+        if (!context.options.pageSize.empty()) setPageSize(*scene, context.options.pageSize);
+        const bool preview = context.options.preview && !isStandardOutput(job.output);
         const std::string png = preview ? previewPath(job, *scene) : "";
         context.meter.addWork(scene->progressUnits());
         host.profile = kProfiles.at(context.options.profile);
-        if (job.output == kStandardOutput)
-            convertToStandardOutput(*scene, context, host);
-        else
-            convertToFile(*scene, job, context, host);
+        convertToOutput(*scene, job, context, host);
         if (preview) writePreview(job, png, context);
         return kDone;
     } catch (const cgmscene::SceneError& error) {
-        context.meter.message(std::string("cgmtarget draw: ") + error.what());
+        for (const std::string& message : error.messages()) context.meter.message("cgmtarget draw: " + message);
         return kBadInput;
     } catch (const Failure& failure) {
         if (!failure.message.empty()) context.meter.message("cgmtarget draw: " + job.scene + ": " + failure.message);
@@ -220,11 +246,16 @@ int runDraw(const DrawOptions& options) {
     try {
         if (options.scenes.empty())
             throw Failure{kBadUsage, "no scene given: cgmtarget draw SCENE.json [-o OUT.cgm] (- reads standard input)"};
+        if (!options.pageSize.empty() && !cgmscene::parsePageSize(options.pageSize))
+            throw Failure{kBadUsage, "--page-size: expected " + std::string(cgmscene::kPageSizeForms) + ", found \"" +
+                                         options.pageSize + "\""};
         const std::vector<Job> jobs = planJobs(options);
         const Plugin plugin(findPlugin(options.plugin));
         meter.setSceneCount(static_cast<int>(jobs.size()));
         const Context context{options, plugin, meter, newFileMode()};
         const int exitCode = runDrawJobs(jobs, context);
+        // The previews' threads are done and nothing renders after them.
+        if (options.preview) cgmrender::releaseFontCaches();
         meter.finish();
         return exitCode;
     } catch (const Failure& failure) {
@@ -273,6 +304,9 @@ void addDrawCommand(CLI::App& app, int& exitCode) {
                      "interchange: files any CGM reader reads (the default); exact: every host value, with "
                      "private records, for the host's own reader")
         ->check(CLI::IsMember({"interchange", "exact"}));
+    command->add_option("--page-size", options->pageSize,
+                        "The picture's real size, the frame fitted onto the page (a4, letter, 210x297mm...); "
+                        "written in the interchange profile");
     command->add_flag("--wrap", options->wrap,
                       "Pass values outside -32768..32767 on as their low 16 bits instead of refusing them");
     command->footer(std::string(kFooter) + kDocumentationFooter);

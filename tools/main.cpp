@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
     cgmtool::addCheckCommand(app, exitCode);
     cgmtool::addRenderCommand(app, exitCode);
     cgmtool::addConvertCommand(app, exitCode);
+    cgmtool::addObjectsCommand(app, exitCode);
     // A command that hands its arguments on (convert) answers --version itself.
     for (CLI::App* command : app.get_subcommands({}))
         if (!command->get_prefix_command()) command->set_version_flag("--version", kVersion);

@@ -32,7 +32,7 @@ cgmrender::OutputFormat chooseFormat(const RenderArguments& arguments) {
         if (!format) throw Failure{kBadUsage, "unknown format \"" + arguments.format + "\"; use png, svg or pdf"};
         return *format;
     }
-    if (arguments.output == kStandardStream)
+    if (isStandardOutput(arguments.output))
         throw Failure{kBadUsage, "-o - writes to standard output; name its format with --format png, svg or pdf"};
     const auto format = cgmrender::formatFromPath(arguments.output);
     if (!format)
@@ -47,19 +47,12 @@ void checkOutput(const RenderArguments& arguments, cgmrender::OutputFormat forma
     const bool sized = arguments.width->count() > 0 || arguments.dpi->count() > 0;
     if (sized && format != cgmrender::OutputFormat::Png)
         throw Failure{kBadUsage, "--width and --dpi apply to PNG output only"};
-    if (arguments.output == kStandardStream) {
+    if (isStandardOutput(arguments.output)) {
         refuseTerminal(format == cgmrender::OutputFormat::Svg ? "an SVG document" : "a binary document");
         return;
     }
     if (arguments.input != kStandardStream && sameFile(arguments.output, arguments.input))
         throw Failure{kBadUsage, "the output " + arguments.output + " is the metafile being drawn; name another"};
-}
-
-void writeDocument(const std::string& path, const std::vector<uint8_t>& document) {
-    if (path == kStandardStream)
-        writeStandardOutput(document);
-    else
-        writeWholeFile(path, document, newFileMode());
 }
 
 int runRender(const RenderArguments& arguments) {
@@ -77,7 +70,7 @@ int runRender(const RenderArguments& arguments) {
     const std::string name = cgmread::inputName(arguments.input);
     for (const std::string& warning : report.warnings) std::cerr << name << ": " << warning << "\n";
     if (!drawn) throw Failure{kBadInput, name + ": " + report.error};
-    writeDocument(arguments.output, document);
+    writeWholeFile(arguments.output, document, newFileMode());
     return kDone;
 }
 

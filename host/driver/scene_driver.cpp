@@ -50,6 +50,7 @@ ConversionResult convertScene(const Scene& scene, const EntryPoints& entry, cgmh
                               OutputSink* sink, const std::function<void()>& objectDone) {
     const PictureSettings& settings = scene.picture;
     host.relativeArcs = settings.relativeArcs ? 1 : 0;
+    host.millimetresPerUnit = settings.millimetresPerUnit;
     const std::vector<char> fontMapSource =
         settings.fontMap.empty() ? std::vector<char>{} : cgmhost::makeFontMapSource(settings.fontMap);
     PictureInfo picture = describePicture(settings, host, fontMapSource);
@@ -62,8 +63,8 @@ ConversionResult convertScene(const Scene& scene, const EntryPoints& entry, cgmh
         const int status = entry.put(target, &copy.header);
         if (objectDone) objectDone();
         if (status == 0) {
-            result = {false,
-                      object.label + ": the plug-in could not write this object" + failureReason(target->lastFailure)};
+            result = {false, object.label() + ": the plug-in could not write this object" +
+                                 failureReason(target->lastFailure)};
             break;
         }
     }

@@ -62,6 +62,16 @@ int putFixed(CgmTarget* target, double value) {
     return 1;
 }
 
+int putFloat(CgmTarget* target, float value) {
+    if (!reserve(target, 4)) return 0;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    uint8_t* out = bufferTail(target);
+    for (int shift = 24; shift >= 0; shift -= 8) *out++ = static_cast<uint8_t>((bits >> shift) & 0xFF);
+    target->bufferUsed += 4;
+    return 1;
+}
+
 int reserveElements(CgmTarget* target, uint32_t span) {
     // The pad byte of the previous odd-length element: an odd bufferUsed is
     // at most 20479, so it always fits.

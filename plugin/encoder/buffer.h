@@ -29,6 +29,8 @@ int flushBuffer(CgmTarget* target);
 int putByte(CgmTarget* target, int32_t value);
 int putWord(CgmTarget* target, int32_t value);
 int putFixed(CgmTarget* target, double value);
+// A 32-bit IEEE 754 floating-point real, most significant byte first.
+int putFloat(CgmTarget* target, float value);
 
 // Writes the pad byte of the previous odd-length element and makes room for
 // span bytes, handing the pending bytes over first when they would pass the

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "format/enumerations.h"
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/direct_colour.h"
 #include "plugin/encoder/failure.h"
@@ -117,6 +118,56 @@ int putColourTable(CgmTarget* target, int32_t start, const Palette* colours) {
     if (!writeColourTable(target, start, colours->entries, colours->count)) return 0;
     update.keep(start, colours->entries, colours->count);
     return 1;
+}
+
+int putColourSelectionMode(CgmTarget* target, int32_t mode) {
+    return putElementHeader(target, element::kColourSelectionMode, 2) && putWord(target, mode);
+}
+
+namespace {
+
+constexpr int32_t kOwedSelectionMode = 1;
+constexpr int32_t kOwedTable = 2;
+
+// A refused hand-over keeps the elements owed; anything else leaves the
+// stream with colours it cannot put back.
+int failedRestore(CgmTarget* target) {
+    if (target->lastFailure == CGM_FAILURE_REFUSED_HAND_OVER) return 0;
+    return breakTarget(target, CGM_FAILURE_COLOURS_NOT_RESTORED);
+}
+
+}  // namespace
+
+void oweColourRestore(CgmTarget* target, bool direct, const Palette* saved) {
+    if (direct) target->coloursOwed |= kOwedSelectionMode;
+    if (saved == nullptr || colourTableHolds(target, 0, saved)) return;
+    std::memcpy(entry(target->palette, 0), saved->entries, 3 * static_cast<size_t>(saved->count));
+    target->coloursOwed |= kOwedTable;
+    target->coloursOwedCount = saved->count;
+}
+
+int putOwedColours(CgmTarget* target) {
+    if (target->coloursOwed & kOwedSelectionMode) {
+        if (!putColourSelectionMode(target, cgmformat::colour_selection_mode::kIndexed)) return failedRestore(target);
+        target->coloursOwed &= ~kOwedSelectionMode;
+    }
+    if (target->coloursOwed & kOwedTable) {
+        const Palette* table = target->palette;
+        if (table == nullptr || table->count < target->coloursOwedCount) return failedRestore(target);
+        if (!writeColourTable(target, 0, table->entries, target->coloursOwedCount)) return failedRestore(target);
+        target->coloursOwed &= ~kOwedTable;
+    }
+    return 1;
+}
+
+int settleUnfinishedObject(CgmTarget* target) {
+    if (!putOwedColours(target)) return 0;
+    forgetUnfinishedObject(target);
+    return 1;
+}
+
+int settleEarlierObject(CgmTarget* target, const DrawObject* object) {
+    return isUnfinishedObject(target, object) || settleUnfinishedObject(target);
 }
 
 int32_t greyLevel(const ColourSpec* colour) {

@@ -50,6 +50,28 @@ private:
 // Writes one colour attribute element when the colour differs from cache.
 int selectColour(CgmTarget* target, ColourSpec* cache, const ColourSpec* colour, cgmformat::ElementCode code);
 
+// COLOUR SELECTION MODE: class 2, id 2
+int putColourSelectionMode(CgmTarget* target, int32_t mode);
+
+// An exact-profile image that set up its colours owes the elements that put
+// them back (CgmTarget.coloursOwed): COLOUR SELECTION MODE indexed after a
+// direct-colour image, COLOUR TABLE of saved (the table before the image,
+// may be null) unless the table holds it. The target's table takes saved's
+// entries now, as it stands once they are out.
+void oweColourRestore(CgmTarget* target, bool direct, const Palette* saved);
+
+// Writes the owed elements, each forgotten once in the buffer. 0 with them
+// still owed when the sink refused the room for one.
+int putOwedColours(CgmTarget* target);
+
+// Gives up the object remembered as partly written, once the colours it owes
+// are out: 0, with it kept, when the sink refused them.
+int settleUnfinishedObject(CgmTarget* target);
+
+// Before every object: any but the one remembered as partly written first
+// settles it (its own handler goes on with it or settles it).
+int settleEarlierObject(CgmTarget* target, const DrawObject* object);
+
 // The grey level 0..255 of an RGB colour.
 int32_t greyLevel(const ColourSpec* colour);
 

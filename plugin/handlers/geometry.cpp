@@ -7,6 +7,7 @@
 
 #include "format/enumerations.h"
 #include "plugin/encoder/element_writer.h"
+#include "plugin/encoder/failure.h"
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/handlers.h"
 #include "plugin/handlers/payload.h"
@@ -73,6 +74,16 @@ bool fitsWhole(const PointList* points) {
     return 2 * (4 + static_cast<uint64_t>(kBytesPerPoint) * points->count) <= kMaxDirectLength;
 }
 
+// What a connected polymarker that failed at its POLYLINE had written.
+constexpr int64_t kMarkersOut = 1;
+
+uint64_t pointsCheck(const PointList* points) {
+    ObjectCheck check;
+    check.addValue(points->count);
+    check.add(points->xy, sizeof(CgmPoint) * static_cast<size_t>(points->count));
+    return check.value();
+}
+
 }  // namespace
 
 // POLYLINE (4, 1) or, for a nonzero disjoint word, DISJOINT POLYLINE (4, 2).
@@ -91,19 +102,28 @@ int handlePolygon(CgmTarget* target, DrawObject* object) {
 }
 
 // POLYMARKER (4, 3), then for a connected list of two or more points a
-// POLYLINE through the same points.
+// POLYLINE through the same points. A list too long for both to reach the
+// buffer together may fail with its POLYMARKER out: the same object sent
+// again writes only the POLYLINE.
 int handlePolymarker(CgmTarget* target, DrawObject* object) {
     const auto* params = payload<PolymarkerParams>(object);
     const PointList* points = params->points;
     if (!writable(points)) return 0;
     const bool connected = params->connect != 0 && points->count >= 2;
-    if (connected && fitsWhole(points)) {
+    const bool markersOut = connected && isUnfinishedObject(target, object) &&
+                            resumePoint(target, object, pointsCheck(points)) == kMarkersOut;
+    if (!markersOut) forgetUnfinishedObject(target);
+    if (connected && !markersOut && fitsWhole(points)) {
         const uint32_t length = kBytesPerPoint * points->count;
         if (!reserveElements(target, elementRunSpan({length, length}))) return 0;
     }
-    if (!writePointList(target, element::kPolymarker, points)) return 0;
+    if (!markersOut && !writePointList(target, element::kPolymarker, points)) return 0;
     if (!connected) return 1;
-    return writePointList(target, element::kPolyline, points);
+    if (!writePointList(target, element::kPolyline, points)) {
+        return rememberUnfinishedObject(target, object, pointsCheck(points), kMarkersOut);
+    }
+    forgetUnfinishedObject(target);
+    return 1;
 }
 
 // RECTANGLE: class 4, id 11

@@ -8,15 +8,18 @@
 //   [COLOUR SELECTION MODE indexed]          (24-bit images)
 //   [COLOUR TABLE of the table saved before the image]
 //
-// A failure once the colours are set up still puts them back, so that it
-// costs the image alone; when they cannot be put back the target is broken.
-// A host that asks to stop while the bands are written gets the band in
-// progress completed from the rows in memory, and no further band.
+// A failure once the colours are set up leaves putting them back owed
+// (CgmTarget.coloursOwed), and the image remembered with the elements it
+// wrote: sent again, it goes on with its first element missing and then puts
+// the colours back; any other object puts them back first. A host that asks
+// to stop while the bands are written gets the band in progress completed
+// from the rows in memory, and no further band.
 //
 // A band holds at most 10240 bytes of row data, so that it fits the output
 // buffer behind the pending bytes and goes to the sink in one piece. A single
 // row that the buffer cannot take in one piece is written across hand-overs,
 // partitioned when its element passes 32767 data bytes.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +49,6 @@ constexpr int64_t kBandDataLimit = 10240;  // half the buffer
 constexpr int32_t kFetchFailed = -1;
 constexpr int32_t kBottomUp = 0;
 constexpr int32_t kInterlaced = 2;
-constexpr int32_t kIndexedColour = cgmformat::colour_selection_mode::kIndexed;
 constexpr int32_t kDirectColour = cgmformat::colour_selection_mode::kDirect;
 constexpr int32_t kPackedCells = cgmformat::cell_representation::kPacked;
 
@@ -163,20 +165,8 @@ int fetchRows(CgmTarget* target, ImageParams* image, const RowStore& rows) {
     }
 }
 
-// COLOUR SELECTION MODE: class 2, id 2
-int writeColourSelectionMode(CgmTarget* target, int32_t mode) {
-    return putElementHeader(target, element::kColourSelectionMode, 2) && putWord(target, mode);
-}
-
-// Back to indexed colour and to the table saved before the image, after the
-// image and after a failure alike.
-int restoreColours(CgmTarget* target, const ImageDepth& depth, const Palette* saved) {
-    if (depth.direct && !writeColourSelectionMode(target, kIndexedColour)) return 0;
-    return saved == nullptr || putColourTable(target, 0, saved);
-}
-
 int setUpColours(CgmTarget* target, const ImageParams& image, const ImageDepth& depth) {
-    if (depth.direct) return writeColourSelectionMode(target, kDirectColour);
+    if (depth.direct) return putColourSelectionMode(target, kDirectColour);
     if (image.colours == nullptr) return 0;
     return putColourTable(target, 0, image.colours);
 }
@@ -248,21 +238,27 @@ int writeBand(CgmTarget* target, const ImageParams& image, const CellRows& rows,
 }  // namespace
 
 // The bands run from the first-row edge toward qY by one integer step each;
-// a shorter last band ends at qY itself.
-int writeBands(CgmTarget* target, const ImageParams& image, const CellRows& rows, int32_t precision) {
+// a shorter last band ends at qY itself. The first bandsOut bands are in the
+// stream already and are skipped.
+int writeBands(CgmTarget* target, const ImageParams& image, const CellRows& rows, int32_t precision,
+               int64_t& bandsOut) {
     if (image.rows == 0) return 1;
     int32_t n = bandRows(image);
     const double span = static_cast<double>(static_cast<int64_t>(image.rY) - image.qY);
     const auto step = static_cast<int64_t>(span * n / image.rows);
     BandEdges edges{image.pY, image.rY - step, image.rY};
     bool stop = false;
-    for (int32_t done = 0; done < image.rows; done += n) {
+    int64_t band = 0;
+    for (int32_t done = 0; done < image.rows; done += n, ++band) {
         if (done + n > image.rows) {
             n = image.rows - done;
             edges.qY = image.qY;
         }
-        if (!writeBand(target, image, rows, done, n, edges, precision, stop)) return 0;
-        if (stop) return noteFailure(target, CGM_FAILURE_CANCELLED);
+        if (band >= bandsOut) {
+            if (!writeBand(target, image, rows, done, n, edges, precision, stop)) return 0;
+            bandsOut = band + 1;
+            if (stop) return noteFailure(target, CGM_FAILURE_CANCELLED);
+        }
         edges.pY -= step;
         edges.qY -= step;
         edges.rY -= step;
@@ -288,8 +284,73 @@ bool rowsHoldTheirCells(const ImageParams& image) {
     return paddedRowLength(image.rowBytes) == cellBytes + (cellBytes & 1);
 }
 
+namespace {
+
+// The image's fields, its palette (read only below 24 bits) and every row:
+// what tells the same image sent again from another one at the same address.
+uint64_t imageCheck(const ImageParams& image, const ImageDepth& depth, const RowStore& rows) {
+    ObjectCheck check;
+    const int32_t fields[] = {image.qY,      image.rX,   image.rY,           image.pX,       image.pY,
+                              image.columns, image.rows, image.bitsPerPixel, image.rowBytes, image.rowOrder};
+    check.add(fields, sizeof fields);
+    if (!depth.direct && image.colours != nullptr) {
+        const int32_t count = std::clamp(image.colours->count, 0, kColourTableSize);
+        check.addValue(image.colours->count);
+        check.add(image.colours->entries, 3 * static_cast<size_t>(count));
+    }
+    for (int32_t i = 0; i < image.rows; ++i) check.add(rows.row(i), static_cast<size_t>(image.rowBytes));
+    return check.value();
+}
+
+// The image failed with done of its elements after its colours out.
+int unfinishedImage(CgmTarget* target, const DrawObject* object, const ImageParams& image, const ImageDepth& depth,
+                    const RowStore& rows, int64_t done) {
+    return rememberUnfinishedObject(target, object, imageCheck(image, depth, rows), done);
+}
+
+// From done of the image's elements after its colours on (the record counts
+// as one): the record, the bands, then the colours put back.
+int finishExactImage(CgmTarget* target, const DrawObject* object, const ImageParams& image, const ImageDepth& depth,
+                     const RowStore& rows, int64_t done) {
+    if (done == 0) {
+        if (!writeImageRecord(target, image)) return unfinishedImage(target, object, image, depth, rows, 0);
+        done = 1;
+    }
+    int64_t bands = done - 1;
+    if (!writeBands(target, image, rows, depth.precision, bands) || !putOwedColours(target)) {
+        return unfinishedImage(target, object, image, depth, rows, 1 + bands);
+    }
+    forgetUnfinishedObject(target);
+    return 1;
+}
+
+// Once the image's colours are set up, putting them back is owed until the
+// image is whole, so that a failed image sent again goes on under them.
+int startExactImage(CgmTarget* target, const DrawObject* object, const ImageParams& image, const ImageDepth& depth,
+                    const RowStore& rows, const Palette* saved) {
+    if (!setUpColours(target, image, depth)) return 0;  // nothing changed yet
+    oweColourRestore(target, depth.direct, saved);
+    return finishExactImage(target, object, image, depth, rows, 0);
+}
+
+// The interchange image changes no colours before its bands are out: it is
+// remembered only once a band is in the stream.
+int putInterchangeImage(CgmTarget* target, const DrawObject* object, const ImageParams& image, const ImageDepth& depth,
+                        const RowStore& rows, const Palette* saved, int64_t done) {
+    int64_t bands = done;
+    if (!putDirectImage(target, image, depth, rows, saved, bands)) {
+        return bands == 0 ? 0 : unfinishedImage(target, object, image, depth, rows, bands);
+    }
+    forgetUnfinishedObject(target);
+    return 1;
+}
+
+}  // namespace
+
 // The resources are released in reverse order of declaration: the copy of
-// the colour table, then the row blocks and the row table.
+// the colour table, then the row blocks and the row table. An image sent
+// again after it failed part-way goes on from its first element missing;
+// another image at the same address first settles the one before.
 int handleImage(CgmTarget* target, DrawObject* object) {
     ImageParams* image = payload<ImageParams>(object);
     if (!isSoundImage(*image) || !rowsHoldTheirCells(*image)) return 0;
@@ -301,12 +362,12 @@ int handleImage(CgmTarget* target, DrawObject* object) {
     if (depth == nullptr) return 0;
     if (!rows.allocate(image->rows, image->rowBytes)) return noteFailure(target, CGM_FAILURE_NO_MEMORY);
     if (!fetchRows(target, image, rows)) return 0;
-    if (isInterchange(target)) return putDirectImage(target, *image, *depth, rows, saved.get());
-    if (!setUpColours(target, *image, *depth)) return 0;  // nothing changed yet
-    const int drawn = writeImageRecord(target, *image) && writeBands(target, *image, rows, depth->precision);
-    if (isBroken(target)) return 0;
-    if (!restoreColours(target, *depth, saved.get())) return breakTarget(target, CGM_FAILURE_COLOURS_NOT_RESTORED);
-    return drawn;
+    const bool resent = isUnfinishedObject(target, object) && target->resumeCheck == imageCheck(*image, *depth, rows);
+    if (!resent && !settleUnfinishedObject(target)) return 0;
+    const int64_t done = resent ? target->resumeDone : 0;
+    if (isInterchange(target)) return putInterchangeImage(target, object, *image, *depth, rows, saved.get(), done);
+    if (resent) return finishExactImage(target, object, *image, *depth, rows, done);
+    return startExactImage(target, object, *image, *depth, rows, saved.get());
 }
 
 }  // namespace cgm

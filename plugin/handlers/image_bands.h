@@ -26,6 +26,8 @@ public:
 };
 
 // The CELL ARRAY bands of the image, with the given local colour precision.
-int writeBands(CgmTarget* target, const ImageParams& image, const CellRows& rows, int32_t precision);
+// bandsOut: on entry the bands already in the stream, which are skipped; on
+// return the bands in the stream, also after a failure.
+int writeBands(CgmTarget* target, const ImageParams& image, const CellRows& rows, int32_t precision, int64_t& bandsOut);
 
 }  // namespace cgm

@@ -85,9 +85,10 @@ int writeTextString(CgmTarget* target, ElementCode code, const LeadingWords& wor
 
 namespace {
 
-int writeTextElement(CgmTarget* target, ElementCode code, const LeadingWords& words, const char* string) {
+int writeTextElement(CgmTarget* target, const DrawObject* object, ElementCode code, const LeadingWords& words,
+                     const char* string) {
     if (string == nullptr) string = "";  // no text: an empty string
-    if (isInterchange(target)) return putTextInPieces(target, code, words, string);
+    if (isInterchange(target)) return putTextInPieces(target, object, code, words, string);
     return writeTextString(target, code, words, string, std::strlen(string));
 }
 
@@ -97,14 +98,14 @@ int writeTextElement(CgmTarget* target, ElementCode code, const LeadingWords& wo
 int handleText(CgmTarget* target, DrawObject* object) {
     const auto* text = payload<TextParams>(object);
     const LeadingWords words{{text->position.x, text->position.y, finalFlag(text->final)}, 3};
-    return writeTextElement(target, element::kText, words, text->string);
+    return writeTextElement(target, object, element::kText, words, text->string);
 }
 
 // APPEND TEXT: class 4, id 6: the final flag, the string.
 int handleAppendText(CgmTarget* target, DrawObject* object) {
     const auto* text = payload<AppendTextParams>(object);
     const LeadingWords words{{finalFlag(text->final), 0, 0}, 1};
-    return writeTextElement(target, element::kAppendText, words, text->string);
+    return writeTextElement(target, object, element::kAppendText, words, text->string);
 }
 
 }  // namespace cgm

@@ -71,7 +71,7 @@ TableChange settledEntries(const Palette* colours, const Palette* saved) {
 }
 
 int putIndexedImage(CgmTarget* target, const ImageParams& image, const ImageDepth& depth, const CellRows& rows,
-                    const Palette* saved) {
+                    const Palette* saved, int64_t& bandsOut) {
     if (image.colours == nullptr || !fitsColourTable(0, image.colours)) return 0;
     if (static_cast<int64_t>(image.columns) * kBytesPerCell > std::numeric_limits<int32_t>::max()) return 0;
     ImageParams direct = image;
@@ -87,7 +87,7 @@ int putIndexedImage(CgmTarget* target, const ImageParams& image, const ImageDept
     const ExpandedRows expanded(rows, colours, depth.bitsPerPixel, image.columns, static_cast<uint8_t*>(scratch.get()));
     // A failure up to here leaves the table as it was, and the cells written
     // so far are the image's alone.
-    if (!writeBands(target, direct, expanded, kDirectPrecision)) return 0;
+    if (!writeBands(target, direct, expanded, kDirectPrecision, bandsOut)) return 0;
     if (!refreshDirectColours(target, update.table(), settled)) return 0;
     update.keep(settled.start, settled.rgb, settled.end - settled.start);
     return 1;
@@ -96,9 +96,9 @@ int putIndexedImage(CgmTarget* target, const ImageParams& image, const ImageDept
 }  // namespace
 
 int putDirectImage(CgmTarget* target, const ImageParams& image, const ImageDepth& depth, const CellRows& rows,
-                   const Palette* saved) {
-    if (depth.direct) return writeBands(target, image, rows, depth.precision);
-    return putIndexedImage(target, image, depth, rows, saved);
+                   const Palette* saved, int64_t& bandsOut) {
+    if (depth.direct) return writeBands(target, image, rows, depth.precision, bandsOut);
+    return putIndexedImage(target, image, depth, rows, saved, bandsOut);
 }
 
 }  // namespace cgm

@@ -11,8 +11,9 @@
 namespace cgm {
 
 // rows: the image's rows as the host gave them; saved: the table before the
-// image, or null when there was none.
+// image, or null when there was none; bandsOut as for writeBands (all of
+// them out once the image failed only at the colours it writes again).
 int putDirectImage(CgmTarget* target, const ImageParams& image, const ImageDepth& depth, const CellRows& rows,
-                   const Palette* saved);
+                   const Palette* saved, int64_t& bandsOut);
 
 }  // namespace cgm

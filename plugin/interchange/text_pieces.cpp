@@ -6,6 +6,7 @@
 #include "format/enumerations.h"
 #include "format/header.h"
 #include "plugin/encoder/buffer.h"
+#include "plugin/encoder/failure.h"
 
 namespace cgm {
 
@@ -42,19 +43,45 @@ int writePiece(CgmTarget* target, cgmformat::ElementCode code, const LeadingWord
 
 }  // namespace
 
-int putTextInPieces(CgmTarget* target, cgmformat::ElementCode code, const LeadingWords& words, const char* string) {
-    uint64_t left = std::strlen(string);
-    LeadingWords piece = words;
+namespace {
+
+uint64_t textCheck(cgmformat::ElementCode code, const LeadingWords& words, const char* string, uint64_t length) {
+    ObjectCheck check;
+    check.addValue(code.id);
+    check.add(words.values, sizeof(int32_t) * words.count);
+    check.add(string, static_cast<size_t>(length));
+    return check.value();
+}
+
+}  // namespace
+
+// A text that failed before one of its pieces is remembered with the bytes
+// of its string already out; sent again, it goes on with an APPEND TEXT
+// piece from there.
+int putTextInPieces(CgmTarget* target, const DrawObject* object, cgmformat::ElementCode code, const LeadingWords& words,
+                    const char* string) {
+    const uint64_t length = std::strlen(string);
+    const auto check = [&] { return textCheck(code, words, string, length); };
+    const auto done =
+        static_cast<uint64_t>(isUnfinishedObject(target, object) ? resumePoint(target, object, check()) : 0);
+    if (done == 0) forgetUnfinishedObject(target);
+    const LeadingWords continuation = {{kNotFinal, 0, 0}, 1};
+    LeadingWords piece = done == 0 ? words : continuation;
+    cgmformat::ElementCode pieceCode = done == 0 ? code : cgmformat::element::kAppendText;
     const int32_t lastFinal = words.values[words.count - 1];
+    uint64_t written = done;
     do {
-        const uint64_t length = std::min(left, pieceLimit(piece));
-        left -= length;
-        piece.values[piece.count - 1] = left > 0 ? kNotFinal : lastFinal;
-        if (!writePiece(target, code, piece, string, length)) return 0;
-        string += length;
-        code = cgmformat::element::kAppendText;
-        piece = {{kNotFinal, 0, 0}, 1};
-    } while (left > 0);
+        const uint64_t pieceLength = std::min(length - written, pieceLimit(piece));
+        const bool last = written + pieceLength == length;
+        piece.values[piece.count - 1] = last ? lastFinal : kNotFinal;
+        if (!writePiece(target, pieceCode, piece, string + written, pieceLength)) {
+            return written == 0 ? 0 : rememberUnfinishedObject(target, object, check(), static_cast<int64_t>(written));
+        }
+        written += pieceLength;
+        pieceCode = cgmformat::element::kAppendText;
+        piece = continuation;
+    } while (written < length);
+    forgetUnfinishedObject(target);
     return 1;
 }
 

@@ -11,7 +11,9 @@
 
 namespace cgm {
 
-// words: those of the element for the whole string, its final flag last.
-int putTextInPieces(CgmTarget* target, cgmformat::ElementCode code, const LeadingWords& words, const char* string);
+// words: those of the element for the whole string, its final flag last;
+// object: the text object, remembered when it fails after its first piece.
+int putTextInPieces(CgmTarget* target, const DrawObject* object, cgmformat::ElementCode code, const LeadingWords& words,
+                    const char* string);
 
 }  // namespace cgm

@@ -138,6 +138,10 @@ void ReferencePicture::addPrimitives() {
     longLine = {0, pointList(40000, 5)};  // five partitions, eight hand-overs
     auto& markers = add<PolymarkerParams>(OBJ_POLYMARKER);
     markers = {1, pointList(5, 4)};
+    if (options_.longObjects) {
+        auto& longMarkers = add<PolymarkerParams>(OBJ_POLYMARKER);
+        longMarkers = {1, pointList(3000, 6)};  // 12000 bytes each for POLYMARKER and POLYLINE
+    }
     auto& rectangle = add<RectangleParams>(OBJ_RECTANGLE);
     rectangle = {{10, 10}, {200, 120}};
     auto& circle = add<CircleParams>(OBJ_CIRCLE);
@@ -178,6 +182,13 @@ void ReferencePicture::addText() {
         strings_.push_back(" continued");
         more = {1, strings_.back().c_str()};
     }
+    if (!options_.longObjects) return;
+    auto& longText = add<TextParams>(OBJ_TEXT);
+    strings_.push_back(std::string(50000, 'w'));
+    longText = {0, {60, 60}, {0, 0}, strings_.back().c_str()};
+    auto& longMore = add<AppendTextParams>(OBJ_APPEND_TEXT);
+    strings_.push_back(std::string(70000, 'm'));
+    longMore = {1, strings_.back().c_str()};
 }
 
 void ReferencePicture::rewindRows(DrawObject* image) {

@@ -18,6 +18,10 @@ namespace cgmtest {
 struct ReferencePictureOptions {
     int32_t colourMode = 0;  // 4: grey-slot mode
     bool includeImages = true;
+    // A connected polymarker whose two elements pass the buffer together, a
+    // TEXT of 50000 bytes and an APPEND TEXT of 70000 bytes: objects of
+    // several elements in the interchange profile and in a failure's path.
+    bool longObjects = false;
 };
 
 class ReferencePicture {

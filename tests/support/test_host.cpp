@@ -137,6 +137,7 @@ int prepareTarget(PictureInfo* picture, CgmTarget* target) {
     target->engine = host;
     target->relativeArcs = host->relativeArcs;
     target->profile = host->profile;
+    target->millimetresPerUnit = host->millimetresPerUnit;
     return 1;
 }
 

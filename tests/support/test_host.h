@@ -61,6 +61,7 @@ struct TestHost {
     // What prepareTarget and the font map hand out.
     int32_t relativeArcs = 0;
     int32_t profile = CGM_PROFILE_EXACT;
+    double millimetresPerUnit = 0.0;
     std::map<std::string, std::string> fontReplacements;
     bool fontMapOpens = true;
 
