@@ -25,6 +25,15 @@ inline constexpr int kExtended7Bit = 2;
 inline constexpr int kExtended8Bit = 3;
 }  // namespace character_coding
 
+// CHARACTER SET LIST: the type of each set.
+namespace character_set_type {
+inline constexpr int k94 = 0;
+inline constexpr int k96 = 1;
+inline constexpr int k94Multibyte = 2;
+inline constexpr int k96Multibyte = 3;
+inline constexpr int kCompleteCode = 4;
+}  // namespace character_set_type
+
 // METAFILE ELEMENT LIST: the element sets, given as the pair (-1, set).
 namespace element_set {
 inline constexpr int kSetMarker = -1;
@@ -58,6 +67,13 @@ inline constexpr int kScaled = 1;
 inline constexpr int kFractional = 2;
 inline constexpr int kMillimetres = 3;
 }  // namespace specification_mode
+
+// DEVICE VIEWPORT SPECIFICATION MODE
+namespace viewport_specification_mode {
+inline constexpr int kFraction = 0;
+inline constexpr int kMillimetres = 1;
+inline constexpr int kPhysicalDeviceCoordinates = 2;
+}  // namespace viewport_specification_mode
 
 // CLIP INDICATOR, TRANSPARENCY, EDGE VISIBILITY and other off/on switches
 namespace on_off {

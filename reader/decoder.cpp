@@ -83,6 +83,29 @@ bool readNumberOfVdc(ByteReader& reader, const DecoderState& state, Value& value
     return true;
 }
 
+// A metric scale factor: floating point whatever the form of REAL
+// PRECISION, in as many bits as that precision takes (32 for 9/23 and
+// 16/16, 64 for 12/52 and 32/32).
+bool readScaleFactor(ByteReader& reader, const DecoderState& state, Value& value) {
+    const bool wide = state.real.fixed ? state.real.whole == 32 : state.real.fraction == 52;
+    const RealPrecision floating{false, wide ? 12 : 9, wide ? 52 : 23};
+    double real = 0;
+    if (!readReal(reader, floating, real)) return false;
+    value = {ParameterType::Real, real};
+    return true;
+}
+
+// A viewport coordinate: an integer in physical device coordinates, a real
+// in the other modes.
+bool readViewportCoordinate(ByteReader& reader, const DecoderState& state, Value& value) {
+    if (state.viewportMode == cgmformat::viewport_specification_mode::kPhysicalDeviceCoordinates)
+        return readInteger(reader, state.integerBits, ParameterType::Integer, value);
+    double real = 0;
+    if (!readReal(reader, state.real, real)) return false;
+    value = {ParameterType::Real, real};
+    return true;
+}
+
 // A width or size: VDC in absolute mode, a real in every other mode.
 bool readWidth(ByteReader& reader, const DecoderState& state, int mode, Value& value) {
     if (mode == 0) return readNumberOfVdc(reader, state, value);
@@ -120,6 +143,7 @@ bool readParameter(char letter, ByteReader& reader, const DecoderState& state, V
             value = {ParameterType::Real, real};
             return true;
         }
+        case 'F': return readScaleFactor(reader, state, value);
         case 'V': return readNumberOfVdc(reader, state, value);
         case 'P': {
             Point point;
@@ -151,6 +175,7 @@ bool readParameter(char letter, ByteReader& reader, const DecoderState& state, V
         case 'm': return readWidth(reader, state, state.markerSizeMode, value);
         case 'e': return readWidth(reader, state, state.edgeWidthMode, value);
         case 'i': return readWidth(reader, state, state.interiorStyleMode, value);
+        case 'v': return readViewportCoordinate(reader, state, value);
         default: return false;
     }
 }
@@ -260,6 +285,14 @@ void declareColourModel(Element& element, DecoderState& state) {
     state.colourComponents = model == cgmformat::colour_model::kCmyk ? 4 : 3;
 }
 
+// CHARACTER SET LIST: pairs of a type and a designation.
+void declareCharacterSets(Element& element, DecoderState& state) {
+    std::vector<CharacterSet> sets;
+    for (size_t i = 0; i + 1 < element.params.size(); i += 2)
+        sets.push_back({element.params[i].integer(), element.params[i + 1].text()});
+    state.text.sets = std::move(sets);
+}
+
 using Declare = void (*)(Element&, DecoderState&);
 
 struct Declaration {
@@ -309,6 +342,13 @@ constexpr Declaration kDeclarations[] = {
      [](Element& e, DecoderState& s) {
          declareMode(e, s.interiorStyleMode, cgmformat::specification_mode::kMillimetres);
      }},
+    {element::kDeviceViewportSpecificationMode,
+     [](Element& e, DecoderState& s) {
+         declareMode(e, s.viewportMode, cgmformat::viewport_specification_mode::kPhysicalDeviceCoordinates);
+     }},
+    {element::kCharacterSetList, declareCharacterSets},
+    {element::kCharacterSetIndex, [](Element& e, DecoderState& s) { s.text.index = firstInteger(e); }},
+    {element::kAlternateCharacterSetIndex, [](Element& e, DecoderState& s) { s.text.alternate = firstInteger(e); }},
     {element::kVdcIntegerPrecision,
      [](Element& e, DecoderState& s) {
          declareBits(e, s.vdcIntegerBits, {16, 24, 32}, "16, 24, 32");
@@ -320,6 +360,10 @@ void applyDeclarations(Element& element, DecoderState& state) {
     for (const Declaration& declaration : kDeclarations) {
         if (element.is(declaration.code)) declaration.apply(element, state);
     }
+}
+
+bool isText(const Element& element) {
+    return element.is(element::kText) || element.is(element::kRestrictedText) || element.is(element::kAppendText);
 }
 
 void reportIndexAbove(Element& element, int64_t index, const DecoderState& state) {
@@ -365,6 +409,28 @@ void decodeDrawingPrimitive(Element& element, const DecoderState& state) {
     element.decoded = true;
 }
 
+// PICTURE DIRECTORY and APPLICATION STRUCTURE DIRECTORY: the type (0
+// 16-bit, 1 32-bit unsigned locations), then entries of a name and the
+// locations: a picture's beginning and its directory information, an
+// application structure's beginning.
+void decodeDirectory(Element& element, const DecoderState& state) {
+    ByteReader reader(element.raw.data);
+    if (!detail::readParameters("E", reader, state, element.params)) return detail::reportTooShort(element);
+    const int64_t type = element.params[0].integer();
+    if (type != 0 && type != 1) return addProblem(element, "type " + std::to_string(type) + " is not 0 or 1");
+    const int bits = type == 0 ? 16 : 32;
+    const int locations = element.is(element::kPictureDirectory) ? 2 : 1;
+    while (reader.remaining() > 0) {
+        if (!detail::readParameters("S", reader, state, element.params)) return detail::reportTooShort(element);
+        for (int i = 0; i < locations; ++i) {
+            uint64_t location = 0;
+            if (!reader.readUnsigned(bits, location)) return detail::reportTooShort(element);
+            element.params.push_back({ParameterType::Integer, static_cast<int64_t>(location)});
+        }
+    }
+    element.decoded = true;
+}
+
 // An element of nothing but points: one PointList parameter, sized from the
 // data length up front. A point the data ends inside is left over.
 void decodePointList(Element& element, const DecoderState& state) {
@@ -400,7 +466,7 @@ void decodeGeneric(Element& element, const DecoderState& state) {
 }  // namespace
 
 void DecoderState::beginPicture() {
-    const DecoderState defaults;
+    const PictureDefaults& defaults = pictureDefaults;
     vdcIntegerBits = defaults.vdcIntegerBits;
     vdcReal = defaults.vdcReal;
     directColour = defaults.directColour;
@@ -408,6 +474,15 @@ void DecoderState::beginPicture() {
     markerSizeMode = defaults.markerSizeMode;
     edgeWidthMode = defaults.edgeWidthMode;
     interiorStyleMode = defaults.interiorStyleMode;
+    viewportMode = defaults.viewportMode;
+    text.index = defaults.characterSetIndex;
+    text.alternate = defaults.alternateCharacterSetIndex;
+}
+
+void DecoderState::keepAsPictureDefaults() {
+    pictureDefaults = {vdcIntegerBits, vdcReal,           directColour, lineWidthMode,
+                       markerSizeMode, edgeWidthMode,     interiorStyleMode, viewportMode,
+                       text.index,     text.alternate};
 }
 
 double Value::number() const {
@@ -425,22 +500,62 @@ std::vector<Point> Element::points() const {
     return result;
 }
 
+namespace {
+
+// METAFILE DEFAULTS REPLACEMENT: class 1, id 12; whole elements, each read
+// under the declarations before it (those of the standard, or of an
+// earlier replacement), which it then replaces for every picture. Only the
+// picture declarations are kept: the metafile's own precisions are not the
+// replacement's to change.
+void decodeDefaultsReplacement(Element& element, DecoderState& state, const DecoderOptions& options) {
+    const size_t dataStart = element.raw.end - element.raw.data.size();
+    DecoderState replaced = state;
+    replaced.beginPicture();
+    ElementWalker walker(element.raw.data);
+    Element inner;
+    while (walker.next(inner.raw)) {
+        inner.raw.offset += dataStart;
+        inner.raw.end += dataStart;
+        if (inner.is(element::kMetafileDefaultsReplacement) || inner.elementClass() == cgmformat::kDelimiterClass) {
+            inner.info = findElement(inner.raw.elementClass, inner.raw.id);
+            addProblem(inner, "is not one of the elements a METAFILE DEFAULTS REPLACEMENT may hold");
+        } else {
+            decodeElement(inner, replaced, options);
+        }
+        for (const Problem& problem : inner.problems) addProblem(element, problem.message);
+        element.embedded.push_back(std::move(inner));
+        inner = Element{};
+    }
+    for (const Problem& problem : walker.problems()) addProblem(element, problem.message);
+    replaced.keepAsPictureDefaults();
+    state.pictureDefaults = replaced.pictureDefaults;
+    state.beginPicture();
+    element.decoded = !walker.broken();
+}
+
+}  // namespace
+
 void decodeElement(Element& element, DecoderState& state, const DecoderOptions& options) {
     element.info = findElement(element.raw.elementClass, element.raw.id);
     element.params.clear();
     element.decoded = false;
+    element.embedded.clear();
+    element.characters.clear();
     if (element.is(element::kBeginPicture)) state.beginPicture();
+    if (element.is(element::kMetafileDefaultsReplacement)) return decodeDefaultsReplacement(element, state, options);
     if (element.info == nullptr || element.info->parameters == nullptr) return;
     const std::string_view letters = element.info->parameters;
     if (letters == "A") return detail::decodeCellArray(element, state, options);
     if (letters == "Y") return detail::decodeApplicationData(element, state);
     if (letters == "G") return decodeDrawingPrimitive(element, state);
+    if (letters == "L") return decodeDirectory(element, state);
     if (letters == "*P") return decodePointList(element, state);
     if (letters.find('Q') != std::string_view::npos) return detail::decodeWithRecords(element, state);
     if (letters == "U") return detail::decodeSpline(element, state);
     if (letters == "T") return detail::decodePatternTable(element, state, options);
     decodeGeneric(element, state);
     if (!element.decoded) return;
+    if (isText(element)) element.characters = decodeCharacters(element.params.back().text(), state.text);
     checkColourIndexes(element, state);
     if (element.is(element::kMetafileElementList)) checkElementList(element);
     applyDeclarations(element, state);

@@ -27,7 +27,9 @@
 #include <vector>
 
 #include "format/elements.h"
+#include "format/enumerations.h"
 #include "format/metafile_defaults.h"
+#include "reader/character_sets.h"
 
 namespace cgmread {
 
@@ -200,6 +202,11 @@ struct Element {
     // unknown and raw elements, and when the data was too short or too long.
     bool decoded = false;
     std::vector<Problem> problems;
+    // TEXT, RESTRICTED TEXT, APPEND TEXT: the string's characters under the
+    // character sets in force.
+    std::u32string characters;
+    // METAFILE DEFAULTS REPLACEMENT: the elements it holds, decoded in order.
+    std::vector<Element> embedded;
 
     int elementClass() const { return raw.elementClass; }
     int id() const { return raw.id; }
@@ -221,6 +228,21 @@ struct RealPrecision {
     int64_t whole = cgmformat::metafile_default::kRealWholeBits;  // exponent bits for floating point
     int64_t fraction = cgmformat::metafile_default::kRealFractionBits;
     bool operator==(const RealPrecision&) const = default;
+};
+
+// The declarations that every BEGIN PICTURE starts from: the standard's
+// defaults, or those that METAFILE DEFAULTS REPLACEMENT puts in their place.
+struct PictureDefaults {
+    int vdcIntegerBits = cgmformat::metafile_default::kVdcIntegerPrecision;
+    RealPrecision vdcReal;
+    bool directColour = cgmformat::metafile_default::kColourSelectionMode == cgmformat::colour_selection_mode::kDirect;
+    int lineWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
+    int markerSizeMode = cgmformat::metafile_default::kWidthSpecificationMode;
+    int edgeWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
+    int interiorStyleMode = cgmformat::metafile_default::kInteriorStyleSpecificationMode;
+    int viewportMode = cgmformat::viewport_specification_mode::kFraction;
+    int64_t characterSetIndex = 1;
+    int64_t alternateCharacterSetIndex = 1;
 };
 
 // What the metafile has declared so far, starting from the standard's
@@ -246,8 +268,20 @@ struct DecoderState {
     int markerSizeMode = cgmformat::metafile_default::kWidthSpecificationMode;
     int edgeWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
     int interiorStyleMode = cgmformat::metafile_default::kInteriorStyleSpecificationMode;
+    // DEVICE VIEWPORT SPECIFICATION MODE: 0 fraction of the drawing surface,
+    // 1 millimetres, 2 physical device coordinates (integer viewport
+    // coordinates).
+    int viewportMode = cgmformat::viewport_specification_mode::kFraction;
+    // CHARACTER SET LIST, and the CHARACTER SET INDEX and ALTERNATE
+    // CHARACTER SET INDEX in force (back to the picture defaults at each
+    // BEGIN PICTURE).
+    TextCoding text;
+    PictureDefaults pictureDefaults;
 
+    // Back to pictureDefaults.
     void beginPicture();
+    // The picture declarations in force, as the defaults of later pictures.
+    void keepAsPictureDefaults();
 };
 
 struct DecoderOptions {

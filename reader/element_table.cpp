@@ -1,15 +1,19 @@
 // The elements of classes 0 to 9: names, clear-text keywords, parameters.
 //
 // Parameter letters: I integer, X index, E enumerated, R real, V one VDC
-// value, P point, C colour (indexed or direct by COLOUR SELECTION MODE),
+// value, P point, F a metric scale factor (floating point whatever the
+// REAL PRECISION), C colour (indexed or direct by COLOUR SELECTION MODE),
 // D direct colour, K colour index, S string (and a data record, undecoded),
 // N name, B a bitstream (the rest of the data); w, m and e a line
 // width, marker size or edge width (VDC or real by its specification mode),
-// i a size under the interior style specification mode;
-// Q a structured data record (reader/structured_data.h); '*' repeats what
-// follows until the data ends. A, Y and G stand alone for the cell array,
-// application data and generalized drawing primitive, U for the splines and
-// T for the pattern table.
+// i a size under the interior style specification mode; v a viewport
+// coordinate (real, or an integer in physical device coordinates); Q a
+// structured data record (reader/structured_data.h); '*' repeats what
+// follows until the data ends. A, Y, G and L stand alone for the cell
+// array, application data, generalized drawing primitive and a directory
+// (PICTURE DIRECTORY, APPLICATION STRUCTURE DIRECTORY: a type, then entries
+// of a name and 16- or 32-bit locations), U for the splines and T for the
+// pattern table.
 #include <array>
 #include <string>
 
@@ -24,6 +28,7 @@ constexpr const char* kFinal = "NOTFINAL FINAL";
 constexpr const char* kClose = "PIE CHORD";
 constexpr const char* kRealForms = "FLOAT FIXED";
 constexpr const char* kClipModes = "LOCUS SHAPE LOCUSTHENSHAPE";
+constexpr const char* kDirectoryTypes = "UI16 UI32";
 constexpr const char* kCharacterSetTypes = "STD94 STD96 STD94MULTIBYTE STD96MULTIBYTE COMPLETECODE";
 
 namespace element = cgmformat::element;
@@ -81,17 +86,17 @@ constexpr ElementInfo kElements[] = {
     row(element::kFontProperties, "FONTPROP", "*XIQ"),
     row(element::kGlyphMapping, "GLYPHMAP", "XESIXQ", {kCharacterSetTypes}),
     row(element::kSymbolLibraryList, "SYMBOLLIBLIST", "*S"),
-    row(element::kPictureDirectory, "PICDIR", nullptr),
+    row(element::kPictureDirectory, "PICDIR", "L", {kDirectoryTypes}),
     // class 2: picture descriptor
-    row(element::kScalingMode, "SCALEMODE", "ER", {"ABSTRACT METRIC"}),
+    row(element::kScalingMode, "SCALEMODE", "EF", {"ABSTRACT METRIC"}),
     row(element::kColourSelectionMode, "COLRMODE", "E", {"INDEXED DIRECT"}),
     row(element::kLineWidthSpecificationMode, "LINEWIDTHMODE", "E", {kWidthModes}),
     row(element::kMarkerSizeSpecificationMode, "MARKERSIZEMODE", "E", {kWidthModes}),
     row(element::kEdgeWidthSpecificationMode, "EDGEWIDTHMODE", "E", {kWidthModes}),
     row(element::kVdcExtent, "VDCEXT", "PP"),
     row(element::kBackgroundColour, "BACKCOLR", "D"),
-    row(element::kDeviceViewport, "DEVVP", nullptr),
-    row(element::kDeviceViewportSpecificationMode, "DEVVPMODE", nullptr),
+    row(element::kDeviceViewport, "DEVVP", "vvvv"),
+    row(element::kDeviceViewportSpecificationMode, "DEVVPMODE", "EF", {"FRACTION MM PHYDEVCOORD"}),
     row(element::kDeviceViewportMapping, "DEVVPMAP", "EEE", {"NOTFORCED FORCED", "LEFT CTR RIGHT", "BOTTOM CTR TOP"}),
     row(element::kLineRepresentation, "LINEREP", "XXwC"),
     row(element::kMarkerRepresentation, "MARKERREP", "XXmC"),
@@ -101,8 +106,8 @@ constexpr ElementInfo kElements[] = {
     row(element::kInteriorStyleSpecificationMode, "INTSTYLEMODE", "E", {kWidthModes}),
     row(element::kLineAndEdgeTypeDefinition, "LINEEDGETYPEDEF", "Xw*I"),
     row(element::kHatchStyleDefinition, "HATCHSTYLEDEF", "XEiiiiiI*I", {"PARALLEL CROSSHATCH"}),
-    row(element::kGeometricPatternDefinition, "GEOPATDEF", nullptr),
-    row(element::kApplicationStructureDirectory, "APSDIR", nullptr),
+    row(element::kGeometricPatternDefinition, "GEOPATDEF", "XNPP"),
+    row(element::kApplicationStructureDirectory, "APSDIR", "L", {kDirectoryTypes}),
     // class 3: control
     row(element::kVdcIntegerPrecision, "VDCINTEGERPREC", "I"),
     row(element::kVdcRealPrecision, "VDCREALPREC", "EII", {kRealForms}),
@@ -192,7 +197,7 @@ constexpr ElementInfo kElements[] = {
     row(element::kLineJoin, "LINEJOIN", "X"),
     row(element::kLineTypeContinuation, "LINETYPECONT", "X"),
     row(element::kLineTypeInitialOffset, "LINETYPEINITOFFSET", "R"),
-    row(element::kTextScoreType, "TEXTSCORETYPE", nullptr),
+    row(element::kTextScoreType, "TEXTSCORETYPE", "*XE", {kOffOn}),
     row(element::kRestrictedTextType, "RESTRTEXTTYPE", "X"),
     row(element::kInterpolatedInterior, "INTERPINT", nullptr),
     row(element::kEdgeCap, "EDGECAP", "XX"),
@@ -209,10 +214,10 @@ constexpr ElementInfo kElements[] = {
     row(element::kMessage, "MESSAGE", "ES", {"NOACTION ACTION"}),
     row(element::kApplicationData, "APPLDATA", "Y"),
     // class 8: segment control
-    row(element::kCopySegment, "COPYSEG", nullptr),
-    row(element::kInheritanceFilter, "INHFILTER", nullptr),
+    row(element::kCopySegment, "COPYSEG", "NRRRRVVE", {"NO YES"}),
+    row(element::kInheritanceFilter, "INHFILTER", "*EE", {nullptr, "STLIST SEG"}),
     row(element::kClipInheritance, "CLIPINH", "E", {"STATELIST INTERSECTION"}),
-    row(element::kSegmentTransformation, "SEGTRAN", nullptr),
+    row(element::kSegmentTransformation, "SEGTRAN", "NRRRRVV"),
     row(element::kSegmentHighlighting, "SEGHIGHL", "NE", {"NORMAL HIGHL"}),
     row(element::kSegmentDisplayPriority, "SEGDISPPRI", "NI"),
     row(element::kSegmentPickPriority, "SEGPICKPRI", "NI"),

@@ -20,14 +20,34 @@ constexpr size_t kShownBytes = 32;
 
 std::string formatInteger(int64_t value) { return std::to_string(value); }
 
-std::string formatReal(double value) {
-    if (std::isnan(value)) return "NAN";
-    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+// The shortest text that reads back as the same number, with a point.
+template <typename Number>
+std::string shortestText(Number value) {
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value);
     std::string formatted(text, result.ptr);
     if (formatted.find_first_of(".e") == std::string::npos) formatted += ".0";
     return formatted;
+}
+
+std::string formatReal(double value) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+    return shortestText(value);
+}
+
+// A factor read as a 32-bit float shows the shortest text that gives that
+// float back ("0.1", not "0.10000000149011612").
+std::string formatShortestReal(double value) {
+    const auto single = static_cast<float>(value);
+    if (!std::isfinite(value) || static_cast<double>(single) != value) return formatReal(value);
+    return shortestText(single);
+}
+
+// SCALING MODE: a metric factor is the millimetres of one VDC unit.
+std::string formatScaleFactor(const Element& element, const Value& value) {
+    const bool metric = element.params.front().integer() == cgmformat::scaling_mode::kMetric;
+    return formatShortestReal(value.number()) + (metric ? " % mm per VDC unit %" : "");
 }
 
 std::string formatVdc(double value, bool real) {
@@ -65,6 +85,32 @@ std::string quote(const std::string& text) {
         }
     }
     return quoted + "\"";
+}
+
+// Characters that other sets than Latin-1 gave: ASCII as it is, the others
+// as \uXXXX (\UXXXXXXXX beyond the basic plane).
+std::string quoteCharacters(const std::u32string& characters) {
+    std::string quoted = "\"";
+    for (const char32_t c : characters) {
+        if (c == U'"') {
+            quoted += "\"\"";
+        } else if (c == U'\\') {
+            quoted += "\\\\";
+        } else if (c >= 0x20 && c < 0x7F) {
+            quoted += static_cast<char>(c);
+        } else {
+            char escaped[12];
+            std::snprintf(escaped, sizeof escaped, c > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(c));
+            quoted += escaped;
+        }
+    }
+    return quoted + "\"";
+}
+
+// The string of a text element, as its character sets read it.
+std::string formatTextString(const Element& element, const Value& value) {
+    if (sameAsLatin1(value.text(), element.characters)) return quote(value.text());
+    return quoteCharacters(element.characters);
 }
 
 std::string hexBytes(std::span<const uint8_t> bytes, bool full) {
@@ -222,7 +268,13 @@ std::string formatParameters(const Element& element, const ListingOptions& optio
         const char* names = letters.letter(i) == 'E' && ordinal < element.info->enumerations.size()
                                 ? element.info->enumerations[ordinal]
                                 : nullptr;
-        text += " " + formatValue(element.params[i], names, options.full);
+        const bool factor = letters.letter(i) == 'F';
+        if (i + 1 == count && !element.characters.empty()) {
+            text += " " + formatTextString(element, element.params[i]);
+            continue;
+        }
+        text += " " + (factor ? formatScaleFactor(element, element.params[i])
+                              : formatValue(element.params[i], names, options.full));
     }
     if (hiddenGroups > 0) {
         text += " % ... " + std::to_string(hiddenGroups) + " more " + groupUnit(letters.group) + " %";
@@ -248,6 +300,13 @@ std::string formatSpline(const Element& element, const ListingOptions& options) 
 std::string formatByType(const Element& element) {
     std::string text;
     for (const Value& value : element.params) text += " " + formatValue(value, nullptr);
+    return text;
+}
+
+// A directory: its type's keyword, then the names and locations.
+std::string formatDirectory(const Element& element) {
+    std::string text = " " + enumKeyword(element.info->enumerations[0], element.params.front().integer());
+    for (size_t i = 1; i < element.params.size(); ++i) text += " " + formatValue(element.params[i], nullptr);
     return text;
 }
 
@@ -334,6 +393,16 @@ std::string formatRawData(const Element& element, const ListingOptions& options)
     return element.raw.data.empty() ? "" : " % " + describeData(element, options) + " %";
 }
 
+std::string formatBody(const Element& element, const ListingOptions& options);
+
+// METAFILE DEFAULTS REPLACEMENT: the elements it holds between BEGMFDEFAULTS
+// and ENDMFDEFAULTS, on its one line.
+std::string formatDefaultsReplacement(const Element& element, const ListingOptions& options) {
+    std::string text = "BEGMFDEFAULTS;";
+    for (const Element& inner : element.embedded) text += " " + formatBody(inner, options) + ";";
+    return text + " ENDMFDEFAULTS";
+}
+
 std::string formatBody(const Element& element, const ListingOptions& options) {
     if (element.info == nullptr) {
         return "UNKNOWN % class " + std::to_string(element.elementClass()) + " id " + std::to_string(element.id()) +
@@ -345,6 +414,8 @@ std::string formatBody(const Element& element, const ListingOptions& options) {
         return text + formatCellArray(first->cellArray(), first->realVdc, options);
     }
     if (!element.decoded) return text + formatRawData(element, options);
+    if (element.is(cgmformat::element::kMetafileDefaultsReplacement))
+        return formatDefaultsReplacement(element, options);
     if (first != nullptr && first->type == ParameterType::PrivateRecord)
         return text + formatPrivateRecord(first->record());
     if (element.is(cgmformat::element::kMetafileElementList)) return text + formatElementList(element);
@@ -352,6 +423,7 @@ std::string formatBody(const Element& element, const ListingOptions& options) {
     if (letters == "Y" || letters == "G") return text + formatByType(element);
     if (letters == "U") return text + formatSpline(element, options);
     if (letters == "T") return text + formatPatternTable(element, options);
+    if (letters == "L") return text + formatDirectory(element);
     return text + formatParameters(element, options);
 }
 

@@ -12,7 +12,8 @@
 // The precision elements show the bit widths of the binary encoding
 // (INTEGERPREC 16; REALPREC FIXED 16 16;), since that is what the file says.
 // Strings are quoted with " doubled; bytes outside printable ASCII appear as
-// \xNN and a backslash as \\. The plug-in's private APPLICATION DATA records
+// \xNN and a backslash as \\; the string of a text element whose character
+// sets give other characters than Latin-1 would shows them as \uXXXX. The plug-in's private APPLICATION DATA records
 // show their kind and named fields:
 //
 //   APPLDATA 3 % relative arcs % relativeArcs=0;

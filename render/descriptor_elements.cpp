@@ -38,10 +38,9 @@ void setColourModel(Interpreter& interpreter, const Element& element) {
     interpreter.metafile().direct.model = model;
 }
 
-// METAFILE DEFAULTS REPLACEMENT: class 1, id 12.
-void ignoreDefaultsReplacement(Interpreter& interpreter, const Element& element) {
-    interpreter.warn(element, "the defaults it replaces are not applied");
-}
+// METAFILE DEFAULTS REPLACEMENT: class 1, id 12; the elements it holds
+// set what every picture starts from.
+void replaceDefaults(Interpreter& interpreter, const Element& element) { interpreter.replaceDefaults(element); }
 
 // BACKGROUND COLOUR: class 2, id 7; painted when the picture body begins.
 void setBackgroundColour(Interpreter& interpreter, const Element& element) {

@@ -17,7 +17,7 @@ constexpr HandlerScope kPicture = HandlerScope::Picture;
 constexpr HandlerEntry kHandlers[] = {
     // class 1: metafile descriptor
     {element::kColourValueExtent, setColourValueExtent, kMetafile},
-    {element::kMetafileDefaultsReplacement, ignoreDefaultsReplacement, kMetafile},
+    {element::kMetafileDefaultsReplacement, replaceDefaults, kMetafile},
     {element::kFontList, setFontList, kMetafile},
     {element::kColourModel, setColourModel, kMetafile},
     // class 2: picture descriptor

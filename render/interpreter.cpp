@@ -213,9 +213,20 @@ void Interpreter::handleDelimiter(const cgmread::Element& element) {
 
 void Interpreter::beginPicture() {
     inChosenPicture_ = true;
-    state_ = DrawingState{};
-    colourTable_ = ColourTable{};
+    state_ = pictureDefaults_;
+    colourTable_ = pictureColourTable_;
     *figure_ = Figure{};
+}
+
+void Interpreter::replaceDefaults(const cgmread::Element& element) {
+    std::swap(state_, pictureDefaults_);
+    std::swap(colourTable_, pictureColourTable_);
+    for (const cgmread::Element& inner : element.embedded) {
+        const HandlerEntry* entry = findHandler(inner.elementClass(), inner.id());
+        if (entry != nullptr && !isDrawingPrimitive(inner)) entry->handler(*this, inner);
+    }
+    std::swap(state_, pictureDefaults_);
+    std::swap(colourTable_, pictureColourTable_);
 }
 
 void Interpreter::beginBody(const cgmread::Element& element) {

@@ -133,6 +133,10 @@ public:
     // Likewise for a VDC length such as a radius.
     bool checkLength(const cgmread::Element& element, double length);
 
+    // Hands the elements of a METAFILE DEFAULTS REPLACEMENT to their
+    // handlers on the state that every picture starts from.
+    void replaceDefaults(const cgmread::Element& element);
+
     // CLIP RECTANGLE and CLIP INDICATOR into the context's clip.
     void applyClip();
 
@@ -162,6 +166,8 @@ private:
     Warnings& warnings_;
     DrawingState state_;
     ColourTable colourTable_;
+    DrawingState pictureDefaults_;  // the standard's, or as replaced
+    ColourTable pictureColourTable_;
     MetafileSettings metafile_;
     const cgmread::DecoderState* decoderState_ = nullptr;
     std::unique_ptr<TextSession> text_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "format/enumerations.h"
+
 namespace cgmrender {
 namespace {
 
@@ -36,7 +38,8 @@ void takeExtent(const cgmread::Element& element, PictureLayout& layout) {
 // SCALING MODE: class 2, id 1; mode 1 is metric with millimetres per VDC unit.
 void takeScaling(const cgmread::Element& element, PictureLayout& layout) {
     if (element.params.size() != 2 || element.params[0].type != cgmread::ParameterType::Enumerated) return;
-    if (element.params[0].integer() != 1) return;
+    layout.metric = false;
+    if (element.params[0].integer() != cgmformat::scaling_mode::kMetric) return;
     const double factor = element.params[1].number();
     if (!std::isfinite(factor) || factor <= 0) {
         layout.problems.push_back({element.offset(),
@@ -48,22 +51,51 @@ void takeScaling(const cgmread::Element& element, PictureLayout& layout) {
     layout.millimetresPerUnit = factor;
 }
 
+// What METAFILE DEFAULTS REPLACEMENT says about every picture's page.
+struct PageDefaults {
+    bool extentGiven = false;
+    PictureLayout layout;
+};
+
+// METAFILE DEFAULTS REPLACEMENT: class 1, id 12; its VDC EXTENT and SCALING
+// MODE are those of every picture that gives none.
+void takeDefaults(const cgmread::Element& element, PageDefaults& defaults) {
+    for (const cgmread::Element& inner : element.embedded) {
+        if (inner.is(cgmformat::element::kVdcExtent) && usableExtent(inner)) {
+            takeExtent(inner, defaults.layout);
+            defaults.extentGiven = true;
+        } else if (inner.is(cgmformat::element::kScalingMode)) {
+            takeScaling(inner, defaults.layout);
+        }
+    }
+}
+
+void startPicture(PictureLayout& layout, const PageDefaults& defaults, bool realVdc) {
+    layout.found = true;
+    layout.first = defaults.extentGiven ? defaults.layout.first : cgmread::Point{0, 0};
+    layout.second = defaults.extentGiven ? defaults.layout.second : defaultExtentCorner(realVdc);
+    layout.metric = defaults.layout.metric;
+    layout.millimetresPerUnit = defaults.layout.millimetresPerUnit;
+}
+
 }  // namespace
 
 PictureLayout scanPictures(std::span<const uint8_t> metafile, int picture) {
     PictureLayout layout;
+    PageDefaults defaults;
     cgmread::Decoder decoder(metafile, cgmread::DecoderOptions{0});
     cgmread::Element element;
     bool inDescriptor = false;
     while (decoder.next(element)) {
-        if (element.is(cgmformat::element::kBeginPicture)) {
+        if (element.is(cgmformat::element::kMetafileDefaultsReplacement)) {
+            takeDefaults(element, defaults);
+            layout.problems.insert(layout.problems.end(), defaults.layout.problems.begin(),
+                                   defaults.layout.problems.end());
+            defaults.layout.problems.clear();
+        } else if (element.is(cgmformat::element::kBeginPicture)) {
             ++layout.pictures;
             inDescriptor = layout.pictures == picture;
-            if (inDescriptor) {
-                layout.found = true;
-                layout.first = {0, 0};
-                layout.second = defaultExtentCorner(decoder.state().realVdc);
-            }
+            if (inDescriptor) startPicture(layout, defaults, decoder.state().realVdc);
         } else if (element.is(cgmformat::element::kBeginPictureBody) && inDescriptor) {
             layout.hasBody = true;
             inDescriptor = false;

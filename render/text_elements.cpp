@@ -9,8 +9,25 @@
 
 namespace cgmrender {
 
+namespace {
+
+// The bytes drawn, read as Latin-1: the characters that the string's
+// character sets give, where every one of them is a Latin-1 character;
+// otherwise the bytes as they are.
+std::string latin1Of(const cgmread::Element& element, const std::string& bytes) {
+    if (element.characters.empty() || cgmread::sameAsLatin1(bytes, element.characters)) return bytes;
+    std::string latin1;
+    for (const char32_t character : element.characters) {
+        if (character > 0xFF) return bytes;
+        latin1.push_back(static_cast<char>(character));
+    }
+    return latin1;
+}
+
+}  // namespace
+
 std::optional<TextRun> TextSession::run(const cgmread::Element& element, const std::string& bytes) {
-    std::optional<std::string> kept = spend(element, bytes);
+    std::optional<std::string> kept = spend(element, latin1Of(element, bytes));
     if (!kept) return std::nullopt;
     const TextAttributes& attributes = interpreter_.state().text;
     return TextRun{std::move(*kept), attributes, interpreter_.resolve(attributes.colour, element)};

@@ -65,6 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"MissingPadBeforeEnd",
                    concat({referencePrologue(), hex("50 81 05"), hex(kEnd)}),
                    {{173, "header at an odd offset: no pad byte after the odd-length data of LINE COLOUR at 170"}}},
+        // METAFILE DEFAULTS REPLACEMENT: its elements are checked too.
+        BrokenFile{"DefaultsReplacementHoldsABadElement",
+                   concat({hex("00 21 00 00 | 10 22 00 01 | 11 84 50 82 00 05"), hex("00 61 00 00 | 00 80 |" + kEnd)}),
+                   {{8,
+                     "METAFILE DEFAULTS REPLACEMENT: LINE COLOUR: data length 2 does not match its parameters (1 "
+                     "byte left over)"}}},
+        BrokenFile{"PictureDirectoryOfNoType",
+                   concat({hex("00 21 00 00 | 10 22 00 04 | 13 04 00 02 00 00"), hex("00 61 00 00 | 00 80 |" + kEnd)}),
+                   {{8, "PICTURE DIRECTORY: type 2 is not 0 or 1"}}},
         BrokenFile{"PadNotZero", inBody("50 81 05 07 |"), {{173, "the pad byte after LINE COLOUR at 170 is not zero"}}},
         BrokenFile{"PartitionChainEnds",
                    concat({referencePrologue(), hex("40 3F 80 04 00 01 00 02")}),
@@ -176,7 +185,7 @@ TEST(ReaderCheckTest, NoOpElementsMayStandAnywhere) {
 }
 
 TEST(ReaderCheckTest, UnknownElementsAreKeptNotReported) {
-    EXPECT_EQ(describe(cgmread::validate(inBody("A0 22 01 02 | 13 02 03 04 |"))), "");
+    EXPECT_EQ(describe(cgmread::validate(inBody("A0 22 01 02 | 55 62 03 04 |"))), "");
 }
 
 // What a fresh target writes, in each framing variant, is well formed.

@@ -182,6 +182,30 @@ INSTANTIATE_TEST_SUITE_P(
         ElementCase{"SplineShorterThanItsCounts", "43 0C 00 02 00 05 00 00 00 00 00 0A 00 00",
                     "NUB % 12 data bytes: 00 02 00 05 00 00 00 00 00 0A 00 00 %; % problem: NON-UNIFORM B-SPLINE: "
                     "data length 12 is too short for its parameters %\n"},
+        // The metric factor is a 32-bit float under the fixed-point REAL
+        // PRECISION of the prologue: 0.1 mm a unit.
+        ElementCase{"ScalingModeMetric", "20 26 00 01 3D CC CC CD", "SCALEMODE METRIC 0.1 % mm per VDC unit %;\n"},
+        ElementCase{"ScalingModeMetricDouble", "10 A6 00 00 00 0C 00 34 | 20 2A 00 01 3F D0 00 00 00 00 00 00",
+                    "REALPREC FLOAT 12 52;\nSCALEMODE METRIC 0.25 % mm per VDC unit %;\n"},
+        ElementCase{"DeviceViewportFractions",
+                    "21 26 00 00 3F 80 00 00 | 21 10 00 00 40 00 00 00 80 00 00 01 00 00 00 00 C0 00",
+                    "DEVVPMODE FRACTION 1.0;\nDEVVP 0.25 0.5 1.0 0.75;\n"},
+        ElementCase{"DeviceViewportDeviceCoordinates", "21 26 00 02 3F 80 00 00 | 21 08 00 0A 00 14 01 2C 01 90",
+                    "DEVVPMODE PHYDEVCOORD 1.0;\nDEVVP 10 20 300 400;\n"},
+        ElementCase{"PictureDirectory", "13 10 00 00 02 50 31 00 64 00 C8 02 50 32 01 2C 01 90",
+                    "PICDIR UI16 \"P1\" 100 200 \"P2\" 300 400;\n"},
+        ElementCase{"StructureDirectory", "22 8A 00 01 03 68 6F 74 00 01 00 00", "APSDIR UI32 \"hot\" 65536;\n"},
+        ElementCase{"GeometricPattern", "22 6C 00 03 00 07 00 00 00 00 00 0A 00 0A", "GEOPATDEF 3 7 (0,0) (10,10);\n"},
+        ElementCase{"TextScoreType", "55 28 00 01 00 01 00 03 00 00", "TEXTSCORETYPE 1 ON 3 OFF;\n"},
+        ElementCase{"CopySegment", "80 38 00 05 00 01 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 0A 00 14 00 01",
+                    "COPYSEG 5 1.0 0.0 0.0 1.0 10 20 YES;\n"},
+        ElementCase{"InheritanceFilter", "80 48 00 00 00 01 00 05 00 00", "INHFILTER 0 SEG 5 STLIST;\n"},
+        ElementCase{"SegmentTransformation", "80 96 00 05 00 01 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 0A 00 14",
+                    "SEGTRAN 5 1.0 0.0 0.0 1.0 10 20;\n"},
+        // The replaced VDC INTEGER PRECISION reads the next picture's extent.
+        ElementCase{"DefaultsReplacement",
+                    "11 84 30 22 00 20 | 00 61 00 00 | 20 D0 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 01",
+                    "BEGMFDEFAULTS; VDCINTEGERPREC 32; ENDMFDEFAULTS;\nBEGPIC \"\";\nVDCEXT (0,0) (65536,1);\n"},
         ElementCase{"DirectColourImage",
                     "20 42 00 01 | 41 3F 00 1A 00 00 00 01 00 02 00 01 00 02 00 00 00 02 00 01 00 08 00 01"
                     " 01 02 03 04 05 06 | 20 42 00 00",
@@ -225,8 +249,8 @@ TEST(ReaderListingTest, CellArrayOfOddRowsListsItsBand) {
 }
 
 TEST(ReaderListingTest, UnknownAndRawElementsShowTheirBytes) {
-    EXPECT_EQ(listingAfter(referencePrologue(), hex("A0 22 01 02 | 13 02 03 04")),
-              "UNKNOWN % class 10 id 1, 2 data bytes: 01 02 %;\nPICDIR % 2 data bytes: 03 04 %;\n");
+    EXPECT_EQ(listingAfter(referencePrologue(), hex("A0 22 01 02 | 55 62 03 04")),
+              "UNKNOWN % class 10 id 1, 2 data bytes: 01 02 %;\nINTERPINT % 2 data bytes: 03 04 %;\n");
 }
 
 TEST(ReaderListingTest, ProblemsFollowTheElement) {

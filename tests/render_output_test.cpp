@@ -228,13 +228,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"Width", {}, 333, 96, 333, 167},
                       // Metric: half a millimetre per VDC unit, a page of 100 by 50 mm.
                       SizeCase{"Metric",
-                               [](MetafileBuilder& b) { b.add(element::kScalingMode, Data().word(1).real(0.5)); }, 0,
-                               254, 1000, 500},
+                               [](MetafileBuilder& b) { b.add(element::kScalingMode, Data().word(1).floating(0.5)); },
+                               0, 254, 1000, 500},
                       SizeCase{"DefaultFitLeavesSmallPages", {}, 0, 96, 768, 384, true},
                       // 20 mm per unit: a page of 4 by 2 metres, 15118 pixels wide at 96 dpi.
                       SizeCase{"DefaultFitsHugePages",
-                               [](MetafileBuilder& b) { b.add(element::kScalingMode, Data().word(1).real(20)); }, 0, 96,
-                               4096, 2048, true}),
+                               [](MetafileBuilder& b) { b.add(element::kScalingMode, Data().word(1).floating(20)); }, 0,
+                               96, 4096, 2048, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenderOptions, OutOfRangeOptionsAreRefused) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,12 @@ public:
         const auto fraction = static_cast<int32_t>(std::lround((value - whole) * 65536));
         return word(whole).word(fraction);
     }
+    // A 32-bit IEEE float, as a metric scale factor is written whatever
+    // the REAL PRECISION.
+    Data& floating(float value) {
+        const auto bits = std::bit_cast<uint32_t>(value);
+        return word(static_cast<int>(bits >> 16)).word(static_cast<int>(bits & 0xFFFF));
+    }
     Data& rgb(int r, int g, int b) { return byte(r).byte(g).byte(b); }
     Data& string(const std::string& text) {
         byte(static_cast<int>(text.size()));
@@ -53,6 +60,13 @@ public:
                           text.begin() + static_cast<std::ptrdiff_t>(at + length));
         }
         return *this;
+    }
+    // A whole element of at most 30 data bytes, header and pad byte too, as
+    // METAFILE DEFAULTS REPLACEMENT holds them.
+    Data& element(cgmformat::ElementCode code, const Data& data) {
+        word(static_cast<int>(cgmformat::packHeaderWord(code, static_cast<uint32_t>(data.bytes().size()))));
+        raw(data.bytes());
+        return data.bytes().size() % 2 == 0 ? *this : byte(0);
     }
     Data& raw(const Bytes& bytes) {
         bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
