@@ -37,7 +37,10 @@ done
 [ -f good/three-pages-1.cgm ] && [ -f good/three-pages-3.cgm ] || fail "three pages did not give three-pages-N.cgm"
 
 # A page keeps its real size: SCALING MODE metric (class 2, id 1, six bytes, mode 1).
-od -An -tx1 -v good/three-pages-1.cgm | tr -d ' \n' | grep -q 20260001 || fail "three-pages-1.cgm has no metric scale"
+case "$(od -An -tx1 -v good/three-pages-1.cgm | tr -d ' \n')" in
+    *20260001*) ;;
+    *) fail "three-pages-1.cgm has no metric scale" ;;
+esac
 
 # One page of several with -o: the name as given.
 run "$corpus/three-pages.pdf" --page 2 -o second.cgm

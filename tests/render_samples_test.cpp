@@ -21,44 +21,13 @@ namespace fs = std::filesystem;
 
 const fs::path kSamples = fs::path(CGMTARGET_TEST_DATA) / "samples";
 
-// Warnings still expected: elements that the renderer does not draw yet.
-// Each names the sample (its path under samples/) and the element the
-// warning is about; an entry that no longer comes up fails the test, so that
-// the table only ever shrinks.
-struct ExpectedWarning {
-    const char* sample;
-    const char* element;
-};
-constexpr ExpectedWarning kStillExpected[] = {
-    // A negative line type of LINE AND EDGE TYPE DEFINITION, drawn solid.
-    {"s1000d/ICN-S1000DBIKE-AAA-DA24000-0-C0419-12345-A-04-1.CGM", "POLYLINE"},
-};
-
 std::vector<std::string> sampleNames() {
     std::vector<std::string> names;
     for (const char* folder : {"ata", "clipart", "nist", "s1000d"}) {
-        for (const fs::path& file : filesIn(kSamples / folder)) {
-            std::string extension = file.extension().string();
-            std::transform(extension.begin(), extension.end(), extension.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (extension == ".cgm") names.push_back(std::string(folder) + "/" + file.filename().string());
-        }
+        for (const fs::path& file : metafilesIn(kSamples / folder))
+            names.push_back(std::string(folder) + "/" + file.filename().string());
     }
     return names;
-}
-
-// "offset 208: POLYLINE: line type ..." is about POLYLINE.
-bool isAbout(const std::string& warning, std::string_view element) {
-    const size_t colon = warning.find(": ");
-    if (colon == std::string::npos) return false;
-    return std::string_view(warning).substr(colon + 2).starts_with(std::string(element) + ":");
-}
-
-const ExpectedWarning* expectedFor(const std::string& sample, const std::string& warning) {
-    for (const ExpectedWarning& expected : kStillExpected) {
-        if (sample == expected.sample && isAbout(warning, expected.element)) return &expected;
-    }
-    return nullptr;
 }
 
 class RenderSample : public ::testing::TestWithParam<std::string> {};
@@ -66,7 +35,6 @@ class RenderSample : public ::testing::TestWithParam<std::string> {};
 TEST_P(RenderSample, DrawsWithoutWarningsInEveryFormat) {
     const std::string& sample = GetParam();
     const Bytes metafile = readTestFile(kSamples / sample);
-    std::vector<const ExpectedWarning*> seen;
     for (const cgmrender::OutputFormat format :
          {cgmrender::OutputFormat::Png, cgmrender::OutputFormat::Svg, cgmrender::OutputFormat::Pdf}) {
         cgmrender::RenderOptions options;
@@ -75,20 +43,7 @@ TEST_P(RenderSample, DrawsWithoutWarningsInEveryFormat) {
         cgmrender::RenderReport report;
         ASSERT_TRUE(cgmrender::renderToBytes(metafile, format, options, output, report)) << report.error;
         EXPECT_FALSE(output.empty());
-        for (const std::string& warning : report.warnings) {
-            const ExpectedWarning* expected = expectedFor(sample, warning);
-            if (expected != nullptr) {
-                seen.push_back(expected);
-            } else {
-                ADD_FAILURE() << sample << ": " << warning;
-            }
-        }
-    }
-    for (const ExpectedWarning& expected : kStillExpected) {
-        if (sample != expected.sample) continue;
-        EXPECT_NE(std::find(seen.begin(), seen.end(), &expected), seen.end())
-            << sample << ": the warning about " << expected.element
-            << " no longer comes up; remove it from kStillExpected";
+        for (const std::string& warning : report.warnings) ADD_FAILURE() << sample << ": " << warning;
     }
 }
 

@@ -199,8 +199,8 @@ TEST(RenderStructureTest, AwkwardStructuresStillRender) {
 const fs::path kSamples = fs::path(CGMTARGET_TEST_DATA) / "samples";
 
 std::vector<fs::path> structuredSamples() {
-    std::vector<fs::path> files = filesIn(kSamples / "s1000d");
-    for (const fs::path& file : filesIn(kSamples / "ata")) files.push_back(file);
+    std::vector<fs::path> files = metafilesIn(kSamples / "s1000d");
+    for (const fs::path& file : metafilesIn(kSamples / "ata")) files.push_back(file);
     return files;
 }
 

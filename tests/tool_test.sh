@@ -661,7 +661,8 @@ case_streaming() {
     # sanitizer's shadow memory takes more than that, so its builds run
     # without the limit.
     local limit=98304
-    ldd "$tool" | grep -q 'lib[at]san' && limit=unlimited
+    # (Read whole: grep -q would close the pipe on ldd, which pipefail counts.)
+    case "$(ldd "$tool")" in *libasan* | *libtsan*) limit=unlimited ;; esac
     (ulimit -v "$limit" && "$tool" draw big.json -o - 2>stderr.txt | wc -c >count.txt)
     errors=$(cat stderr.txt)
     expect_errors "" "a metafile larger than the memory limit"

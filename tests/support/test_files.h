@@ -25,6 +25,19 @@ inline std::vector<std::filesystem::path> filesIn(const std::filesystem::path& f
     return files;
 }
 
+// The metafiles of a folder (.cgm in any case), in name order: the samples'
+// folders hold their licences beside them.
+inline std::vector<std::filesystem::path> metafilesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> metafiles;
+    for (const std::filesystem::path& file : filesIn(folder)) {
+        std::string extension = file.extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (extension == ".cgm") metafiles.push_back(file);
+    }
+    return metafiles;
+}
+
 // The file's bytes; a file that cannot be read fails the test.
 inline std::vector<uint8_t> readTestFile(const std::filesystem::path& path) {
     std::vector<uint8_t> bytes;
