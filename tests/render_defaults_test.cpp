@@ -1,6 +1,6 @@
 // What every picture starts from (METAFILE DEFAULTS REPLACEMENT) and the
 // real size of metric pictures.
-#include <regex>
+#include <cstdio>
 #include <string>
 
 #include "format/enumerations.h"
@@ -115,10 +115,12 @@ TEST(RenderRealSize, PdfPageIsTheMetricSize) {
     ASSERT_TRUE(cgmrender::renderToBytes(metricPicture(), cgmrender::OutputFormat::Pdf, {}, pdf, report))
         << report.error;
     const std::string text(pdf.begin(), pdf.end());
-    std::smatch box;
-    ASSERT_TRUE(std::regex_search(text, box, std::regex(R"(/MediaBox \[ 0 0 ([0-9.]+) ([0-9.]+) \])")));
-    EXPECT_NEAR(std::stod(box[1]), 50 * 72 / 25.4, 0.01);
-    EXPECT_NEAR(std::stod(box[2]), 25 * 72 / 25.4, 0.01);
+    const size_t box = text.find("/MediaBox [ 0 0 ");
+    ASSERT_NE(box, std::string::npos);
+    double width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + box, "/MediaBox [ 0 0 %lf %lf ]", &width, &height), 2);
+    EXPECT_NEAR(width, 50 * 72 / 25.4, 0.01);
+    EXPECT_NEAR(height, 25 * 72 / 25.4, 0.01);
 }
 
 // At 254 dots to the inch a millimetre is 10 pixels, whatever the VDC.
