@@ -11,10 +11,11 @@ namespace cgmrender {
 
 namespace {
 
-// The string's characters as its character sets give them; the bytes read
-// as Latin-1 where the decoder gave none.
+// The string's characters as its character sets give them (none for a
+// string of escape sequences alone); the bytes read as Latin-1 where the
+// element's data did not decode whole.
 std::u32string charactersOf(const cgmread::Element& element, const std::string& bytes) {
-    if (!element.characters.empty() || bytes.empty()) return element.characters;
+    if (element.decoded) return element.characters;
     std::u32string latin1;
     latin1.reserve(bytes.size());
     for (const char c : bytes) latin1.push_back(static_cast<unsigned char>(c));

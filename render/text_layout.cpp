@@ -77,11 +77,22 @@ void setMeasuringFont(cairo_t* cairo, const RunFont& font) {
 }
 
 // Advance of text in VDC, measured with the context's matrix the identity.
-double advance(cairo_t* cairo, const RunFont& font, const std::string& text) {
+// kNoGlyph when the face has no glyph for the character, which is then not
+// drawn at all rather than as the face's box for a missing glyph.
+constexpr double kNoGlyph = -1;
+
+double advance(cairo_t* cairo, const RunFont& font, const std::string& character) {
     setMeasuringFont(cairo, font);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cairo, text.c_str(), &extents);
-    return extents.x_advance / kMeasureSize * font.size;
+    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cairo);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    const cairo_status_t status = cairo_scaled_font_text_to_glyphs(
+        scaled, 0, 0, character.data(), static_cast<int>(character.size()), &glyphs, &count, nullptr, nullptr, nullptr);
+    const bool found = status == CAIRO_STATUS_SUCCESS && count > 0 && glyphs[0].index != 0;
+    cairo_text_extents_t extents{};
+    if (found) cairo_scaled_font_glyph_extents(scaled, glyphs, count, &extents);
+    cairo_glyph_free(glyphs);
+    return found ? extents.x_advance / kMeasureSize * font.size : kNoGlyph;
 }
 
 // The FONT LIST name of a font index; empty when the metafile has no list.
@@ -169,9 +180,10 @@ Walk walkAlong(cairo_t* cairo, const TextBlock& block, TextFonts& fonts, bool le
     for (size_t i = 0; i < block.runs.size(); ++i) {
         for (const char32_t character : block.runs[i].characters) {
             if (!drawnCharacter(character, fonts[i].symbol)) continue;
+            const double width = advanceOf(cairo, fonts, i, character);
+            if (width == kNoGlyph) continue;
             if (!first) x += leftward ? -fonts[i].gap : fonts[i].gap;
             first = false;
-            const double width = advanceOf(cairo, fonts, i, character);
             if (leftward) x -= width;
             visit(i, character, x, 0.0);
             if (!leftward) x += width;
@@ -188,9 +200,10 @@ Walk walkStacked(cairo_t* cairo, const TextBlock& block, TextFonts& fonts, bool 
         const double pitch = fonts[i].ascent + fonts[i].descent + fonts[i].gap;
         for (const char32_t character : block.runs[i].characters) {
             if (!drawnCharacter(character, fonts[i].symbol)) continue;
+            const double width = advanceOf(cairo, fonts, i, character);
+            if (width == kNoGlyph) continue;
             if (!first) walk.end += upward ? -pitch : pitch;
             first = false;
-            const double width = advanceOf(cairo, fonts, i, character);
             walk.widest = std::max(walk.widest, width);
             visit(i, character, -width / 2, walk.end);
         }

@@ -116,12 +116,14 @@ TEST(RenderUnicodeText, GreekCapitalsHaveTheExtentsOfTheirLatinTwins) {
     EXPECT_NEAR(countPixels(greek, wholeRaster(greek), inked), latinInk, latinInk / 50);
 }
 
-// A character that no installed face has is reported.
-TEST(RenderUnicodeText, ACharacterNoFaceHasIsReported) {
+// A character that no installed face has is reported and not drawn, not
+// even as the face's box for a missing glyph.
+TEST(RenderUnicodeText, ACharacterNoFaceHasIsReportedAndNotDrawn) {
     cgmrender::RenderReport report;
-    renderRaster(textMetafile({"A\xE4\xB8\x80", kUtf8}), kWidth, &report);
+    const cgmrender::Raster drawn = renderRaster(textMetafile({"A\xE4\xB8\x80H", kUtf8}), kWidth, &report);
     EXPECT_NE(joined(report.warnings).find("no installed font has 1 of the characters of this text"), std::string::npos)
         << joined(report.warnings);
+    EXPECT_EQ(drawn.pixels, renderRaster(textMetafile({"AH"}), kWidth).pixels);
 }
 
 // The fault this guards against: Greek bytes drawn as the Latin-1 letters
@@ -143,6 +145,16 @@ TEST(RenderUnicodeText, AppendTextContinuesWithItsCharacters) {
     const cgmrender::Raster appended = renderRaster(builder.endPicture().finish(), kWidth, &report);
     EXPECT_TRUE(report.warnings.empty()) << joined(report.warnings);
     EXPECT_EQ(appended.pixels, renderRaster(textMetafile(kUtf8Mixed), kWidth).pixels);
+}
+
+// A piece that only switches codes draws nothing of its escape sequence.
+TEST(RenderUnicodeText, APieceOfEscapeSequencesAloneDrawsNothing) {
+    MetafileBuilder builder;
+    textPicture(builder, {""})
+        .add(element::kText, Data().point(20, 40).word(0).string("\x1B%G"))
+        .add(element::kAppendText, Data().word(1).string("H"));
+    const cgmrender::Raster appended = renderRaster(builder.endPicture().finish(), kWidth);
+    EXPECT_EQ(appended.pixels, renderRaster(textMetafile({"H"}), kWidth).pixels);
 }
 
 // A million-character UTF-16 string costs the picture's character budget
