@@ -3,9 +3,15 @@
 // switched in by their escape sequences, and a string mixing them. Each is
 // drawn as the same characters written in UTF-8, and Greek capitals as
 // the Latin capitals they look like.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <tuple>
 
 #include "format/enumerations.h"
+#include "reader/input_file.h"
 #include "tests/support/render_testing.h"
 
 namespace cgmtest {
@@ -155,6 +161,49 @@ TEST(RenderUnicodeText, APieceOfEscapeSequencesAloneDrawsNothing) {
         .add(element::kAppendText, Data().word(1).string("H"));
     const cgmrender::Raster appended = renderRaster(builder.endPicture().finish(), kWidth);
     EXPECT_EQ(appended.pixels, renderRaster(textMetafile({"H"}), kWidth).pixels);
+}
+
+std::string svgOf(const Coding& coding) {
+    std::vector<uint8_t> svg;
+    cgmrender::RenderReport report;
+    EXPECT_TRUE(cgmrender::renderToBytes(textMetafile(coding), cgmrender::OutputFormat::Svg, {}, svg, report))
+        << report.error;
+    // cairo numbers its surfaces across the process; the number is dropped.
+    std::string text(svg.begin(), svg.end());
+    const size_t surface = text.find("id=\"surface");
+    if (surface != std::string::npos) text.erase(surface, text.find('"', surface + 4) - surface);
+    return text;
+}
+
+// SVG draws the glyphs of the characters, as the raster does.
+TEST(RenderUnicodeText, SvgDrawsTheCharactersTheSetsGive) {
+    const std::string greek = svgOf({"\xE1\xE2\xE3", kAscii, kGreek});
+    EXPECT_NE(greek.find("<path"), std::string::npos);
+    EXPECT_EQ(greek, svgOf(kUtf8Greek));
+    EXPECT_NE(greek, svgOf({"\xE1\xE2\xE3"}));
+}
+
+// PDF keeps the characters as text: a reader extracts the Greek letters.
+TEST(RenderUnicodeText, PdfTextIsTheCharactersTheSetsGive) {
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / ("cgmtarget-unicode-pdf-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::vector<uint8_t> pdf;
+    cgmrender::RenderReport report;
+    ASSERT_TRUE(cgmrender::renderToBytes(textMetafile({"\x1B-F\xE1\xE2\xE3 \x1B-L\xC6\xB6"}),
+                                         cgmrender::OutputFormat::Pdf, {}, pdf, report))
+        << report.error;
+    std::ofstream(folder / "greek.pdf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
+    const std::string command =
+        "pdftotext -enc UTF-8 '" + (folder / "greek.pdf").string() + "' '" + (folder / "greek.txt").string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::vector<uint8_t> text;
+    cgmread::readWholeFile(folder / "greek.txt", text);
+    std::filesystem::remove_all(folder);
+    EXPECT_NE(std::string(text.begin(), text.end()).find("\u03B1\u03B2\u03B3 \u0426\u0416"), std::string::npos)
+        << std::string(text.begin(), text.end());
 }
 
 // A million-character UTF-16 string costs the picture's character budget
