@@ -76,11 +76,12 @@ void setMeasuringFont(cairo_t* cairo, const RunFont& font) {
     cairo_set_font_matrix(cairo, &matrix);
 }
 
-// Advance of text in VDC, measured with the context's matrix the identity.
-// kNoGlyph when the face has no glyph for the character, which is then not
-// drawn at all rather than as the face's box for a missing glyph.
+// The advance of a character the face has no glyph for: such a character
+// is not drawn at all, rather than as the face's box for a missing glyph.
 constexpr double kNoGlyph = -1;
 
+// Advance of a character in VDC, measured with the context's matrix the
+// identity; kNoGlyph when the face lacks it.
 double advance(cairo_t* cairo, const RunFont& font, const std::string& character) {
     setMeasuringFont(cairo, font);
     cairo_scaled_font_t* scaled = cairo_get_scaled_font(cairo);
