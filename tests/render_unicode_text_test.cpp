@@ -156,6 +156,23 @@ TEST(RenderUnicodeText, AppendTextContinuesWithItsCharacters) {
     EXPECT_EQ(appended.pixels, renderRaster(textMetafile(kUtf8Mixed), kWidth).pixels);
 }
 
+// RESTRICTED TEXT fits the characters, not the bytes, into its box: the
+// two bytes of each UTF-8 letter fill it as the one byte of each Greek one.
+Bytes restrictedText(const Coding& coding) {
+    MetafileBuilder builder;
+    textPicture(builder, coding)
+        .add(element::kRestrictedText, Data().word(160).word(60).point(20, 20).word(1).string(coding.bytes));
+    return builder.endPicture().finish();
+}
+
+TEST(RenderUnicodeText, RestrictedTextFitsTheCharacters) {
+    const cgmrender::Raster utf8 = renderRaster(restrictedText(kUtf8Greek), kWidth);
+    const cgmrender::Raster greek = renderRaster(restrictedText({"\xE1\xE2\xE3", kAscii, kGreek}), kWidth);
+    const Box ink = boundsOf(utf8, inked);
+    EXPECT_NEAR(ink.width(), 160, kWidth / 20) << ink;
+    EXPECT_EQ(utf8.pixels, greek.pixels);
+}
+
 // A piece that only switches codes draws nothing of its escape sequence.
 TEST(RenderUnicodeText, APieceOfEscapeSequencesAloneDrawsNothing) {
     MetafileBuilder builder;
