@@ -148,16 +148,19 @@ int missingGlyphs(cairo_t* cairo, cairo_font_face_t* face, const std::string& te
 
 namespace {
 
-struct SymbolFamily {
+struct CoveringFamily {
     std::string family;
     int missing = 0;
 };
 
-SymbolFamily chooseSymbolFamily(cairo_t* cairo, const FontChoice& choice, const std::vector<char32_t>& characters,
-                                const std::string& text) {
+// The family that lacks fewest glyphs of the text: the font's own, or the
+// one fontconfig finds covering the characters, from the same family or,
+// for a Symbol font of its own encoding, from sans-serif.
+CoveringFamily chooseCoveringFamily(cairo_t* cairo, const FontChoice& choice, const std::vector<char32_t>& characters,
+                                    const std::string& text) {
     FontChoice fallback = choice;
-    fallback.family = "sans-serif";
-    SymbolFamily best;
+    if (choice.symbol) fallback.family = "sans-serif";
+    CoveringFamily best;
     bool first = true;
     for (const std::string& family : {std::string(choice.family), coveringFamily(fallback, characters)}) {
         cairo_font_face_t* face = cairo_toy_font_face_create(family.c_str(), choice.slant, choice.weight);
@@ -170,28 +173,44 @@ SymbolFamily chooseSymbolFamily(cairo_t* cairo, const FontChoice& choice, const 
     return best;
 }
 
+// The distinct characters drawn, in order: sorted rather than searched, so
+// that a long text costs its length once.
+std::vector<char32_t> distinctCharacters(std::u32string_view characters, bool symbol) {
+    std::vector<char32_t> distinct;
+    distinct.reserve(characters.size());
+    for (const char32_t character : characters) {
+        if (!drawnCharacter(character, symbol)) continue;
+        const char32_t code = drawnCode(character, symbol);
+        if (code > U' ') distinct.push_back(code);
+    }
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    return distinct;
+}
+
 }  // namespace
 
-SymbolFace symbolFace(cairo_t* cairo, const FontChoice& choice, std::string_view bytes) {
-    std::vector<char32_t> characters;
-    for (const char c : bytes) {
-        const char32_t code = symbolCode(static_cast<unsigned char>(c));
-        if (code > U' ' && std::find(characters.begin(), characters.end(), code) == characters.end())
-            characters.push_back(code);
-    }
-    std::sort(characters.begin(), characters.end());
+ChosenFace coveringFace(cairo_t* cairo, const FontChoice& choice, std::u32string_view characters) {
+    const std::vector<char32_t> distinct = distinctCharacters(characters, choice.symbol);
+    if (!choice.symbol && (distinct.empty() || distinct.back() <= 0xFF))
+        return {cairo_toy_font_face_create(choice.family, choice.slant, choice.weight), 0};
     std::string text;
-    for (const char32_t code : characters) text += cgmread::utf8Of(code);
+    for (const char32_t code : distinct) text += cgmread::utf8Of(code);
     // Texts in one font mostly share their characters; the choice, which
-    // asks fontconfig and cairo, is made once for each set of them.
+    // asks fontconfig and cairo, is made once for each set of them that is
+    // short enough to remember.
     constexpr size_t kMostRemembered = 256;
-    thread_local std::map<std::string, SymbolFamily> chosen;
+    constexpr size_t kLongestRemembered = 4096;
+    thread_local std::map<std::string, CoveringFamily> chosen;
     const std::string key =
         std::string(choice.family) + '\n' + std::to_string(choice.weight) + std::to_string(choice.slant) + '\n' + text;
     auto found = chosen.find(key);
     if (found == chosen.end()) {
+        const CoveringFamily family = chooseCoveringFamily(cairo, choice, distinct, text);
+        if (text.size() > kLongestRemembered)
+            return {cairo_toy_font_face_create(family.family.c_str(), choice.slant, choice.weight), family.missing};
         if (chosen.size() >= kMostRemembered) chosen.clear();
-        found = chosen.emplace(key, chooseSymbolFamily(cairo, choice, characters, text)).first;
+        found = chosen.emplace(key, family).first;
     }
     return {cairo_toy_font_face_create(found->second.family.c_str(), choice.slant, choice.weight),
             found->second.missing};
@@ -212,20 +231,24 @@ FontChoice chooseFont(std::string_view name) {
     return choice;
 }
 
-bool drawnByte(unsigned char byte, bool symbol) {
-    if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) return false;
-    return !symbol || symbolCode(byte) != 0;
+bool drawnCharacter(char32_t character, bool symbol) {
+    if (character < 0x20 || (character >= 0x7F && character < 0xA0)) return false;
+    if ((character >= 0xD800 && character < 0xE000) || character > 0x10FFFF) return false;
+    return !symbol || character > 0xFF || symbolCode(static_cast<unsigned char>(character)) != 0;
 }
 
-std::string characterOf(unsigned char byte, bool symbol) { return cgmread::utf8Of(symbol ? symbolCode(byte) : byte); }
+char32_t drawnCode(char32_t character, bool symbol) {
+    return symbol && character <= 0xFF ? symbolCode(static_cast<unsigned char>(character)) : character;
+}
 
-std::vector<std::string> textCharacters(std::string_view bytes, bool symbol) {
-    std::vector<std::string> characters;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (drawnByte(byte, symbol)) characters.push_back(characterOf(byte, symbol));
+std::string characterOf(char32_t character, bool symbol) { return cgmread::utf8Of(drawnCode(character, symbol)); }
+
+std::vector<std::string> textCharacters(std::u32string_view characters, bool symbol) {
+    std::vector<std::string> drawn;
+    for (const char32_t character : characters) {
+        if (drawnCharacter(character, symbol)) drawn.push_back(characterOf(character, symbol));
     }
-    return characters;
+    return drawn;
 }
 
 void releaseFontCaches() {

@@ -20,7 +20,7 @@ namespace cgmrender {
 class Interpreter;
 
 struct TextRun {
-    std::string bytes;
+    std::u32string characters;  // as the metafile's character sets give them
     TextAttributes attributes;
     Rgb colour;
 };
@@ -55,8 +55,8 @@ public:
 
 private:
     std::optional<TextRun> run(const cgmread::Element& element, const std::string& bytes);
-    std::optional<std::string> spend(const cgmread::Element& element, const std::string& bytes);
-    void warnSpent(const cgmread::Element& element, std::string_view dropped);
+    std::optional<std::u32string> spend(const cgmread::Element& element, std::u32string characters);
+    void warnSpent(const cgmread::Element& element, std::u32string_view dropped);
     void draw();
 
     Interpreter& interpreter_;

@@ -11,49 +11,50 @@ namespace cgmrender {
 
 namespace {
 
-// The bytes drawn, read as Latin-1: the characters that the string's
-// character sets give, where every one of them is a Latin-1 character;
-// otherwise the bytes as they are.
-std::string latin1Of(const cgmread::Element& element, const std::string& bytes) {
-    if (element.characters.empty() || cgmread::sameAsLatin1(bytes, element.characters)) return bytes;
-    std::string latin1;
-    for (const char32_t character : element.characters) {
-        if (character > 0xFF) return bytes;
-        latin1.push_back(static_cast<char>(character));
-    }
+// The string's characters as its character sets give them (none for a
+// string of escape sequences alone); the bytes read as Latin-1 where the
+// element's data did not decode whole.
+std::u32string charactersOf(const cgmread::Element& element, const std::string& bytes) {
+    if (element.decoded) return element.characters;
+    std::u32string latin1;
+    latin1.reserve(bytes.size());
+    for (const char c : bytes) latin1.push_back(static_cast<unsigned char>(c));
     return latin1;
 }
+
+// Counted before a run's font is known, so Symbol's empty places count.
+bool countedCharacter(char32_t character) { return drawnCharacter(character, false); }
 
 }  // namespace
 
 std::optional<TextRun> TextSession::run(const cgmread::Element& element, const std::string& bytes) {
-    std::optional<std::string> kept = spend(element, latin1Of(element, bytes));
+    std::optional<std::u32string> kept = spend(element, charactersOf(element, bytes));
     if (!kept) return std::nullopt;
     const TextAttributes& attributes = interpreter_.state().text;
     return TextRun{std::move(*kept), attributes, interpreter_.resolve(attributes.colour, element)};
 }
 
-// The bytes of a piece that the picture's budget still allows.
-std::optional<std::string> TextSession::spend(const cgmread::Element& element, const std::string& bytes) {
+// The characters of a piece that the picture's budget still allows.
+std::optional<std::u32string> TextSession::spend(const cgmread::Element& element, std::u32string characters) {
     if (charactersLeft_ == 0) {
-        warnSpent(element, bytes);
+        warnSpent(element, characters);
         return std::nullopt;
     }
     size_t kept = 0;
     int64_t count = 0;
-    for (; kept < bytes.size(); ++kept) {
-        if (!drawnByte(static_cast<unsigned char>(bytes[kept]), false)) continue;
+    for (; kept < characters.size(); ++kept) {
+        if (!countedCharacter(characters[kept])) continue;
         if (count == charactersLeft_) break;
         ++count;
     }
     charactersLeft_ -= std::max<int64_t>(count, 1);
-    warnSpent(element, std::string_view(bytes).substr(kept));
-    return bytes.substr(0, kept);
+    warnSpent(element, std::u32string_view(characters).substr(kept));
+    characters.resize(kept);
+    return characters;
 }
 
-void TextSession::warnSpent(const cgmread::Element& element, std::string_view dropped) {
-    const auto count = std::count_if(dropped.begin(), dropped.end(),
-                                     [](char c) { return drawnByte(static_cast<unsigned char>(c), false); });
+void TextSession::warnSpent(const cgmread::Element& element, std::u32string_view dropped) {
+    const auto count = std::count_if(dropped.begin(), dropped.end(), countedCharacter);
     if (count == 0) return;
     interpreter_.warn(element, "the picture's budget of " + std::to_string(budget_) +
                                    " laid-out characters is spent; " + std::to_string(count) +

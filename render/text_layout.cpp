@@ -10,10 +10,11 @@
 //
 // The characters are walked twice, once to find the extent and once to draw
 // them, so that a long text holds nothing per character; each run measures
-// the advance of a byte once.
+// the advance of a character once, up to a bound on what it remembers.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <unordered_map>
@@ -50,11 +51,16 @@ struct RunFont {
     size_t same = 0;  // the first run of the block with this font, size and width
 };
 
-// The fonts of a block's runs, and the advances of the bytes measured so
-// far, by their run's same and the byte.
+// The fonts of a block's runs, and the advances of the characters measured
+// so far, by their run's same and the character. Past kMostAdvances a
+// character is measured each time it comes, so that a text of many
+// different characters costs its length, not its length in memory too.
+constexpr size_t kMostAdvances = size_t{1} << 16;
+constexpr int kCharacterBits = 21;  // Unicode's code points
+
 struct TextFonts {
     std::vector<RunFont> runs;
-    std::unordered_map<size_t, double> advances;
+    std::unordered_map<uint64_t, double> advances;
     const RunFont& operator[](size_t run) const { return runs[run]; }
 };
 
@@ -70,12 +76,24 @@ void setMeasuringFont(cairo_t* cairo, const RunFont& font) {
     cairo_set_font_matrix(cairo, &matrix);
 }
 
-// Advance of text in VDC, measured with the context's matrix the identity.
-double advance(cairo_t* cairo, const RunFont& font, const std::string& text) {
+// The advance of a character the face has no glyph for: such a character
+// is not drawn at all, rather than as the face's box for a missing glyph.
+constexpr double kNoGlyph = -1;
+
+// Advance of a character in VDC, measured with the context's matrix the
+// identity; kNoGlyph when the face lacks it.
+double advance(cairo_t* cairo, const RunFont& font, const std::string& character) {
     setMeasuringFont(cairo, font);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cairo, text.c_str(), &extents);
-    return extents.x_advance / kMeasureSize * font.size;
+    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cairo);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    const cairo_status_t status = cairo_scaled_font_text_to_glyphs(
+        scaled, 0, 0, character.data(), static_cast<int>(character.size()), &glyphs, &count, nullptr, nullptr, nullptr);
+    const bool found = status == CAIRO_STATUS_SUCCESS && count > 0 && glyphs[0].index != 0;
+    cairo_text_extents_t extents{};
+    if (found) cairo_scaled_font_glyph_extents(scaled, glyphs, count, &extents);
+    cairo_glyph_free(glyphs);
+    return found ? extents.x_advance / kMeasureSize * font.size : kNoGlyph;
 }
 
 // The FONT LIST name of a font index; empty when the metafile has no list.
@@ -99,14 +117,12 @@ double capRatio(cairo_t* cairo) {
 RunFont openFont(Interpreter& interpreter, const cgmread::Element& element, const TextRun& run, double widthRatio) {
     const FontChoice choice = chooseFont(fontListName(interpreter, element, run.attributes.font));
     RunFont font;
-    if (choice.symbol) {
-        const SymbolFace symbol = symbolFace(interpreter.cairo(), choice, run.bytes);
-        font.face.reset(symbol.face);
-        if (symbol.missing > 0)
-            interpreter.warnOnce(element, "no installed font has " + std::to_string(symbol.missing) +
-                                              " of the Symbol characters of this text; they are not drawn");
-    } else {
-        font.face.reset(cairo_toy_font_face_create(choice.family, choice.slant, choice.weight));
+    const ChosenFace chosen = coveringFace(interpreter.cairo(), choice, run.characters);
+    font.face.reset(chosen.face);
+    if (chosen.missing > 0) {
+        interpreter.warnOnce(element, "no installed font has " + std::to_string(chosen.missing) + " of the " +
+                                          (choice.symbol ? "Symbol " : "") +
+                                          "characters of this text; they are not drawn");
     }
     font.choice = choice;
     font.symbol = choice.symbol;
@@ -138,15 +154,18 @@ VerticalMetrics largest(const TextFonts& fonts) {
     return metrics;
 }
 
-// The advance of a byte in a run's font, measured the first time it comes.
-double advanceOf(cairo_t* cairo, TextFonts& fonts, size_t run, unsigned char byte) {
+// The advance of a character in a run's font, measured the first time it
+// comes.
+double advanceOf(cairo_t* cairo, TextFonts& fonts, size_t run, char32_t character) {
     const RunFont& font = fonts[run];
-    const auto [entry, added] = fonts.advances.try_emplace(font.same << 8 | byte, 0.0);
-    if (added) entry->second = advance(cairo, font, characterOf(byte, font.symbol));
-    return entry->second;
+    const uint64_t key = uint64_t{font.same} << kCharacterBits | character;
+    if (const auto found = fonts.advances.find(key); found != fonts.advances.end()) return found->second;
+    const double width = advance(cairo, font, characterOf(character, font.symbol));
+    if (fonts.advances.size() < kMostAdvances) fonts.advances.emplace(key, width);
+    return width;
 }
 
-// Where the characters go: visit(run, byte, x, y) for each drawn one, in
+// Where the characters go: visit(run, character, x, y) for each drawn one, in
 // order. Along a line (path right or left) end is the x after the last
 // character; stacked (up or down), the y of the last one, and widest the
 // widest character.
@@ -160,14 +179,14 @@ Walk walkAlong(cairo_t* cairo, const TextBlock& block, TextFonts& fonts, bool le
     double x = 0;
     bool first = true;
     for (size_t i = 0; i < block.runs.size(); ++i) {
-        for (const char c : block.runs[i].bytes) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (!drawnByte(byte, fonts[i].symbol)) continue;
+        for (const char32_t character : block.runs[i].characters) {
+            if (!drawnCharacter(character, fonts[i].symbol)) continue;
+            const double width = advanceOf(cairo, fonts, i, character);
+            if (width == kNoGlyph) continue;
             if (!first) x += leftward ? -fonts[i].gap : fonts[i].gap;
             first = false;
-            const double width = advanceOf(cairo, fonts, i, byte);
             if (leftward) x -= width;
-            visit(i, byte, x, 0.0);
+            visit(i, character, x, 0.0);
             if (!leftward) x += width;
         }
     }
@@ -180,14 +199,14 @@ Walk walkStacked(cairo_t* cairo, const TextBlock& block, TextFonts& fonts, bool 
     bool first = true;
     for (size_t i = 0; i < block.runs.size(); ++i) {
         const double pitch = fonts[i].ascent + fonts[i].descent + fonts[i].gap;
-        for (const char c : block.runs[i].bytes) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (!drawnByte(byte, fonts[i].symbol)) continue;
+        for (const char32_t character : block.runs[i].characters) {
+            if (!drawnCharacter(character, fonts[i].symbol)) continue;
+            const double width = advanceOf(cairo, fonts, i, character);
+            if (width == kNoGlyph) continue;
             if (!first) walk.end += upward ? -pitch : pitch;
             first = false;
-            const double width = advanceOf(cairo, fonts, i, byte);
             walk.widest = std::max(walk.widest, width);
-            visit(i, byte, -width / 2, walk.end);
+            visit(i, character, -width / 2, walk.end);
         }
     }
     return walk;
@@ -324,11 +343,14 @@ bool sizesDrawable(Interpreter& interpreter, const cgmread::Element& element, co
     return true;
 }
 
-// Symbol faces are chosen for the characters of their run, so runs share
-// measurements only through the same face.
+// Faces are chosen for the characters of their run, so runs share
+// measurements through the family their face was made of, read the same
+// way (a Symbol font's bytes stand for other characters).
 bool sameFont(const RunFont& a, const RunFont& b) {
-    const bool sameFace = a.face.get() == b.face.get() || (!a.symbol && !b.symbol && a.choice == b.choice);
-    return sameFace && a.size == b.size && a.widthFactor == b.widthFactor;
+    const bool sameFace =
+        std::strcmp(cairo_toy_font_face_get_family(a.face.get()), cairo_toy_font_face_get_family(b.face.get())) == 0 &&
+        a.choice.slant == b.choice.slant && a.choice.weight == b.choice.weight;
+    return sameFace && a.symbol == b.symbol && a.size == b.size && a.widthFactor == b.widthFactor;
 }
 
 TextFonts openFonts(Interpreter& interpreter, const cgmread::Element& element, const TextBlock& block) {
@@ -346,7 +368,7 @@ TextFonts openFonts(Interpreter& interpreter, const cgmread::Element& element, c
 }
 
 Layout layOut(cairo_t* cairo, const TextBlock& block, TextFonts& fonts) {
-    const Walk walk = walkCharacters(cairo, block, fonts, [](size_t, unsigned char, double, double) {});
+    const Walk walk = walkCharacters(cairo, block, fonts, [](size_t, char32_t, double, double) {});
     if (alongLine(block)) return layOutAlong(walk, fonts);
     return layOutStacked(walk, fonts, block.attributes.path == TextPath::Up);
 }
@@ -390,7 +412,7 @@ void spreadToBox(cairo_t* cairo, const TextBlock& block, TextFonts& fonts, Layou
     const double width = layout.right - layout.left;
     if (!alongLine(block) || !(width < block.box->x)) return;
     size_t characters = 0;
-    walkCharacters(cairo, block, fonts, [&characters](size_t, unsigned char, double, double) { ++characters; });
+    walkCharacters(cairo, block, fonts, [&characters](size_t, char32_t, double, double) { ++characters; });
     if (characters < 2) return;
     const double extra = (block.box->x - width) / static_cast<double>(characters - 1);
     for (RunFont& font : fonts.runs) font.gap += extra;
@@ -422,13 +444,13 @@ void showLayout(Interpreter& interpreter, const Layout& layout, const TextBlock&
     const double dy = alignmentY(layout, block.attributes);
     cairo_new_path(cairo);
     size_t fontSet = block.runs.size();
-    walkCharacters(cairo, block, fonts, [&](size_t run, unsigned char byte, double x, double y) {
+    walkCharacters(cairo, block, fonts, [&](size_t run, char32_t character, double x, double y) {
         const RunFont& font = fonts[run];
         const double deviceHeight = font.size * interpreter.page().scale();
         if (deviceHeight < 0.05) return;  // too small to show
         if (fontSet != run) setDrawingFont(cairo, font, block.runs[run].colour);
         fontSet = run;
-        showCharacter(cairo, characterOf(byte, font.symbol), x - dx, y - dy, deviceHeight > kOutlineFromHeight);
+        showCharacter(cairo, characterOf(character, font.symbol), x - dx, y - dy, deviceHeight > kOutlineFromHeight);
     });
 }
 

@@ -268,21 +268,22 @@ TEST(RenderText, CharactersBeyondThePicturesBudgetAreNotDrawn) {
 // Bytes of a Symbol font stand for the characters of its encoding, which
 // the renderer draws from whatever face has them.
 TEST(SymbolEncoding, BytesStandForTheirCharacters) {
-    const std::pair<const char*, std::vector<std::string>> cases[] = {
-        {"apG", {"\u03B1", "\u03C0", "\u0393"}},
-        {"\x22\x24\x2D\x40", {"\u2200", "\u2203", "\u2212", "\u2245"}},
-        {"\xA5\xB9\xB3\xD6\xE5\xF2", {"\u221E", "\u2260", "\u2265", "\u221A", "\u2211", "\u222B"}},
-        {"1+\xF0\xFF", {"1", "+"}},
+    const std::pair<const char32_t*, std::vector<std::string>> cases[] = {
+        {U"apG", {"\u03B1", "\u03C0", "\u0393"}},
+        {U"\x22\x24\x2D\x40", {"\u2200", "\u2203", "\u2212", "\u2245"}},
+        {U"\xA5\xB9\xB3\xD6\xE5\xF2", {"\u221E", "\u2260", "\u2265", "\u221A", "\u2211", "\u222B"}},
+        {U"1+\xF0\xFF", {"1", "+"}},
+        {U"\u03A9", {"\u03A9"}},
     };
-    for (const auto& [bytes, characters] : cases)
-        EXPECT_EQ(cgmrender::textCharacters(bytes, true), characters) << bytes;
-    EXPECT_EQ(cgmrender::textCharacters("\xA5", false), std::vector<std::string>{"\u00A5"});
+    for (const auto& [text, characters] : cases) EXPECT_EQ(cgmrender::textCharacters(text, true), characters);
+    EXPECT_EQ(cgmrender::textCharacters(U"\xA5", false), std::vector<std::string>{"\u00A5"});
 }
 
 TEST(SymbolEncoding, TheFaceChosenHasTheCharacters) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cairo = cairo_create(surface);
-    const cgmrender::SymbolFace face = cgmrender::symbolFace(cairo, cgmrender::chooseFont("Symbol"), "abg\xA5\xB9\xD6");
+    const cgmrender::ChosenFace face =
+        cgmrender::coveringFace(cairo, cgmrender::chooseFont("Symbol"), U"abg\xA5\xB9\xD6");
     EXPECT_NE(face.face, nullptr);
     EXPECT_EQ(face.missing, 0);
     cairo_font_face_destroy(face.face);
