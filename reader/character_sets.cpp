@@ -245,6 +245,11 @@ private:
             ++at_;
             return;
         }
+        // An overlong form, a surrogate or a value past U+10FFFF is no
+        // character: it stands as the replacement character.
+        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (character < kLeast[length] || (character >= 0xD800 && character < 0xE000) || character > 0x10FFFF)
+            character = 0xFFFD;
         put(character, lead);
         at_ += static_cast<size_t>(length);
     }
