@@ -35,7 +35,7 @@ constexpr Severities kRecalledEverywhere{kWarning, kWarning, kWarning};
 
 struct ProfileNames {
     std::string_view option;
-    std::string_view profileId;  // the ProfileId item of METAFILE DESCRIPTION
+    std::string_view profileId;              // the ProfileId item of METAFILE DESCRIPTION
     std::vector<std::string_view> editions;  // known ProfileEd values; empty: any
 };
 
@@ -124,9 +124,10 @@ constexpr PermissionRow kProhibitedElements[] = {
 };
 
 constexpr std::string_view kCoreFonts[] = {
-    "Times-Roman", "Times-Bold",  "Times-Italic",      "Times-BoldItalic",      "Helvetica",
-    "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique", "Courier", "Courier-Bold",
-    "Courier-Oblique", "Courier-BoldOblique", "Symbol",
+    "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Symbol",
 };
 
 // The structure types, the attributes each may carry, how sure that list
@@ -140,7 +141,9 @@ struct StructureRow {
 
 const std::vector<StructureRow>& structureTypes() {
     static const std::vector<StructureRow> kTypes = {
-        {"layer", {"layername", "layerdesc", "visibility", "interactivity"}, kWebConfirmed,
+        {"layer",
+         {"layername", "layerdesc", "visibility", "interactivity"},
+         kWebConfirmed,
          {"grobject", "para", "grnode"}},
         {"grobject",
          {"region", "viewcontext", "linkuri", "screentip", "name", "visibility", "interactivity"},
@@ -172,11 +175,10 @@ struct LayoutRow {
 };
 
 constexpr LayoutRow kAttributeLayouts[] = {
-    {"region", kConfirmedEverywhere},        {"viewcontext", kConfirmedEverywhere},
-    {"linkuri", kConfirmedEverywhere},       {"screentip", kConfirmedEverywhere},
-    {"name", kConfirmedEverywhere},          {"layername", kConfirmedEverywhere},
-    {"layerdesc", kRecalledEverywhere},      {"content", kRecalledEverywhere},
-    {"visibility", kRecalledEverywhere},     {"interactivity", kRecalledEverywhere},
+    {"region", kConfirmedEverywhere},       {"viewcontext", kConfirmedEverywhere}, {"linkuri", kConfirmedEverywhere},
+    {"screentip", kConfirmedEverywhere},    {"name", kConfirmedEverywhere},        {"layername", kConfirmedEverywhere},
+    {"layerdesc", kRecalledEverywhere},     {"content", kRecalledEverywhere},      {"visibility", kRecalledEverywhere},
+    {"interactivity", kRecalledEverywhere},
 };
 
 const LayoutRow* findAttribute(const std::string& name) {
@@ -344,7 +346,8 @@ void ProfileChecker::check(const Element& e) {
     if (e.is(element::kMetafileVersion)) {
         version_ = e.params[0].integer();
         versionOffset_ = e.offset();
-        if (version_ < 1 || version_ > 4) add(kVersionCovers, e, "METAFILE VERSION " + std::to_string(version_) + " is not 1 to 4");
+        if (version_ < 1 || version_ > 4)
+            add(kVersionCovers, e, "METAFILE VERSION " + std::to_string(version_) + " is not 1 to 4");
     }
     if (e.is(element::kMetafileDescription)) checkDescription(e);
     if (e.is(element::kMetafileElementList)) noteElementList(e);
@@ -414,14 +417,12 @@ void ProfileChecker::checkDescriptionValues(const Element& e, const std::string&
         add(kDescriptionValues, e,
             "METAFILE DESCRIPTION has ColourClass \"" + *colourClass + "\", not monochrome, greyscale or colour");
     }
-    if (!descriptionItem(description, "source:"))
-        add(kDescriptionValues, e, "METAFILE DESCRIPTION has no Source item");
+    if (!descriptionItem(description, "source:")) add(kDescriptionValues, e, "METAFILE DESCRIPTION has no Source item");
     const std::optional<std::string> date = descriptionItem(description, "date:");
     if (!date) {
         add(kDescriptionValues, e, "METAFILE DESCRIPTION has no Date item");
-    } else if (date->size() != 8 || !std::all_of(date->begin(), date->end(), [](char c) {
-                   return std::isdigit(static_cast<unsigned char>(c));
-               })) {
+    } else if (date->size() != 8 || !std::all_of(date->begin(), date->end(),
+                                                 [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
         add(kDescriptionValues, e, "METAFILE DESCRIPTION has the Date \"" + *date + "\", not YYYYMMDD");
     }
 }
@@ -444,7 +445,8 @@ void ProfileChecker::checkFontList(const Element& e) {
     std::set<std::string> reported;
     for (const Value& font : e.params) {
         const std::string& name = font.text();
-        if (reported.insert(name).second && std::find(std::begin(kCoreFonts), std::end(kCoreFonts), name) == std::end(kCoreFonts))
+        if (reported.insert(name).second &&
+            std::find(std::begin(kCoreFonts), std::end(kCoreFonts), name) == std::end(kCoreFonts))
             add(kFontNames, e, "FONT LIST names \"" + name + "\", not one of the 13 core fonts");
     }
 }
@@ -540,8 +542,7 @@ void ProfileChecker::finish(size_t endOffset) {
     if (sawText_ && !sawFontList_) add(kFontNames, textOffset_, "text without a FONT LIST");
     if (pictures_ == 0) add(kOnePicture, endOffset, "no picture, and the profile needs exactly one");
     if (pictures_ > 1) {
-        add(kOnePicture, secondPicture_,
-            std::to_string(pictures_) + " pictures, and the profile allows exactly one");
+        add(kOnePicture, secondPicture_, std::to_string(pictures_) + " pictures, and the profile allows exactly one");
     }
     finishElementList();
     std::stable_sort(report_.problems.begin(), report_.problems.end(), byOffset);

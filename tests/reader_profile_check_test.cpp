@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "reader/profile_checks.h"
+#include "reader/strict_checks.h"
+#include "reader/validator.h"
 #include "tests/support/metafile_builder.h"
 #include "tests/support/test_files.h"
 
@@ -151,8 +153,11 @@ const std::vector<RuleCase> kRuleCases = {
       "BEGIN APPLICATION STRUCTURE BODY is a version-4 element, but METAFILE VERSION is 3",
       "END APPLICATION STRUCTURE is a version-4 element, but METAFILE VERSION is 3"},
      {}},
-    {"version out of range", Profile::WebCgm, [](FileShape& f) { f.version = 5; },
-     {"METAFILE VERSION 5 is not 1 to 4"}, {}},
+    {"version out of range",
+     Profile::WebCgm,
+     [](FileShape& f) { f.version = 5; },
+     {"METAFILE VERSION 5 is not 1 to 4"},
+     {}},
     {"element list of version 1 elements",
      Profile::WebCgm,
      [](FileShape& f) { f.elementSet = 1; },
@@ -161,8 +166,7 @@ const std::vector<RuleCase> kRuleCases = {
       "APPLICATION STRUCTURE ATTRIBUTE is not covered by METAFILE ELEMENT LIST",
       "BEGIN APPLICATION STRUCTURE BODY is not covered by METAFILE ELEMENT LIST",
       "END APPLICATION STRUCTURE is not covered by METAFILE ELEMENT LIST"}},
-    {"no element list", Profile::WebCgm, [](FileShape& f) { f.elementSet = -1; }, {},
-     {"no METAFILE ELEMENT LIST"}},
+    {"no element list", Profile::WebCgm, [](FileShape& f) { f.elementSet = -1; }, {}, {"no METAFILE ELEMENT LIST"}},
     {"description without the profile's items",
      Profile::WebCgm,
      [](FileShape& f) { f.description = "drawn by hand"; },
@@ -208,7 +212,10 @@ const std::vector<RuleCase> kRuleCases = {
      },
      {"the profile carries no links (linkuri)"},
      {}},
-    {"a font not of the core set", Profile::WebCgm, [](FileShape& f) { f.font = "Arial"; }, {},
+    {"a font not of the core set",
+     Profile::WebCgm,
+     [](FileShape& f) { f.font = "Arial"; },
+     {},
      {"FONT LIST names \"Arial\", not one of the 13 core fonts"}},
     {"a private structure type",
      Profile::WebCgm,
@@ -217,7 +224,9 @@ const std::vector<RuleCase> kRuleCases = {
      {}},
     {"a private attribute",
      Profile::WebCgm,
-     [](FileShape& f) { f.objectAttributes = [](MetafileBuilder& b) { attribute(b, "colour", Record().strings({"red"})); }; },
+     [](FileShape& f) {
+         f.objectAttributes = [](MetafileBuilder& b) { attribute(b, "colour", Record().strings({"red"})); };
+     },
      {"application structure attribute \"colour\" is not one of the profile's"},
      {}},
     {"an attribute its type does not carry",
@@ -234,7 +243,9 @@ const std::vector<RuleCase> kRuleCases = {
      {}},
     {"a content attribute of two strings",
      Profile::WebCgm,
-     [](FileShape& f) { f.objectBody = nested("p1", "para", "content", Record().strings({"a", "b"})); },
+     [](FileShape& f) {
+         f.objectBody = nested("p1", "para", "content", Record().strings({"a", "b"}));
+     },
      {},
      {"attribute \"content\" is not one string (SF, 1)"}},
     {"a reused identifier",
@@ -242,18 +253,31 @@ const std::vector<RuleCase> kRuleCases = {
      [](FileShape& f) { f.objectBody = nested("hot1", "grobject"); },
      {"application structure identifier \"hot1\" is not unique (first at 190)"},
      {}},
-    {"an identifier a link cannot address", Profile::WebCgm, [](FileShape& f) { f.objectId = "hot.1"; },
+    {"an identifier a link cannot address",
+     Profile::WebCgm,
+     [](FileShape& f) { f.objectId = "hot.1"; },
      {"application structure identifier \"hot.1\" holds a character of the link fragment syntax (. ( ) , # % or a "
       "space)"},
      {}},
-    {"an identifier starting with a digit", Profile::WebCgm, [](FileShape& f) { f.objectId = "1hot"; }, {},
+    {"an identifier starting with a digit",
+     Profile::WebCgm,
+     [](FileShape& f) { f.objectId = "1hot"; },
+     {},
      {"application structure identifier \"1hot\" is not a letter or _ followed by letters, digits, _ and -"}},
-    {"a layer in a grobject", Profile::WebCgm,
-     [](FileShape& f) { f.objectBody = nested("l2", "layer", "layername", Record().strings({"inner"})); }, {},
+    {"a layer in a grobject",
+     Profile::WebCgm,
+     [](FileShape& f) { f.objectBody = nested("l2", "layer", "layername", Record().strings({"inner"})); },
+     {},
      {"a layer inside a grobject: layers are top level only"}},
-    {"a subpara in a grobject", Profile::WebCgm, [](FileShape& f) { f.objectBody = nested("s1", "subpara"); }, {},
+    {"a subpara in a grobject",
+     Profile::WebCgm,
+     [](FileShape& f) { f.objectBody = nested("s1", "subpara"); },
+     {},
      {"a subpara inside a grobject"}},
-    {"a layer without a name", Profile::WebCgm, [](FileShape& f) { f.layerName = false; }, {},
+    {"a layer without a name",
+     Profile::WebCgm,
+     [](FileShape& f) { f.layerName = false; },
+     {},
      {"a layer without a layername attribute"}},
     {"S1000D with its ICN",
      Profile::S1000d,
@@ -293,6 +317,15 @@ TEST_P(ProfileRuleTest, ReportsTheRuleBroken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ProfileRuleTest, ::testing::ValuesIn(kRuleCases));
+
+// The fixture itself is sound: what the rules find is the profile's alone.
+TEST(ProfileFixture, IsWellFormedAndStrictlyClean) {
+    const Bytes file = profileFile(FileShape());
+    EXPECT_TRUE(cgmread::validate(file).empty());
+    const cgmread::StrictReport strict = cgmread::checkStrictly(file);
+    EXPECT_TRUE(strict.interchange.empty());
+    EXPECT_TRUE(strict.semantic.empty());
+}
 
 TEST(ProfileNames, AreTheOptionsValues) {
     EXPECT_EQ(cgmread::findProfile("webcgm"), Profile::WebCgm);
