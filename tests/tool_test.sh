@@ -296,6 +296,30 @@ case_profiles() {
         fail "check does not warn about a short polyline: $(cat stdout.bin)"
     run draw text.json -o bad.cgm --profile lossless
     expect_status 2 "--profile lossless"
+    check_publication_profiles
+}
+
+# check --profile: an S1000D ICN passes with warnings for what is unconfirmed,
+# and is refused under another file name or against the web profile.
+check_publication_profiles() {
+    local icn=ICN-S1000DBIKE-AAA-DA24000-0-C0419-12345-A-04-1
+    cp "$source_dir/tests/data/samples/s1000d/$icn.CGM" "$icn.CGM"
+    run check --profile s1000d "$icn.CGM"
+    expect_status 0 "check --profile s1000d of an ICN"
+    grep -qxF "$icn.CGM: well formed, and meets the s1000d profile" stdout.bin ||
+        fail "check --profile s1000d: $(cat stdout.bin)"
+    grep -qE "^$icn.CGM: offset [0-9]+: warning: FONT LIST names \"Arial\", not one of the 13 core fonts$" stdout.bin ||
+        fail "check --profile s1000d does not warn about the font: $(cat stdout.bin)"
+    cp "$icn.CGM" renamed.cgm
+    run check --profile s1000d renamed.cgm
+    expect_status 1 "check --profile s1000d of a renamed ICN"
+    grep -qxF "renamed.cgm: offset 0: BEGIN METAFILE names the ICN \"$icn\", but the file is \"renamed\"" stdout.bin ||
+        fail "check --profile s1000d of a renamed ICN: $(cat stdout.bin)"
+    run check --profile webcgm "$icn.CGM"
+    expect_status 1 "check --profile webcgm of an ICN"
+    expect_errors "$icn.CGM: 1 problem" "check --profile webcgm of an ICN"
+    run check --profile cals "$icn.CGM"
+    expect_status 2 "check --profile cals"
 }
 
 case_usage() {

@@ -81,9 +81,10 @@ private:
 class MetafileBuilder {
 public:
     // BEGIN METAFILE and METAFILE VERSION.
-    MetafileBuilder() {
-        add(element::kBeginMetafile, Data().string("built"));
-        add(element::kMetafileVersion, Data().word(1));
+    MetafileBuilder() : MetafileBuilder("built", 1) {}
+    MetafileBuilder(const std::string& name, int version) {
+        add(element::kBeginMetafile, Data().string(name));
+        add(element::kMetafileVersion, Data().word(version));
     }
 
     // One element: the short header form below 31 bytes, else the long one,
