@@ -2,8 +2,8 @@
 // and the ordinary test suite, which replays the seed corpus and every
 // minimised crasher through it (tests/reader_fuzz_replay_test.cpp).
 //
-// For any input: walking, decoding, listing and validating stay inside the
-// input and end; element offsets only grow; when the framing had no
+// For any input: walking, decoding, listing, validating and the strict and
+// profile checks stay inside the input and end; element offsets only grow; when the framing had no
 // problem, writing the elements back in the plain form and walking that
 // again gives the same elements; and an input that validates without
 // problems was walked to its end.
@@ -19,6 +19,8 @@
 #include "format/header.h"
 #include "reader/decoder.h"
 #include "reader/listing.h"
+#include "reader/profile_checks.h"
+#include "reader/strict_checks.h"
 #include "reader/validator.h"
 
 namespace cgmfuzz {
@@ -90,6 +92,13 @@ inline int fuzzReaderInput(const uint8_t* data, size_t size) {
     for (const cgmread::Problem& problem : problems) require(problem.offset <= size && !problem.message.empty());
     if (problems.empty()) require(!decoder.broken() && decoder.position() >= size);
     require(cgmread::writeListing(listing, input, {true, true, false}) == !decoder.broken());
+    // The strict and profile checks stay inside the input too.
+    for (const cgmread::Problem& problem : cgmread::checkStrictly(input).interchange) require(problem.offset <= size);
+    for (const cgmread::Profile profile : {cgmread::Profile::WebCgm, cgmread::Profile::S1000d, cgmread::Profile::Ata}) {
+        const cgmread::ProfileReport report = cgmread::checkProfile(input, profile, "fuzz");
+        for (const cgmread::Problem& problem : report.problems) require(problem.offset <= size);
+        for (const cgmread::Problem& problem : report.warnings) require(problem.offset <= size);
+    }
     return 0;
 }
 
