@@ -31,6 +31,7 @@
 #include "plugin/handlers/font_list.h"
 #include "plugin/interchange/framing.h"
 #include "plugin/webcgm/framing.h"
+#include "plugin/webcgm/restricted_text.h"
 
 namespace cgm {
 
@@ -96,7 +97,7 @@ constexpr FrameAdditions kWebCgmFrame{putWebCgmBeginMetafile,
                                       putCharacterSetList,
                                       writeNothing,
                                       putDirectColourSelection,
-                                      putInterchangeBodySetUp,
+                                      putRestrictedTextType,
                                       putDirectColourSetUp};
 
 const FrameAdditions& frameOf(const CgmTarget* target) {

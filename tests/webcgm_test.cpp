@@ -10,6 +10,7 @@
 #include "host/reference_host.h"
 #include "tests/support/draw_objects.h"
 #include "tests/support/element_walker.h"
+#include "tests/support/reference_picture.h"
 
 namespace cgmtest {
 namespace {
@@ -109,6 +110,52 @@ TEST_P(WebCgmDescriptionTest, ClaimsTheProfileInTheVersion4Frame) {
 
 INSTANTIATE_TEST_SUITE_P(Claims, WebCgmDescriptionTest, ::testing::ValuesIn(kDescriptions),
                          [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(WebCgmTest, TextIsRestrictedTextInABoxedCapBox) {
+    open();
+    EXPECT_EQ(dataOf(element::kRestrictedTextType), hex("00 02"));
+    HostObject<TextParams> text(OBJ_TEXT);
+    text.params.position = {100, 200};
+    text.params.final = 1;
+    text.params.string = "Bolt";
+    const size_t from = mark();
+    ASSERT_EQ(put(text.get()), 1);
+    Bytes bytes = since(from);
+    if (from % 2 == 1) bytes.erase(bytes.begin());
+    // Four characters of the start height 1 in Courier (0.6 each): width 2,
+    // height 1; position, final, the string in the short form (its pad byte
+    // comes with the next element).
+    EXPECT_EQ(bytes, hex("40 AF 00 02 00 01 00 64 00 C8 00 01 04 42 6F 6C 74"));
+}
+
+// The reference picture, structures included, as the web profiles take it:
+// no TEXT, no private record, no escape, message, segment, GDP or pick
+// identifier, and every structure closed.
+TEST_F(WebCgmTest, ReferencePictureHoldsNothingTheProfileProhibits) {
+    for (const auto& [from, to] : ReferencePicture::fontReplacements()) host.fontReplacements[from] = to;
+    const ReferencePicture reference({0, true, true, true});
+    open();
+    int result = 0;
+    for (DrawObject* object : reference.objects()) result = put(object);
+    ASSERT_EQ(result, 2);
+    const std::optional<std::vector<WalkedElement>> walked = walkElements(host.output);
+    ASSERT_TRUE(walked.has_value());
+    const cgmformat::ElementCode prohibited[] = {element::kText,          element::kApplicationData,
+                                                 element::kEscape,        element::kMessage,
+                                                 element::kBeginSegment,  element::kGeneralizedDrawingPrimitive,
+                                                 element::kPickIdentifier};
+    int open = 0;
+    int restricted = 0;
+    for (const WalkedElement& e : *walked) {
+        for (const cgmformat::ElementCode& code : prohibited) EXPECT_FALSE(e.code() == code) << e.offset;
+        EXPECT_NE(e.elementClass, 8) << e.offset;
+        open += e.code() == element::kBeginApplicationStructure ? 1 : 0;
+        open -= e.code() == element::kEndApplicationStructure ? 1 : 0;
+        restricted += e.code() == element::kRestrictedText ? 1 : 0;
+    }
+    EXPECT_EQ(open, 0);
+    EXPECT_GT(restricted, 0);
+}
 
 TEST_F(WebCgmTest, DescriptionThatDoesNotFitFailsTheStart) {
     const std::string source(250, 's');
