@@ -450,7 +450,8 @@ struct HostServices {
     int32_t engineValue16;
     int32_t engineValue33;
     /* Sets target->engine and, when wanted, target->relativeArcs,
-     * target->profile and target->millimetresPerUnit; 0 fails the start. */
+     * target->profile, target->millimetresPerUnit and
+     * target->profileDescription; 0 fails the start. */
     int (*prepareTarget)(PictureInfo* picture, CgmTarget* target);
     /* Called once each at the start; their results are not read. */
     int (*setEngineParam)(void* engine, int32_t code, int32_t value);
