@@ -39,6 +39,7 @@ namespace element_set {
 inline constexpr int kSetMarker = -1;
 inline constexpr int kDrawingSet = 0;
 inline constexpr int kDrawingPlusControlSet = 1;
+inline constexpr int kVersion4Set = 6;
 }  // namespace element_set
 
 // COLOUR MODEL

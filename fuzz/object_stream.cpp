@@ -66,6 +66,8 @@ constexpr int32_t kTypeCodes[] = {OBJ_POLYLINE,
                                   OBJ_TEXT_ATTR,
                                   OBJ_MARKER_ATTR,
                                   OBJ_PALETTE,
+                                  OBJ_BEGIN_STRUCTURE,
+                                  OBJ_END_STRUCTURE,
                                   7,
                                   0,
                                   -3};
@@ -180,6 +182,48 @@ void makeImage(InputBytes& in, Arena& arena, std::vector<DrawObject*>& objects) 
     source.failAt = in.byte() < 200 ? -1 : in.byte();
 }
 
+// A structure with ids from a small alphabet (so that they repeat and break
+// the fragment rules), any type, and each attribute stated or not.
+const char* makeId(InputBytes& in, Arena& arena) {
+    static constexpr char kAlphabet[] = "ab_-1.";
+    const uint8_t kind = in.byte();
+    if (kind == 0) return nullptr;
+    const size_t length = kind % 4;
+    auto* id = static_cast<char*>(arena.take(length + 1));
+    for (size_t i = 0; i < length; ++i) id[i] = kAlphabet[in.byte() % (sizeof kAlphabet - 1)];
+    id[length] = '\0';
+    return id;
+}
+
+void makeStructure(InputBytes& in, Arena& arena, std::vector<DrawObject*>& objects) {
+    auto& s = newObject<StructureParams>(arena, objects, OBJ_BEGIN_STRUCTURE);
+    s.id = makeId(in, arena);
+    s.structureType = in.byte() % 7;
+    const uint8_t stated = in.byte();
+    const char** strings[] = {&s.name, &s.screentip, &s.layerName, &s.layerDescription, &s.content};
+    for (size_t i = 0; i < std::size(strings); ++i) {
+        if ((stated >> i) & 1) *strings[i] = makeString(in, arena);
+    }
+    s.visibility = in.byte() % 4;
+    s.interactivity = in.byte() % 4;
+    s.linkCount = (stated >> 5) & 1 ? in.byte() % 4 : 0;
+    auto* links = static_cast<StructureLink*>(arena.take(sizeof(StructureLink) * 4));
+    for (int32_t i = 0; i < s.linkCount; ++i)
+        links[i] = {makeString(in, arena), makeString(in, arena), makeString(in, arena)};
+    s.links = links;
+    s.regionCount = (stated >> 6) & 1 ? in.byte() % 4 : 0;
+    auto* region = static_cast<RegionShape*>(arena.take(sizeof(RegionShape) * 4));
+    for (int32_t i = 0; i < s.regionCount; ++i) {
+        const PointList* points = makePoints(in, arena);
+        // A count past what makePoints stores (its unstatable lists) is none.
+        const auto count = static_cast<int32_t>(points->count > 40000 ? 0 : points->count);
+        region[i] = {in.byte() % 6, count, points->xy};
+    }
+    s.region = region;
+    s.hasViewContext = (stated >> 7) & 1;
+    s.viewContext = {in.number(), in.number(), in.number(), in.number()};
+}
+
 // midStreamEnd: whether an end object may come before the stream's own.
 void makeObject(InputBytes& in, Arena& arena, std::vector<DrawObject*>& objects, bool midStreamEnd) {
     const uint8_t selector = in.byte();
@@ -274,6 +318,7 @@ void makeObject(InputBytes& in, Arena& arena, std::vector<DrawObject*>& objects,
             break;
         }
         case OBJ_PALETTE: newObject<PaletteParams>(arena, objects, type) = {in.number(), makePalette(in, arena)}; break;
+        case OBJ_BEGIN_STRUCTURE: makeStructure(in, arena, objects); break;
         default: newObject<int32_t>(arena, objects, type) = in.number(); break;
     }
 }
@@ -371,14 +416,16 @@ private:
 };
 
 // The first byte chooses relative arcs (bit 0), the interchange profile
-// (bit 1) and the hostile host (bit 2): faults, resends and end objects
-// anywhere in the stream.
+// (bit 1, with bit 3 the WebCGM profile) and the hostile host (bit 2):
+// faults, resends and end objects anywhere in the stream.
 StreamRun::StreamRun(const uint8_t* data, size_t size, bool faultsAllowed) {
     InputBytes in(data, size);
     host_.maxAllocation = kMaxAllocation;
     const uint8_t flags = in.byte();
     host_.relativeArcs = flags & 1;
-    host_.profile = (flags & 2) != 0 ? CGM_PROFILE_INTERCHANGE : CGM_PROFILE_EXACT;
+    host_.profile = (flags & 2) == 0   ? CGM_PROFILE_EXACT
+                    : (flags & 8) != 0 ? CGM_PROFILE_WEBCGM
+                                       : CGM_PROFILE_INTERCHANGE;
     hostile_ = (flags & 4) != 0;
     picture_ = host_.picture("fuzz", "objects", {in.number(), in.number(), in.number(), in.number()});
     picture_.kind = in.byte() % 4;

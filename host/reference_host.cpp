@@ -65,6 +65,7 @@ int prepareTarget(PictureInfo* picture, CgmTarget* target) {
     target->relativeArcs = host->relativeArcs;
     target->profile = host->profile;
     target->millimetresPerUnit = host->millimetresPerUnit;
+    target->profileDescription = host->profileDescription;
     return 1;
 }
 

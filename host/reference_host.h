@@ -39,9 +39,10 @@ struct ServicesRecord {
 struct ReferenceHost {
     ServicesRecord services;
     Engine engine;
-    int32_t relativeArcs = 0;             // given to every target by prepareTarget
-    int32_t profile = CGM_PROFILE_EXACT;  // likewise
-    double millimetresPerUnit = 0.0;      // likewise; 0 keeps the abstract scale
+    int32_t relativeArcs = 0;                                // given to every target by prepareTarget
+    int32_t profile = CGM_PROFILE_EXACT;                     // likewise
+    double millimetresPerUnit = 0.0;                         // likewise; 0 keeps the abstract scale
+    const ProfileDescription* profileDescription = nullptr;  // likewise; for the WebCGM profile
     int64_t liveBlocks = 0;
     int64_t livePalettes = 0;
     int64_t releasedObjects = 0;

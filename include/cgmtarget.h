@@ -72,7 +72,13 @@ enum {
     OBJ_TEXT_ATTR = 30,
     OBJ_MARKER_ATTR = 31,
     OBJ_PALETTE = 32,
-    OBJ_END_ALT = 34
+    OBJ_END_ALT = 34,
+    /* This library's extension, codes the host's own set leaves free: an
+     * application structure around the objects between them
+     * (StructureParams). Only the WebCGM profile writes them; the others
+     * accept them and write nothing, so one stream serves every profile. */
+    OBJ_BEGIN_STRUCTURE = 40,
+    OBJ_END_STRUCTURE = 41
 };
 
 /* The value of CgmTarget.signature while a target is open. */
@@ -84,6 +90,7 @@ typedef struct HostServices HostServices;
 typedef struct OutputSink OutputSink;
 typedef struct DrawObject DrawObject;
 typedef struct FontCacheEntry FontCacheEntry;
+typedef struct StructureBook StructureBook;
 typedef struct ImageParams ImageParams;
 
 /* ---- helper records ---------------------------------------------------- */
@@ -321,6 +328,76 @@ struct ImageParams {
     FetchRowFn fetchRow;
 };
 
+/* OBJ_BEGIN_STRUCTURE: the structure types of the WebCGM profile. */
+#define CGM_STRUCTURE_GROBJECT 1
+#define CGM_STRUCTURE_LAYER 2
+#define CGM_STRUCTURE_PARA 3
+#define CGM_STRUCTURE_SUBPARA 4
+#define CGM_STRUCTURE_GRNODE 5
+
+/* One link of a structure: where it goes, its title and the behaviour of
+ * the viewer that follows it ("_self", "_blank", ...). Null title or
+ * behaviour: an empty string. */
+typedef struct StructureLink {
+    const char* destination;
+    const char* title;
+    const char* behaviour;
+} StructureLink;
+
+/* One shape of a pick region, in VDC. A rectangle has 2 points (two
+ * corners), an ellipse 3 (the centre and the ends of two conjugate
+ * diameters), a polygon at least 3, a polybezier 3n+1 (continuous). */
+#define CGM_REGION_RECTANGLE 1
+#define CGM_REGION_ELLIPSE 2
+#define CGM_REGION_POLYGON 3
+#define CGM_REGION_POLYBEZIER 4
+typedef struct RegionShape {
+    int32_t kind; /* CGM_REGION_... */
+    int32_t count;
+    const CgmPoint* points;
+} RegionShape;
+
+/* visibility and interactivity of a structure */
+#define CGM_STATE_UNSTATED 0
+#define CGM_STATE_ON 1
+#define CGM_STATE_OFF 2
+
+/* OBJ_BEGIN_STRUCTURE opens a structure; OBJ_END_STRUCTURE (no payload)
+ * closes the one opened last. Null strings, zero counts, UNSTATED states and
+ * a zero hasViewContext give no attribute. The WebCGM profile refuses, with
+ * 0 and CGM_FAILURE_UNWRITABLE_OBJECT and nothing written:
+ *  - an id that is empty, was used before in the metafile, does not start
+ *    with a letter or "_", or holds anything but letters, digits, "_" and
+ *    "-" (the characters a link fragment carries unescaped);
+ *  - a structure the content model does not allow where it opens: a layer
+ *    only at the top, a subpara only in a para, a para in no subpara or
+ *    grnode, nothing in a subpara; at most 32 open at once;
+ *  - an attribute its type does not carry: a grnode carries none, a layer
+ *    only layerName, layerDescription, visibility and interactivity, a
+ *    grobject no layer attribute and no content;
+ *  - a region shape with the wrong number of points, a string longer than
+ *    32767 bytes, a structure whose elements exceed 20000 bytes;
+ *  - OBJ_END_STRUCTURE with no structure open.
+ * Structures still open when the end object comes are closed before END
+ * PICTURE. */
+typedef struct StructureParams {
+    const char* id;
+    int32_t structureType; /* CGM_STRUCTURE_... */
+    const char* name;
+    const char* screentip;
+    const char* layerName;
+    const char* layerDescription;
+    const char* content;
+    int32_t visibility;    /* CGM_STATE_... */
+    int32_t interactivity; /* CGM_STATE_... */
+    int32_t linkCount;
+    const StructureLink* links;
+    int32_t regionCount;
+    const RegionShape* region;
+    int32_t hasViewContext;
+    CgmFrame viewContext; /* two corners */
+} StructureParams;
+
 /* ---- the host's tables --------------------------------------------------- */
 
 /* The host's picture descriptor. The target reads the names, kind, frame,
@@ -373,7 +450,8 @@ struct HostServices {
     int32_t engineValue16;
     int32_t engineValue33;
     /* Sets target->engine and, when wanted, target->relativeArcs,
-     * target->profile and target->millimetresPerUnit; 0 fails the start. */
+     * target->profile, target->millimetresPerUnit and
+     * target->profileDescription; 0 fails the start. */
     int (*prepareTarget)(PictureInfo* picture, CgmTarget* target);
     /* Called once each at the start; their results are not read. */
     int (*setEngineParam)(void* engine, int32_t code, int32_t value);
@@ -415,11 +493,37 @@ typedef void (*ShutDownFn)(CgmTarget* target);
  *    string longer than one unpartitioned segment; for viewers. */
 #define CGM_PROFILE_EXACT 0
 #define CGM_PROFILE_INTERCHANGE 1
+/* CGM_PROFILE_WEBCGM: the interchange profile's picture as a WebCGM 2.1 (or
+ * S1000D, ATA GREXCHANGE) instance: METAFILE VERSION 4 with the version-4
+ * element list, the profile's keyword items in METAFILE DESCRIPTION, a FONT
+ * LIST whatever the picture's kind, and the structures of
+ * OBJ_BEGIN_STRUCTURE as application structures. */
+#define CGM_PROFILE_WEBCGM 2
+
+/* Which profile a WebCGM-profile metafile claims
+ * (ProfileDescription.claim). */
+#define CGM_CLAIM_WEBCGM 0
+#define CGM_CLAIM_S1000D 1
+#define CGM_CLAIM_ATA_GREXCHANGE 2
+
+/* The host's description of the claimed profile, pointed to from
+ * CgmTarget.profileDescription; the host keeps it for the target's life.
+ * Null edition: "2.1", "4.1", "2.8" for the three claims. Null source or
+ * date: no such item. icn: for S1000D, the BEGIN METAFILE string (null:
+ * the picture's metafile name). The whole description must fit 254 bytes,
+ * or the start fails. */
+typedef struct ProfileDescription {
+    int32_t claim; /* CGM_CLAIM_... */
+    const char* edition;
+    const char* source;
+    const char* date; /* YYYYMMDD */
+    const char* icn;
+} ProfileDescription;
 
 /* One open output. The first nine fields, signature to hostData, are the
  * header shared with the host; prepareTarget fills in engine among them,
- * and may set relativeArcs, profile and millimetresPerUnit, which lie
- * further down. Apart from those three, the rest is the target's own state
+ * and may set relativeArcs, profile, millimetresPerUnit and
+ * profileDescription, which lie further down. Apart from those four, the rest is the target's own state
  * and is not for the host to change. */
 struct CgmTarget {
     uint32_t signature;
@@ -506,6 +610,12 @@ struct CgmTarget {
      * table as it stands once they are out). */
     int32_t coloursOwed;
     int32_t coloursOwedCount;
+
+    /* Set by the host in prepareTarget for the WebCGM profile; null: WebCGM
+     * 2.1 with no Source or Date item. */
+    const ProfileDescription* profileDescription;
+    /* The target's own: the open structures and the ids used so far. */
+    StructureBook* structures;
 };
 
 /* Reasons of a failure, in CgmTarget.failure and CgmTarget.lastFailure.

@@ -3,12 +3,13 @@
 #include <array>
 
 #include "plugin/handlers/handlers.h"
+#include "plugin/webcgm/structures.h"
 
 namespace cgm {
 
 namespace {
 
-constexpr int32_t kTypeCodes = OBJ_END_ALT + 1;
+constexpr int32_t kTypeCodes = OBJ_END_STRUCTURE + 1;
 
 constexpr std::array<ObjectHandler, kTypeCodes> makeHandlerTable() {
     std::array<ObjectHandler, kTypeCodes> table{};
@@ -33,11 +34,13 @@ constexpr std::array<ObjectHandler, kTypeCodes> makeHandlerTable() {
     table[OBJ_MARKER_ATTR] = handleMarkerAttributes;
     table[OBJ_PALETTE] = handlePalette;
     table[OBJ_END_ALT] = handleEnd;
+    table[OBJ_BEGIN_STRUCTURE] = handleBeginStructure;
+    table[OBJ_END_STRUCTURE] = handleEndStructure;
     return table;
 }
 
 constexpr std::array<ObjectHandler, kTypeCodes> kHandlers = makeHandlerTable();
-static_assert(kHandlers.size() == 35, "one slot per type code up to OBJ_END_ALT");
+static_assert(kHandlers.size() == 42, "one slot per type code up to OBJ_END_STRUCTURE");
 
 }  // namespace
 

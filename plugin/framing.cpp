@@ -30,6 +30,8 @@
 #include "plugin/encoder/word_elements.h"
 #include "plugin/handlers/font_list.h"
 #include "plugin/interchange/framing.h"
+#include "plugin/webcgm/framing.h"
+#include "plugin/webcgm/restricted_text.h"
 
 namespace cgm {
 
@@ -42,40 +44,70 @@ namespace specification_mode = cgmformat::specification_mode;
 int writeNothing(CgmTarget*) { return 1; }
 int writeFirstColourIndexes(CgmTarget* target);
 int writeMaximumColourIndex(CgmTarget* target);
+int writeBeginMetafile(CgmTarget* target);
+int writeMetafileVersion(CgmTarget* target);
+int writeMetafileDescription(CgmTarget* target);
+int writeDrawingPlusControlSet(CgmTarget* target);
 
-// What a profile adds to the frame: after the font list, the colour index
-// range, before the background colour, at the start of the body, and the
-// first colours.
+// What a profile adds to the frame: its BEGIN METAFILE, METAFILE VERSION,
+// DESCRIPTION and ELEMENT LIST, whether the FONT LIST is written for every
+// kind of picture, then after the font list, the colour index range, before
+// the background colour, at the start of the body, and the first colours.
 struct FrameAdditions {
+    int (*beginMetafile)(CgmTarget* target);
+    int (*metafileVersion)(CgmTarget* target);
+    int (*metafileDescription)(CgmTarget* target);
+    int (*elementList)(CgmTarget* target);
+    bool fontListAlways;
     int (*metafileDescriptor)(CgmTarget* target);
     int (*colourIndexRange)(CgmTarget* target);
     int (*pictureDescriptor)(CgmTarget* target);
     int (*bodySetUp)(CgmTarget* target);
     int (*firstColours)(CgmTarget* target);
 };
-constexpr FrameAdditions kExactFrame{writeNothing, writeMaximumColourIndex, writeNothing, writeNothing,
+constexpr FrameAdditions kExactFrame{writeBeginMetafile,
+                                     writeMetafileVersion,
+                                     writeMetafileDescription,
+                                     writeDrawingPlusControlSet,
+                                     false,
+                                     writeNothing,
+                                     writeMaximumColourIndex,
+                                     writeNothing,
+                                     writeNothing,
                                      writeFirstColourIndexes};
 // The interchange profile indexes no colour, so it states no index range:
 // LibreOffice reads a one-byte MAXIMUM COLOUR INDEX above 127 as negative and
 // refuses the file.
-constexpr FrameAdditions kInterchangeFrame{putCharacterSetList, writeNothing, putDirectColourSelection,
-                                           putInterchangeBodySetUp, putDirectColourSetUp};
+constexpr FrameAdditions kInterchangeFrame{writeBeginMetafile,
+                                           writeMetafileVersion,
+                                           writeMetafileDescription,
+                                           writeDrawingPlusControlSet,
+                                           false,
+                                           putCharacterSetList,
+                                           writeNothing,
+                                           putDirectColourSelection,
+                                           putInterchangeBodySetUp,
+                                           putDirectColourSetUp};
+// The web profiles' readers look fonts up by name in every picture.
+constexpr FrameAdditions kWebCgmFrame{putWebCgmBeginMetafile,
+                                      putWebCgmMetafileVersion,
+                                      putWebCgmMetafileDescription,
+                                      putWebCgmElementList,
+                                      true,
+                                      putCharacterSetList,
+                                      writeNothing,
+                                      putDirectColourSelection,
+                                      putRestrictedTextType,
+                                      putDirectColourSetUp};
 
 const FrameAdditions& frameOf(const CgmTarget* target) {
+    if (isWebCgm(target)) return kWebCgmFrame;
     return isInterchange(target) ? kInterchangeFrame : kExactFrame;
-}
-
-// An element whose only parameter is a short-form string.
-int writeShortString(CgmTarget* target, ElementCode code, const char* text) {
-    if (text == nullptr) text = "";
-    if (!putElementHeader(target, code, static_cast<uint32_t>(shortStringLength(text) + 1))) return 0;
-    appendShortString(target, text);
-    return 1;
 }
 
 // BEGIN METAFILE: class 0, id 1
 int writeBeginMetafile(CgmTarget* target) {
-    return writeShortString(target, element::kBeginMetafile, target->picture->metafileName);
+    return putShortStringElement(target, element::kBeginMetafile, target->picture->metafileName);
 }
 
 // METAFILE VERSION: class 1, id 1
@@ -98,7 +130,7 @@ int writeMetafileDescription(CgmTarget* target) {
         std::snprintf(text + used, sizeof text - static_cast<size_t>(used), " [image size: %d by %d]",
                       static_cast<int>(picture->frame.x2), static_cast<int>(picture->frame.y2));
     }
-    return writeShortString(target, element::kMetafileDescription, text);
+    return putShortStringElement(target, element::kMetafileDescription, text);
 }
 
 // FONT LIST: class 1, id 13
@@ -115,16 +147,19 @@ int writeMaximumColourIndex(CgmTarget* target) {
     return putElementHeader(target, element::kMaximumColourIndex, 1) && putByte(target, 255);
 }
 
+// METAFILE ELEMENT LIST: drawing plus control set
+int writeDrawingPlusControlSet(CgmTarget* target) {
+    return putWordElement(target, element::kMetafileElementList,
+                          {1, cgmformat::element_set::kSetMarker, cgmformat::element_set::kDrawingPlusControlSet});
+}
+
 // The metafile descriptor, from METAFILE VERSION to the relative-arc record.
 int writeMetafileDescriptor(CgmTarget* target) {
-    if (!writeMetafileVersion(target) || !writeMetafileDescription(target)) return 0;
-    // METAFILE ELEMENT LIST: drawing plus control set
-    if (!putWordElement(target, element::kMetafileElementList,
-                        {1, cgmformat::element_set::kSetMarker, cgmformat::element_set::kDrawingPlusControlSet})) {
-        return 0;
-    }
+    const FrameAdditions& frame = frameOf(target);
+    if (!frame.metafileVersion(target) || !frame.metafileDescription(target) || !frame.elementList(target)) return 0;
     if (!putWordElement(target, element::kVdcType, {cgmformat::vdc_type::kInteger})) return 0;
-    if (target->picture->kind != kKindWithoutFontList && !writeFontList(target)) return 0;
+    const bool fontList = frame.fontListAlways || target->picture->kind != kKindWithoutFontList;
+    if (fontList && !writeFontList(target)) return 0;
     if (!frameOf(target).metafileDescriptor(target)) return 0;
     if (!putWordElement(target, element::kCharacterCodingAnnouncer, {cgmformat::character_coding::kBasic8Bit}))
         return 0;
@@ -159,7 +194,7 @@ int writeScalingMode(CgmTarget* target) {
 // The picture descriptor, from BEGIN PICTURE to BEGIN PICTURE BODY.
 int writePictureDescriptor(CgmTarget* target) {
     const CgmFrame& frame = target->picture->frame;
-    if (!writeShortString(target, element::kBeginPicture, target->picture->pictureName)) return 0;
+    if (!putShortStringElement(target, element::kBeginPicture, target->picture->pictureName)) return 0;
     if (!writeScalingMode(target)) return 0;
     if (!putWordElement(target, element::kLineWidthSpecificationMode, {specification_mode::kAbsolute})) return 0;
     if (!putWordElement(target, element::kMarkerSizeSpecificationMode, {specification_mode::kAbsolute})) return 0;
@@ -212,10 +247,18 @@ int writeColourSetUp(CgmTarget* target) {
 }  // namespace
 
 int putPrologue(CgmTarget* target) {
-    if (!writeBeginMetafile(target) || !writeMetafileDescriptor(target) || !writePictureDescriptor(target)) return 0;
+    if (!frameOf(target).beginMetafile(target) || !writeMetafileDescriptor(target) || !writePictureDescriptor(target))
+        return 0;
     if (!putWordElement(target, element::kVdcIntegerPrecision, {16})) return 0;
     if (!putWordElement(target, element::kClipIndicator, {cgmformat::on_off::kOff})) return 0;
     return frameOf(target).bodySetUp(target) && writeColourSetUp(target);
+}
+
+int putShortStringElement(CgmTarget* target, ElementCode code, const char* text) {
+    if (text == nullptr) text = "";
+    if (!putElementHeader(target, code, static_cast<uint32_t>(shortStringLength(text) + 1))) return 0;
+    appendShortString(target, text);
+    return 1;
 }
 
 }  // namespace cgm

@@ -9,6 +9,7 @@
 #include "plugin/encoder/failure.h"
 #include "plugin/framing.h"
 #include "plugin/handlers/font_cache.h"
+#include "plugin/webcgm/structures.h"
 
 extern "C" {
 int putCGMobject(CgmTarget* target, DrawObject* object);
@@ -118,12 +119,14 @@ void freeFontCache(CgmTarget* target) {
 }
 
 // Returns everything the target holds to the host, in the order of
-// shut-down: the font index cache, a font map it opened, the sink's end, the
+// shut-down: the font index cache, the book of structures, a font map it
+// opened, the sink's end, the
 // buffer, the colour table, the target. A creation that failed ends the same
 // way, without the sink's end, since its output never began.
 void releaseTarget(CgmTarget* target, bool opened) {
     HostServices* services = target->services;
     freeFontCache(target);
+    freeStructureBook(target);
     closeOwnFontMap(target);
     target->signature = 0;
     if (opened && target->sink->endOutput != nullptr) target->sink->endOutput(target->sink);

@@ -17,35 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "format/structured_data.h"
 #include "reader/decoder.h"
 
 namespace cgmread {
 
 // The data type indexes of a record's members.
-namespace data_type {
-inline constexpr int64_t kRecord = 1;               // SDR
-inline constexpr int64_t kColourIndex = 2;          // CI
-inline constexpr int64_t kColourDirect = 3;         // CD
-inline constexpr int64_t kName = 4;                 // N
-inline constexpr int64_t kEnumerated = 5;           // E
-inline constexpr int64_t kInteger = 6;              // I
-inline constexpr int64_t kReserved = 7;             // no values may follow
-inline constexpr int64_t kSignedInteger8 = 8;       // IF8
-inline constexpr int64_t kSignedInteger16 = 9;      // IF16
-inline constexpr int64_t kSignedInteger32 = 10;     // IF32
-inline constexpr int64_t kIndex = 11;               // IX
-inline constexpr int64_t kReal = 12;                // R
-inline constexpr int64_t kString = 13;              // S
-inline constexpr int64_t kFixedString = 14;         // SF
-inline constexpr int64_t kViewportCoordinate = 15;  // VC
-inline constexpr int64_t kVdc = 16;                 // VDC
-inline constexpr int64_t kColourComponent = 17;     // CCO
-inline constexpr int64_t kUnsignedInteger8 = 18;    // UI8
-inline constexpr int64_t kUnsignedInteger32 = 19;   // UI32
-inline constexpr int64_t kBitStream = 20;           // BS
-inline constexpr int64_t kColourList = 21;          // CL
-inline constexpr int64_t kUnsignedInteger16 = 22;   // UI16
-}  // namespace data_type
+namespace data_type = cgmformat::data_type;
 
 inline constexpr int kMaximumRecordNesting = 16;
 inline constexpr size_t kMaximumRecordValues = size_t{1} << 16;

@@ -85,9 +85,14 @@ static void hostCloseFontMap(HostServices* services, void* fontMap) {
     (void)fontMap;
 }
 
+static int32_t preparedProfile = CGM_PROFILE_EXACT;
+static const ProfileDescription* preparedDescription;
+
 static int hostPrepare(PictureInfo* picture, CgmTarget* target) {
     (void)picture;
     target->engine = target;
+    target->profile = preparedProfile;
+    target->profileDescription = preparedDescription;
     return 1;
 }
 
@@ -158,6 +163,7 @@ struct AnyObject {
         TextParams textString;
         AppendTextParams appendText;
         ImageParams image;
+        StructureParams structure;
     } params;
 };
 
@@ -274,6 +280,46 @@ static void everyTypeCode(void) {
     expect(memcmp(memory.bytes + memory.used - 4, "\x00\xA0\x00\x40", 4) == 0, "metafile ends");
 }
 
+/* A hotspot from C: an S1000D picture whose BEGIN METAFILE is the ICN, with
+ * a grobject left open for the end object to close. */
+static void webcgmStructure(void) {
+    static MemorySink memory;
+    static const ProfileDescription description = {CGM_CLAIM_S1000D, "4.1", "c_host", "20260101", "ICN-C-HOST"};
+    static const StructureLink link = {"parts.xml", "Parts", "_blank"};
+    static const CgmPoint corners[2] = {{0, 0}, {50, 50}};
+    static const RegionShape region = {CGM_REGION_RECTANGLE, 2, corners};
+    PictureInfo picture = makePicture();
+    struct AnyObject object;
+    CgmTarget* target;
+    preparedProfile = CGM_PROFILE_WEBCGM;
+    preparedDescription = &description;
+    memory.sink.writeOutput = sinkWrite;
+    memory.used = 0;
+    target = startTrgCGM(&memory.sink, &picture, NULL);
+    preparedProfile = CGM_PROFILE_EXACT;
+    preparedDescription = NULL;
+    expect(target != NULL, "startTrgCGM failed for WebCGM");
+    if (target == NULL) return;
+    fillPayload(&object, OBJ_BEGIN_STRUCTURE);
+    object.params.structure.id = "hot001";
+    object.params.structure.structureType = CGM_STRUCTURE_GROBJECT;
+    object.params.structure.name = "1";
+    object.params.structure.linkCount = 1;
+    object.params.structure.links = &link;
+    object.params.structure.regionCount = 1;
+    object.params.structure.region = &region;
+    expect(putCGMobject(target, &object.header) == 1, "begin structure");
+    fillPayload(&object, OBJ_END);
+    expect(putCGMobject(target, &object.header) == 2, "end object after an open structure");
+    shutDownCGMtrg(target);
+    expect(memcmp(memory.bytes,
+                  "\x00\x2B\x0A"
+                  "ICN-C-HOST",
+                  13) == 0,
+           "BEGIN METAFILE holds the ICN");
+    expect(memcmp(memory.bytes + memory.used - 6, "\x02\xE0\x00\xA0\x00\x40", 6) == 0, "structure closed at the end");
+}
+
 /* A host that leaves a required operation null gets no target, and nothing
  * is allocated. */
 static void missingOperation(void) {
@@ -292,6 +338,7 @@ int main(void) {
     missingOperation();
     emptyPicture();
     everyTypeCode();
+    webcgmStructure();
     expect(liveBlocks == 0, "every block returned");
     expect(livePalettes == 0, "every palette returned");
     free(points);

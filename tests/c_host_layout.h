@@ -301,7 +301,47 @@ PIN_OFFSET(CgmTarget, resumeCheck, 392);
 PIN_OFFSET(CgmTarget, resumeDone, 400);
 PIN_OFFSET(CgmTarget, coloursOwed, 408);
 PIN_OFFSET(CgmTarget, coloursOwedCount, 412);
-PIN_SIZE(CgmTarget, 416);
+PIN_OFFSET(CgmTarget, profileDescription, 416);
+PIN_OFFSET(CgmTarget, structures, 424);
+PIN_SIZE(CgmTarget, 432);
+
+/* StructureLink */
+PIN_OFFSET(StructureLink, destination, 0);
+PIN_OFFSET(StructureLink, title, 8);
+PIN_OFFSET(StructureLink, behaviour, 16);
+PIN_SIZE(StructureLink, 24);
+
+/* RegionShape */
+PIN_OFFSET(RegionShape, kind, 0);
+PIN_OFFSET(RegionShape, count, 4);
+PIN_OFFSET(RegionShape, points, 8);
+PIN_SIZE(RegionShape, 16);
+
+/* StructureParams */
+PIN_OFFSET(StructureParams, id, 0);
+PIN_OFFSET(StructureParams, structureType, 8);
+PIN_OFFSET(StructureParams, name, 16);
+PIN_OFFSET(StructureParams, screentip, 24);
+PIN_OFFSET(StructureParams, layerName, 32);
+PIN_OFFSET(StructureParams, layerDescription, 40);
+PIN_OFFSET(StructureParams, content, 48);
+PIN_OFFSET(StructureParams, visibility, 56);
+PIN_OFFSET(StructureParams, interactivity, 60);
+PIN_OFFSET(StructureParams, linkCount, 64);
+PIN_OFFSET(StructureParams, links, 72);
+PIN_OFFSET(StructureParams, regionCount, 80);
+PIN_OFFSET(StructureParams, region, 88);
+PIN_OFFSET(StructureParams, hasViewContext, 96);
+PIN_OFFSET(StructureParams, viewContext, 100);
+PIN_SIZE(StructureParams, 120);
+
+/* ProfileDescription */
+PIN_OFFSET(ProfileDescription, claim, 0);
+PIN_OFFSET(ProfileDescription, edition, 8);
+PIN_OFFSET(ProfileDescription, source, 16);
+PIN_OFFSET(ProfileDescription, date, 24);
+PIN_OFFSET(ProfileDescription, icn, 32);
+PIN_SIZE(ProfileDescription, 40);
 
 #endif /* LP64 */
 

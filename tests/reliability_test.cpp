@@ -40,12 +40,14 @@ struct Variant {
     int32_t relativeArcs;
     int32_t profile = CGM_PROFILE_EXACT;
     bool longObjects = true;  // the reference picture's objects of several long elements
+    bool structures = false;  // the reference picture's application structures
 };
 
 std::string variantName(const ::testing::TestParamInfo<Variant>& info) {
     return std::string(info.param.colourMode == cgm::start::kGreySlotMode ? "GreySlot" : "Index") +
            (info.param.relativeArcs ? "RelativeArcs" : "AbsoluteArcs") +
-           (info.param.profile == CGM_PROFILE_INTERCHANGE ? "Interchange" : "");
+           (info.param.profile == CGM_PROFILE_INTERCHANGE ? "Interchange" : "") +
+           (info.param.profile == CGM_PROFILE_WEBCGM ? "WebCgm" : "") + (info.param.structures ? "Structures" : "");
 }
 
 // What the host does after an object returned 0.
@@ -104,7 +106,7 @@ struct PictureRun {
 bool breaks(int32_t failure) { return failure != CGM_FAILURE_NONE && failure != CGM_FAILURE_AFTER_END; }
 
 PictureRun runReferencePicture(TestHost& host, const Variant& variant, const RunOptions& options = {}) {
-    ReferencePicture picture({variant.colourMode, true, variant.longObjects});
+    ReferencePicture picture({variant.colourMode, true, variant.longObjects, variant.structures});
     host.relativeArcs = variant.relativeArcs;
     host.profile = variant.profile;
     for (const auto& [from, to] : ReferencePicture::fontReplacements()) host.fontReplacements[from] = to;
@@ -1141,7 +1143,10 @@ INSTANTIATE_TEST_SUITE_P(Attributes, RetriedAttributeTest, ::testing::ValuesIn(k
 INSTANTIATE_TEST_SUITE_P(Pictures, ReliabilityTest,
                          ::testing::Values(Variant{0, 0}, Variant{0, 1}, Variant{4, 0}, Variant{4, 1},
                                            Variant{0, 0, CGM_PROFILE_INTERCHANGE},
-                                           Variant{4, 1, CGM_PROFILE_INTERCHANGE}),
+                                           Variant{4, 1, CGM_PROFILE_INTERCHANGE},
+                                           Variant{0, 0, CGM_PROFILE_WEBCGM, true, true},
+                                           Variant{4, 1, CGM_PROFILE_WEBCGM, true, true},
+                                           Variant{0, 1, CGM_PROFILE_INTERCHANGE, true, true}),
                          variantName);
 
 }  // namespace

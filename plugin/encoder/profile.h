@@ -1,5 +1,6 @@
 // The profile a host chose for the target: exact (the default of a cleared
-// target) or interchange. Code that differs between them asks here, once,
+// target), interchange, or WebCGM, which writes what interchange writes and
+// adds the frame and structures of the web profiles. Code that differs between them asks here, once,
 // at the point where the interchange variant takes over.
 #pragma once
 
@@ -7,7 +8,11 @@
 
 namespace cgm {
 
-inline bool isInterchange(const CgmTarget* target) { return target->profile == CGM_PROFILE_INTERCHANGE; }
+inline bool isWebCgm(const CgmTarget* target) { return target->profile == CGM_PROFILE_WEBCGM; }
+
+inline bool isInterchange(const CgmTarget* target) {
+    return target->profile == CGM_PROFILE_INTERCHANGE || isWebCgm(target);
+}
 
 // Private APPLICATION DATA records are for the host's own reader only.
 inline bool writesPrivateRecords(const CgmTarget* target) { return !isInterchange(target); }

@@ -19,6 +19,7 @@
 #include "plugin/handlers/payload.h"
 #include "plugin/handlers/text_element.h"
 #include "plugin/interchange/text_pieces.h"
+#include "plugin/webcgm/restricted_text.h"
 
 namespace cgm {
 
@@ -94,8 +95,10 @@ int writeTextElement(CgmTarget* target, const DrawObject* object, ElementCode co
 
 }  // namespace
 
-// TEXT: class 4, id 4: position x, y, the final flag, the string.
+// TEXT: class 4, id 4: position x, y, the final flag, the string. The WebCGM
+// profile writes RESTRICTED TEXT instead.
 int handleText(CgmTarget* target, DrawObject* object) {
+    if (isWebCgm(target)) return handleRestrictedText(target, object);
     const auto* text = payload<TextParams>(object);
     const LeadingWords words{{text->position.x, text->position.y, finalFlag(text->final)}, 3};
     return writeTextElement(target, object, element::kText, words, text->string);

@@ -10,7 +10,7 @@ namespace cgm {
 
 // The words in front of the string, each the low 16 bits of a host word.
 struct LeadingWords {
-    int32_t values[3];
+    int32_t values[5];
     uint32_t count;
 };
 

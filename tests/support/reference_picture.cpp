@@ -1,5 +1,8 @@
 #include "tests/support/reference_picture.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <cstring>
 
 #include "format/start_state.h"
@@ -35,8 +38,19 @@ ReferencePicture::ReferencePicture(const ReferencePictureOptions& options) : opt
     auto& first = add<PaletteParams>(OBJ_PALETTE);
     first = {0, palette(16, 1)};
     addAttributes();
+    if (options_.structures) beginStructureWithEveryAttribute();
     addPrimitives();
+    if (options_.structures) {
+        endStructure();
+        beginStructure("p1", CGM_STRUCTURE_PARA);
+        beginStructure("s1", CGM_STRUCTURE_SUBPARA);
+    }
     addText();
+    if (options_.structures) {
+        endStructure();
+        endStructure();
+        beginStructure("n1", CGM_STRUCTURE_GRNODE);
+    }
     if (options_.includeImages) addImages();
     auto& second = add<PaletteParams>(OBJ_PALETTE);
     second = {16, palette(8, 2)};
@@ -54,6 +68,52 @@ Params& ReferencePicture::add(int32_t type) {
     objects_.push_back(&object->header);
     return object->params;
 }
+
+void ReferencePicture::beginStructure(const char* id, int32_t type) {
+    auto& params = add<StructureParams>(OBJ_BEGIN_STRUCTURE);
+    params.id = strings_.emplace_back(id).c_str();
+    params.structureType = type;
+}
+
+// A layer holding a grobject with every attribute a grobject carries.
+void ReferencePicture::beginStructureWithEveryAttribute() {
+    auto& layer = add<StructureParams>(OBJ_BEGIN_STRUCTURE);
+    layer = {};
+    layer.id = "L1";
+    layer.structureType = CGM_STRUCTURE_LAYER;
+    layer.layerName = "Standard layer";
+    layer.layerDescription = "every primitive";
+    layer.visibility = CGM_STATE_ON;
+    layer.interactivity = CGM_STATE_ON;
+    storage_.push_back(std::make_unique<int64_t[]>(16));
+    auto* points = reinterpret_cast<CgmPoint*>(storage_.back().get());
+    const CgmPoint corners[] = {{10, 10}, {200, 150}, {300, 300}, {340, 300}, {300, 320}, {0, 0}, {50, 0}, {25, 40}};
+    std::copy(std::begin(corners), std::end(corners), points);
+    storage_.push_back(std::make_unique<int64_t[]>(6));
+    auto* region = reinterpret_cast<RegionShape*>(storage_.back().get());
+    region[0] = {CGM_REGION_RECTANGLE, 2, points};
+    region[1] = {CGM_REGION_ELLIPSE, 3, points + 2};
+    region[2] = {CGM_REGION_POLYGON, 3, points + 5};
+    storage_.push_back(std::make_unique<int64_t[]>(6));
+    auto* links = reinterpret_cast<StructureLink*>(storage_.back().get());
+    links[0] = {"parts.xml#p7", "Parts list", "_blank"};
+    links[1] = {"#id(g1,view_context)", "", "_self"};
+    auto& object = add<StructureParams>(OBJ_BEGIN_STRUCTURE);
+    object = {};
+    object.id = "g1";
+    object.structureType = CGM_STRUCTURE_GROBJECT;
+    object.name = "7";
+    object.screentip = "Every primitive";
+    object.linkCount = 2;
+    object.links = links;
+    object.regionCount = 3;
+    object.region = region;
+    object.hasViewContext = 1;
+    object.viewContext = {0, 0, 320, 240};
+    object.interactivity = CGM_STATE_ON;
+}
+
+void ReferencePicture::endStructure() { add<int32_t>(OBJ_END_STRUCTURE); }
 
 ColourSpec ReferencePicture::colour(int32_t index) const {
     if (options_.colourMode == cgm::start::kGreySlotMode) {

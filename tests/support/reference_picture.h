@@ -1,7 +1,7 @@
 // A picture that uses every type code of the dispatch table: every attribute
 // family, all ten primitives (one point list long enough to be partitioned),
 // text in several fonts through a font map, images of every bit depth and row
-// order, palettes and the end object. Objects are changed in place by some
+// order, palettes, application structures if wanted, and the end object. Objects are changed in place by some
 // handlers, so each run builds a fresh picture.
 #pragma once
 
@@ -22,6 +22,10 @@ struct ReferencePictureOptions {
     // TEXT of 50000 bytes and an APPEND TEXT of 70000 bytes: objects of
     // several elements in the interchange profile and in a failure's path.
     bool longObjects = false;
+    // Application structures of every type and attribute around the
+    // primitives, the text and the images, the last two left open for the
+    // end object to close.
+    bool structures = false;
 };
 
 class ReferencePicture {
@@ -43,6 +47,9 @@ private:
     void addPrimitives();
     void addText();
     void addImages();
+    void beginStructure(const char* id, int32_t type);
+    void beginStructureWithEveryAttribute();
+    void endStructure();
     const PointList* pointList(size_t count, int32_t seed);
     const Palette* palette(int32_t count, int32_t seed);
     const FontSpec* font(const char* name, int32_t bold, int32_t italic, int32_t family, int32_t pitch);

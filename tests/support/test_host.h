@@ -62,6 +62,7 @@ struct TestHost {
     int32_t relativeArcs = 0;
     int32_t profile = CGM_PROFILE_EXACT;
     double millimetresPerUnit = 0.0;
+    const ProfileDescription* profileDescription = nullptr;
     std::map<std::string, std::string> fontReplacements;
     bool fontMapOpens = true;
 

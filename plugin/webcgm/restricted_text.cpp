@@ -1,0 +1,55 @@
+#include "plugin/webcgm/restricted_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "format/enumerations.h"
+#include "plugin/encoder/buffer.h"
+#include "plugin/encoder/word_elements.h"
+#include "plugin/handlers/payload.h"
+#include "plugin/handlers/text_element.h"
+#include "plugin/interchange/framing.h"
+#include "plugin/interchange/text_pieces.h"
+
+namespace cgm {
+
+namespace {
+
+constexpr int32_t kFacesPerFamily = 4;
+constexpr double kLargestDelta = 32767.0;
+
+// The mean advance of a character per unit of character height, by family
+// of the font list (Courier, Helvetica, Times, Symbol): the box's width is
+// what the host's font would take, so that a viewer's substitute is scaled
+// to the same extent.
+constexpr std::array<double, 4> kMeanAdvance{0.6, 0.55, 0.5, 0.6};
+
+double meanAdvance(int32_t fontIndex) {
+    const int32_t family = std::clamp((fontIndex - 1) / kFacesPerFamily, 0, 3);
+    return kMeanAdvance[static_cast<size_t>(family)];
+}
+
+int32_t delta(double value) { return static_cast<int32_t>(std::lround(std::clamp(value, 1.0, kLargestDelta))); }
+
+}  // namespace
+
+int putRestrictedTextType(CgmTarget* target) {
+    return putInterchangeBodySetUp(target) &&
+           putWordElement(target, element::kRestrictedTextType, {cgmformat::restricted_text_type::kBoxedCap});
+}
+
+int handleRestrictedText(CgmTarget* target, DrawObject* object) {
+    const auto* text = payload<TextParams>(object);
+    const char* string = text->string != nullptr ? text->string : "";
+    const double height = std::max(target->charHeight, 1);
+    const double expansion =
+        std::isfinite(target->charExpansion) && target->charExpansion > 0 ? target->charExpansion : 1;
+    const double width = static_cast<double>(std::strlen(string)) * height * expansion * meanAdvance(target->fontIndex);
+    const int32_t final = text->final != 0 ? cgmformat::text_final::kFinal : cgmformat::text_final::kNotFinal;
+    const LeadingWords words{{delta(width), delta(height), text->position.x, text->position.y, final}, 5};
+    return putTextInPieces(target, object, element::kRestrictedText, words, string);
+}
+
+}  // namespace cgm
