@@ -55,8 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
         {"Utf8SwitchedInAndOut", kSampleSets, 1, 2, "a\x1B%/I\xCE\xA9\x1B%@\xE9", U"a\u03A9\u00E9"},
         {"Utf8WithStandardReturn", kSampleSets, 1, 2, "\x1B%G\xF0\x9F\x98\x80", U"\U0001F600"},
         {"InvalidUtf8StaysBytes", kSampleSets, 3, 2, "\xC3(", U"\u00C3("},
-        {"Utf8SurrogateIsNoCharacter", kSampleSets, 3, 2, "\xED\xA0\x80" "a", U"\uFFFDa"},
-        {"OverlongUtf8IsNoCharacter", kSampleSets, 3, 2, "\xE0\x80\xAF" "a", U"\uFFFDa"},
+        {"Utf8SurrogateIsNoCharacter", kSampleSets, 3, 2,
+         "\xED\xA0\x80"
+         "a",
+         U"\uFFFDa"},
+        {"OverlongUtf8IsNoCharacter", kSampleSets, 3, 2,
+         "\xE0\x80\xAF"
+         "a",
+         U"\uFFFDa"},
         {"Utf8BeyondUnicodeIsNoCharacter", kSampleSets, 3, 2, "\xF4\x90\x80\x80", U"\uFFFD"},
         {"Utf16AsTheSet", kSampleSets, 4, 2, std::string("\x04\x10\xD8\x3D\xDE\x00", 6), U"\u0410\U0001F600"},
         {"Utf16Return", kSampleSets, 1, 2, std::string("\x1B%/L\x03\xA9\0\x1B\0%\0@x", 13), U"\u03A9x"},

@@ -279,6 +279,13 @@ case_profiles() {
     expect_status 0 "check --strict of an interchange file"
     grep -qxF "interchange.cgm: well formed, and read alike by strict readers" stdout.bin ||
         fail "check --strict of an interchange file: $(cat stdout.bin)"
+    # The WebCGM profile: a version-4 file that check --profile webcgm passes.
+    run draw text.json -o web.cgm --profile webcgm
+    expect_status 0 "--profile webcgm"
+    run check --profile webcgm web.cgm
+    expect_status 0 "check --profile webcgm of a WebCGM file"
+    grep -qxF "web.cgm: well formed, and meets the webcgm profile" stdout.bin ||
+        fail "check --profile webcgm of a WebCGM file: $(cat stdout.bin)"
     run draw text.json -o exact.cgm --profile exact
     expect_status 0 "--profile exact"
     run check exact.cgm

@@ -124,10 +124,10 @@ TEST_F(WebCgmTest, TextIsRestrictedTextInABoxedCapBox) {
     ASSERT_EQ(put(text.get()), 1);
     Bytes bytes = since(from);
     if (from % 2 == 1) bytes.erase(bytes.begin());
-    // Four characters of the start height 1 in Courier (0.6 each): width 2,
-    // height 1; position, final, the string in the short form (its pad byte
-    // comes with the next element).
-    EXPECT_EQ(bytes, hex("40 AF 00 02 00 01 00 64 00 C8 00 01 04 42 6F 6C 74"));
+    // Four characters of the start height 1 in Courier (1.07 cap heights
+    // each): width 4, height 1; position, final, the string in the short
+    // form (its pad byte comes with the next element).
+    EXPECT_EQ(bytes, hex("40 AF 00 04 00 01 00 64 00 C8 00 01 04 42 6F 6C 74"));
 }
 
 // The reference picture, structures included, as the web profiles take it:

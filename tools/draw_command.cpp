@@ -47,7 +47,8 @@ struct DrawOptions {
 };
 
 // What the metafiles are written for: any reader, or the host's own reader.
-const std::map<std::string, int32_t> kProfiles{{"interchange", CGM_PROFILE_INTERCHANGE}, {"exact", CGM_PROFILE_EXACT}};
+const std::map<std::string, int32_t> kProfiles{
+    {"interchange", CGM_PROFILE_INTERCHANGE}, {"exact", CGM_PROFILE_EXACT}, {"webcgm", CGM_PROFILE_WEBCGM}};
 
 // ---- outputs ----------------------------------------------------------------
 
@@ -203,7 +204,7 @@ int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& h
     try {
         cgmscene::ReadOptions read;
         read.wrap = context.options.wrap;
-        read.directColourCells = kProfiles.at(context.options.profile) == CGM_PROFILE_INTERCHANGE;
+        read.directColourCells = kProfiles.at(context.options.profile) != CGM_PROFILE_EXACT;
         const std::unique_ptr<cgmscene::Scene> scene = cgmscene::loadScene(job.scene, read);
         reportWarnings(*scene, context);
         if (!context.options.pageSize.empty()) setPageSize(*scene, context.options.pageSize);
@@ -302,8 +303,8 @@ void addDrawCommand(CLI::App& app, int& exitCode) {
     command
         ->add_option("--profile", options->profile,
                      "interchange: files any CGM reader reads (the default); exact: every host value, with "
-                     "private records, for the host's own reader")
-        ->check(CLI::IsMember({"interchange", "exact"}));
+                     "private records, for the host's own reader; webcgm: a version-4 WebCGM 2.1 file")
+        ->check(CLI::IsMember({"interchange", "exact", "webcgm"}));
     command->add_option("--page-size", options->pageSize,
                         "The picture's real size, the frame fitted onto the page (a4, letter, 210x297mm...); "
                         "written in the interchange profile");

@@ -20,11 +20,12 @@ namespace {
 constexpr int32_t kFacesPerFamily = 4;
 constexpr double kLargestDelta = 32767.0;
 
-// The mean advance of a character per unit of character height, by family
-// of the font list (Courier, Helvetica, Times, Symbol): the box's width is
-// what the host's font would take, so that a viewer's substitute is scaled
-// to the same extent.
-constexpr std::array<double, 4> kMeanAdvance{0.6, 0.55, 0.5, 0.6};
+// The mean advance of a character per unit of character height, which is
+// the cap height, by family of the font list (Courier, Helvetica, Times,
+// Symbol): a mean advance of 0.6, 0.55, 0.5 and 0.6 em over cap heights of
+// 0.56, 0.72, 0.66 and 0.67 em. The box's width is what the host's font
+// would take, so that a viewer's substitute is scaled to the same extent.
+constexpr std::array<double, 4> kMeanAdvance{1.07, 0.77, 0.76, 0.9};
 
 double meanAdvance(int32_t fontIndex) {
     const int32_t family = std::clamp((fontIndex - 1) / kFacesPerFamily, 0, 3);
