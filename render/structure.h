@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "format/structured_data.h"
 #include "reader/decoder.h"
 
 namespace cgmrender {
@@ -48,12 +49,7 @@ struct StructureRegion {
     std::vector<cgmread::Point> points;
 };
 
-namespace region_shape {
-inline constexpr int64_t kRectangle = 1;
-inline constexpr int64_t kEllipse = 2;
-inline constexpr int64_t kPolygon = 3;
-inline constexpr int64_t kPolybezier = 4;
-}  // namespace region_shape
+namespace region_shape = cgmformat::region_type;
 
 struct ApplicationStructure {
     std::string id;
