@@ -351,8 +351,8 @@ int main(int argc, char** argv) {
     CLI::Option* outDir = app.add_option("--out-dir", options.outDir, "Folder for the metafiles");
     output->excludes(outDir);
     app.add_option("--page", options.pages, "Pages to convert, N or N-M, from 1 (default: all)");
-    app.add_option("--profile", options.profile, "Metafile profile: interchange (default) or exact")
-        ->check(CLI::IsMember({"interchange", "exact"}));
+    app.add_option("--profile", options.profile, "Metafile profile: interchange (default), exact or webcgm")
+        ->check(CLI::IsMember({"interchange", "exact", "webcgm"}));
     app.add_option("--plugin", options.plugin,
                    "The plug-in library to load (default: libcgmtarget.so beside the tool or installed)");
     app.add_option(

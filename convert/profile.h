@@ -8,9 +8,9 @@
 
 namespace cgmconvert {
 
-enum class Profile { Interchange, Exact };
+enum class Profile { Interchange, Exact, WebCgm };
 
-// "interchange" or "exact"; false for anything else.
+// "interchange", "exact" or "webcgm"; false for anything else.
 bool profileFromName(const std::string& name, Profile& profile);
 
 // Makes the host give its targets the profile.
