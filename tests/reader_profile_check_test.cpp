@@ -375,7 +375,7 @@ const std::vector<SampleCase> kSampleCases = {
      {},
      {"METAFILE DESCRIPTION has no Source item", "METAFILE DESCRIPTION has no Date item",
       "FONT LIST names \"OCRB\", not one of the 13 core fonts"}},
-    // An older ATA specification's description, without the keyword items.
+    // A description of an older ATA edition, without the keyword items.
     {"ata/techdraw.cgm",
      Profile::Ata,
      {"METAFILE DESCRIPTION has no ProfileId item", "METAFILE DESCRIPTION has no ProfileEd item",
