@@ -105,6 +105,39 @@ const char* Scene::keepString(std::string text) { return strings_.emplace_back(s
 
 const ImageRows* Scene::keepRows(ImageRows rows) { return &images_.emplace_back(std::move(rows)); }
 
+namespace {
+
+const char* stringOrNull(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
+
+}  // namespace
+
+StructureParams Scene::keepStructure(const StructureSpec& structure) {
+    const StructureSpec& kept = structures_.emplace_back(structure);
+    std::vector<StructureLink>& links = links_.emplace_back();
+    for (const LinkSpec& link : kept.links)
+        links.push_back({link.destination.c_str(), link.title.c_str(), link.behaviour.c_str()});
+    std::vector<RegionShape>& region = regions_.emplace_back();
+    for (const RegionShapeSpec& shape : kept.region)
+        region.push_back({shape.kind, static_cast<int32_t>(shape.points.size()), shape.points.data()});
+    StructureParams params{};
+    params.id = kept.id.c_str();
+    params.structureType = kept.type;
+    params.name = stringOrNull(kept.name);
+    params.screentip = stringOrNull(kept.screentip);
+    params.layerName = stringOrNull(kept.layerName);
+    params.layerDescription = stringOrNull(kept.layerDescription);
+    params.content = stringOrNull(kept.content);
+    params.visibility = kept.visibility;
+    params.interactivity = kept.interactivity;
+    params.linkCount = static_cast<int32_t>(links.size());
+    params.links = links.empty() ? nullptr : links.data();
+    params.regionCount = static_cast<int32_t>(region.size());
+    params.region = region.empty() ? nullptr : region.data();
+    params.hasViewContext = kept.viewContext ? 1 : 0;
+    if (kept.viewContext) params.viewContext = *kept.viewContext;
+    return params;
+}
+
 int64_t Scene::progressUnits() const {
     int64_t units = 0;
     for (const SceneObject& object : objects) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cgmtarget.h"
+#include "scene/structure.h"
 
 namespace cgmscene {
 
@@ -99,6 +100,7 @@ struct ObjectRecord {
         TextParams textString;
         AppendTextParams appendText;
         ImageParams image;
+        StructureParams structure;
     } params;
     const ImageRows* rows;  // images only
     int32_t rowsDelivered;  // rows that fetchRow handed out so far
@@ -145,6 +147,8 @@ public:
     const FontSpec* keepFont(const FontSpec& font);
     const char* keepString(std::string text);
     const ImageRows* keepRows(ImageRows rows);
+    // The payload of an OBJ_BEGIN_STRUCTURE record for the structure.
+    StructureParams keepStructure(const StructureSpec& structure);
 
     // Units of work for a progress display: one per object, two per image
     // row (the plug-in polls progress when it fetches a row and when it
@@ -156,6 +160,9 @@ private:
     std::deque<FontSpec> fonts_;
     std::deque<std::string> strings_;
     std::deque<ImageRows> images_;
+    std::deque<StructureSpec> structures_;
+    std::deque<std::vector<StructureLink>> links_;
+    std::deque<std::vector<RegionShape>> regions_;
 };
 
 // The path that stands for standard input, and its name in messages.
