@@ -379,7 +379,8 @@ typedef struct RegionShape {
  *    32767 bytes, a structure whose elements exceed 20000 bytes;
  *  - OBJ_END_STRUCTURE with no structure open.
  * Structures still open when the end object comes are closed before END
- * PICTURE. */
+ * PICTURE. Under the ATA GREXCHANGE claim, which has no links, the links
+ * are checked but not written. */
 typedef struct StructureParams {
     const char* id;
     int32_t structureType; /* CGM_STRUCTURE_... */

@@ -187,6 +187,31 @@ TEST_F(WebCgmTest, StructureBecomesBeginAttributesBodyAndEnd) {
     EXPECT_EQ(bytes, hex(expected));
 }
 
+TEST_F(WebCgmTest, AtaClaimLeavesLinksOut) {
+    const ProfileDescription ata{CGM_CLAIM_ATA_GREXCHANGE, nullptr, nullptr, nullptr, nullptr};
+    host.profileDescription = &ata;
+    open();
+    const StructureLink link{"a.xml", "A", "_self"};
+    StructureParams params = grobject("w1");
+    params.name = "N";
+    params.linkCount = 1;
+    params.links = &link;
+    const size_t from = mark();
+    ASSERT_EQ(begin(params), 1);
+    ASSERT_EQ(end(), 1);
+    Bytes bytes = since(from);
+    if (from % 2 == 1) bytes.erase(bytes.begin());
+    const std::string expected =
+        "02 AE 02 77 31 08 67 72 6F 62 6A 65 63 74 00 00"  // BEGIN APS "w1" "grobject" STLIST
+        "| 90 2C 04 6E 61 6D 65 06 00 0E 00 01 01 4E"      // "name": (SF, 1) "N"
+        "| 02 C0 | 02 E0";                                 // BEGIN APS BODY, END APS
+    EXPECT_EQ(bytes, hex(expected));
+    const StructureLink broken{nullptr, "A", "_self"};
+    params.id = "w2";
+    params.links = &broken;
+    EXPECT_EQ(begin(params), 0);  // still checked
+}
+
 TEST_F(WebCgmTest, EndObjectClosesWhatIsStillOpen) {
     open();
     StructureParams layer{};

@@ -177,9 +177,10 @@ uint64_t attributeLength(const Attribute& a) {
 }
 
 // Calls visit for each attribute the structure states, in a fixed order;
-// false as soon as visit returns false or a list is malformed.
+// false as soon as visit returns false or a list is malformed. Links are
+// checked but not visited unless withLinks.
 template <class Visit>
-bool forEachAttribute(const StructureParams& p, Visit&& visit) {
+bool forEachAttribute(const StructureParams& p, bool withLinks, Visit&& visit) {
     auto text = [&](AttributeKind kind, const char* name, const char* value) {
         return value == nullptr || visit(Attribute{kind, name, {value}, 1, nullptr, 0, nullptr, 0});
     };
@@ -194,6 +195,7 @@ bool forEachAttribute(const StructureParams& p, Visit&& visit) {
     for (int32_t i = 0; i < p.linkCount; ++i) {
         const StructureLink& link = p.links[i];
         if (link.destination == nullptr) return false;
+        if (!withLinks) continue;
         const char* title = link.title != nullptr ? link.title : "";
         const char* behaviour = link.behaviour != nullptr ? link.behaviour : "";
         if (!visit(Attribute{
@@ -383,10 +385,10 @@ bool opensHere(const StructureBook* book, const StructureType& type) {
 
 // The span of the structure's elements, 0 when one of them cannot be
 // written or its type does not carry it.
-uint64_t structureSpan(const StructureParams& p, const StructureType& type, uint64_t& beginLength) {
+uint64_t structureSpan(const StructureParams& p, const StructureType& type, bool withLinks, uint64_t& beginLength) {
     beginLength = stringLength(std::strlen(p.id)) + stringLength(std::strlen(type.name)) + 2;
     uint64_t span = headerLength(beginLength) + beginLength + (beginLength & 1);
-    const bool whole = forEachAttribute(p, [&](const Attribute& a) {
+    const bool whole = forEachAttribute(p, withLinks, [&](const Attribute& a) {
         const uint64_t length = attributeLength(a);
         if ((type.attributes & a.kind) == 0 || length == 0) return false;
         span += headerLength(length) + length + (length & 1);
@@ -396,29 +398,38 @@ uint64_t structureSpan(const StructureParams& p, const StructureType& type, uint
     return whole && span <= kMaxStructureSpan ? span : 0;
 }
 
-void putStructure(CgmTarget* target, const StructureParams& p, const StructureType& type, uint64_t beginLength) {
+void putStructure(CgmTarget* target, const StructureParams& p, const StructureType& type, bool withLinks,
+                  uint64_t beginLength) {
     putElementHeader(target, element::kBeginApplicationStructure, static_cast<uint32_t>(beginLength));
     putText(target, p.id);
     putText(target, type.name);
     putWord(target, cgmformat::aps_inheritance::kStateList);
-    forEachAttribute(p, [&](const Attribute& a) {
+    forEachAttribute(p, withLinks, [&](const Attribute& a) {
         putAttribute(target, a);
         return true;
     });
     putElementHeader(target, element::kBeginApplicationStructureBody, 0);
 }
 
+// ATA GREXCHANGE has no links: its hotspots are found by id and name, so a
+// stream written for every profile keeps its links out of an ATA file.
+bool claimsLinks(const CgmTarget* target) {
+    const ProfileDescription* description = target->profileDescription;
+    return description == nullptr || description->claim != CGM_CLAIM_ATA_GREXCHANGE;
+}
+
 int beginStructure(CgmTarget* target, const StructureParams& p) {
     const StructureType* type = typeOf(p.structureType);
     if (type == nullptr || !isWritableId(p.id) || isKnownId(target->structures, p.id)) return 0;
     if (!opensHere(target->structures, *type)) return 0;
+    const bool withLinks = claimsLinks(target);
     uint64_t beginLength = 0;
-    const uint64_t span = structureSpan(p, *type, beginLength);
+    const uint64_t span = structureSpan(p, *type, withLinks, beginLength);
     if (span == 0) return 0;
     StructureBook* book = bookWithRoom(target, std::strlen(p.id));
     if (book == nullptr) return noteFailure(target, CGM_FAILURE_NO_MEMORY);
     if (!reserveElements(target, static_cast<uint32_t>(span))) return 0;
-    putStructure(target, p, *type, beginLength);  // room reserved
+    putStructure(target, p, *type, withLinks, beginLength);  // room reserved
     recordId(*book, p.id);
     book->open[book->depth++] = p.structureType;
     return 1;
