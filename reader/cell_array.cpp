@@ -167,7 +167,7 @@ void decodeCellArray(Element& element, const DecoderState& state, const DecoderO
     cells.rows = head[4].integer();
     cells.localPrecision = head[5].integer();
     cells.representation = head[6].integer();
-    cells.direct = state.directColour;
+    cells.direct = state.picture.directColour;
     cells.componentsPerCell = cells.direct ? state.colourComponents : 1;
     const int64_t fallback = cells.direct ? state.colourBits : state.colourIndexBits;
     const int64_t precision = cells.localPrecision == 0 ? fallback : cells.localPrecision;

@@ -26,13 +26,11 @@ struct CharacterSet {
     bool operator==(const CharacterSet&) const = default;
 };
 
-// What the metafile has declared about its text so far.
+// The text declarations in force: the CHARACTER SET LIST and the two indexes.
 struct TextCoding {
-    // CHARACTER SET LIST; its default is ASCII alone.
-    std::vector<CharacterSet> sets{{character_set_type::k94, "B"}};
-    int64_t index = 1;      // CHARACTER SET INDEX, from 1
-    int64_t alternate = 1;  // ALTERNATE CHARACTER SET INDEX, from 1
-    bool operator==(const TextCoding&) const = default;
+    const std::vector<CharacterSet>& sets;  // CHARACTER SET LIST
+    int64_t index = 1;                      // CHARACTER SET INDEX, from 1
+    int64_t alternate = 1;                  // ALTERNATE CHARACTER SET INDEX, from 1
 };
 
 // The string's characters. A byte that no set in force gives a character

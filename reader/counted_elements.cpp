@@ -68,7 +68,7 @@ void decodePatternTable(Element& element, const DecoderState& state, const Decod
     cells.columns = element.params[1].integer();
     cells.rows = element.params[2].integer();
     cells.localPrecision = element.params[3].integer();
-    cells.direct = state.directColour;
+    cells.direct = state.picture.directColour;
     cells.componentsPerCell = cells.direct ? state.colourComponents : 1;
     const int64_t precision =
         cells.localPrecision == 0 ? (cells.direct ? state.colourBits : state.colourIndexBits) : cells.localPrecision;

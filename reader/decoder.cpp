@@ -38,9 +38,9 @@ bool readReal(ByteReader& reader, const RealPrecision& precision, double& value)
 }
 
 bool readVdc(ByteReader& reader, const DecoderState& state, double& value) {
-    if (state.realVdc) return readReal(reader, state.vdcReal, value);
+    if (state.realVdc) return readReal(reader, state.picture.vdcReal, value);
     int64_t integer = 0;
-    if (!reader.readSigned(state.vdcIntegerBits, integer)) return false;
+    if (!reader.readSigned(state.picture.vdcIntegerBits, integer)) return false;
     value = static_cast<double>(integer);
     return true;
 }
@@ -98,7 +98,7 @@ bool readScaleFactor(ByteReader& reader, const DecoderState& state, Value& value
 // A viewport coordinate: an integer in physical device coordinates, a real
 // in the other modes.
 bool readViewportCoordinate(ByteReader& reader, const DecoderState& state, Value& value) {
-    if (state.viewportMode == cgmformat::viewport_specification_mode::kPhysicalDeviceCoordinates)
+    if (state.picture.viewportMode == cgmformat::viewport_specification_mode::kPhysicalDeviceCoordinates)
         return readInteger(reader, state.integerBits, ParameterType::Integer, value);
     double real = 0;
     if (!readReal(reader, state.real, real)) return false;
@@ -151,7 +151,7 @@ bool readParameter(char letter, ByteReader& reader, const DecoderState& state, V
             value = {ParameterType::Point, point, state.realVdc};
             return true;
         }
-        case 'C': return readColour(reader, state, state.directColour, value);
+        case 'C': return readColour(reader, state, state.picture.directColour, value);
         case 'D': return readColour(reader, state, true, value);
         case 'K': {
             uint64_t index = 0;
@@ -171,10 +171,10 @@ bool readParameter(char letter, ByteReader& reader, const DecoderState& state, V
             value = {ParameterType::Bitstream, std::move(bytes)};
             return true;
         }
-        case 'w': return readWidth(reader, state, state.lineWidthMode, value);
-        case 'm': return readWidth(reader, state, state.markerSizeMode, value);
-        case 'e': return readWidth(reader, state, state.edgeWidthMode, value);
-        case 'i': return readWidth(reader, state, state.interiorStyleMode, value);
+        case 'w': return readWidth(reader, state, state.picture.lineWidthMode, value);
+        case 'm': return readWidth(reader, state, state.picture.markerSizeMode, value);
+        case 'e': return readWidth(reader, state, state.picture.edgeWidthMode, value);
+        case 'i': return readWidth(reader, state, state.picture.interiorStyleMode, value);
         case 'v': return readViewportCoordinate(reader, state, value);
         default: return false;
     }
@@ -290,7 +290,7 @@ void declareCharacterSets(Element& element, DecoderState& state) {
     std::vector<CharacterSet> sets;
     for (size_t i = 0; i + 1 < element.params.size(); i += 2)
         sets.push_back({element.params[i].integer(), element.params[i + 1].text()});
-    state.text.sets = std::move(sets);
+    state.characterSets = std::move(sets);
 }
 
 using Declare = void (*)(Element&, DecoderState&);
@@ -329,31 +329,36 @@ constexpr Declaration kDeclarations[] = {
          declareBits(e, s.nameBits, {8, 16, 24, 32}, kByteSizes);
      }},
     {element::kColourModel, declareColourModel},
-    {element::kColourSelectionMode, [](Element& e, DecoderState& s) { declareFlag(e, s.directColour); }},
+    {element::kColourSelectionMode, [](Element& e, DecoderState& s) { declareFlag(e, s.picture.directColour); }},
     {element::kLineWidthSpecificationMode,
-     [](Element& e, DecoderState& s) { declareMode(e, s.lineWidthMode, cgmformat::specification_mode::kMillimetres); }},
+     [](Element& e, DecoderState& s) {
+         declareMode(e, s.picture.lineWidthMode, cgmformat::specification_mode::kMillimetres);
+     }},
     {element::kMarkerSizeSpecificationMode,
      [](Element& e, DecoderState& s) {
-         declareMode(e, s.markerSizeMode, cgmformat::specification_mode::kMillimetres);
+         declareMode(e, s.picture.markerSizeMode, cgmformat::specification_mode::kMillimetres);
      }},
     {element::kEdgeWidthSpecificationMode,
-     [](Element& e, DecoderState& s) { declareMode(e, s.edgeWidthMode, cgmformat::specification_mode::kMillimetres); }},
+     [](Element& e, DecoderState& s) {
+         declareMode(e, s.picture.edgeWidthMode, cgmformat::specification_mode::kMillimetres);
+     }},
     {element::kInteriorStyleSpecificationMode,
      [](Element& e, DecoderState& s) {
-         declareMode(e, s.interiorStyleMode, cgmformat::specification_mode::kMillimetres);
+         declareMode(e, s.picture.interiorStyleMode, cgmformat::specification_mode::kMillimetres);
      }},
     {element::kDeviceViewportSpecificationMode,
      [](Element& e, DecoderState& s) {
-         declareMode(e, s.viewportMode, cgmformat::viewport_specification_mode::kPhysicalDeviceCoordinates);
+         declareMode(e, s.picture.viewportMode, cgmformat::viewport_specification_mode::kPhysicalDeviceCoordinates);
      }},
     {element::kCharacterSetList, declareCharacterSets},
-    {element::kCharacterSetIndex, [](Element& e, DecoderState& s) { s.text.index = firstInteger(e); }},
-    {element::kAlternateCharacterSetIndex, [](Element& e, DecoderState& s) { s.text.alternate = firstInteger(e); }},
+    {element::kCharacterSetIndex, [](Element& e, DecoderState& s) { s.picture.characterSetIndex = firstInteger(e); }},
+    {element::kAlternateCharacterSetIndex,
+     [](Element& e, DecoderState& s) { s.picture.alternateCharacterSetIndex = firstInteger(e); }},
     {element::kVdcIntegerPrecision,
      [](Element& e, DecoderState& s) {
-         declareBits(e, s.vdcIntegerBits, {16, 24, 32}, "16, 24, 32");
+         declareBits(e, s.picture.vdcIntegerBits, {16, 24, 32}, "16, 24, 32");
      }},
-    {element::kVdcRealPrecision, [](Element& e, DecoderState& s) { declareRealPrecision(e, s.vdcReal); }},
+    {element::kVdcRealPrecision, [](Element& e, DecoderState& s) { declareRealPrecision(e, s.picture.vdcReal); }},
 };
 
 void applyDeclarations(Element& element, DecoderState& state) {
@@ -465,24 +470,8 @@ void decodeGeneric(Element& element, const DecoderState& state) {
 
 }  // namespace
 
-void DecoderState::beginPicture() {
-    const PictureDefaults& defaults = pictureDefaults;
-    vdcIntegerBits = defaults.vdcIntegerBits;
-    vdcReal = defaults.vdcReal;
-    directColour = defaults.directColour;
-    lineWidthMode = defaults.lineWidthMode;
-    markerSizeMode = defaults.markerSizeMode;
-    edgeWidthMode = defaults.edgeWidthMode;
-    interiorStyleMode = defaults.interiorStyleMode;
-    viewportMode = defaults.viewportMode;
-    text.index = defaults.characterSetIndex;
-    text.alternate = defaults.alternateCharacterSetIndex;
-}
-
-void DecoderState::keepAsPictureDefaults() {
-    pictureDefaults = {vdcIntegerBits, vdcReal,           directColour, lineWidthMode,
-                       markerSizeMode, edgeWidthMode,     interiorStyleMode, viewportMode,
-                       text.index,     text.alternate};
+TextCoding DecoderState::textCoding() const {
+    return {characterSets, picture.characterSetIndex, picture.alternateCharacterSetIndex};
 }
 
 double Value::number() const {
@@ -527,8 +516,7 @@ void decodeDefaultsReplacement(Element& element, DecoderState& state, const Deco
         inner = Element{};
     }
     for (const Problem& problem : walker.problems()) addProblem(element, problem.message);
-    replaced.keepAsPictureDefaults();
-    state.pictureDefaults = replaced.pictureDefaults;
+    state.pictureDefaults = replaced.picture;
     state.beginPicture();
     element.decoded = !walker.broken();
 }
@@ -555,7 +543,7 @@ void decodeElement(Element& element, DecoderState& state, const DecoderOptions& 
     if (letters == "T") return detail::decodePatternTable(element, state, options);
     decodeGeneric(element, state);
     if (!element.decoded) return;
-    if (isText(element)) element.characters = decodeCharacters(element.params.back().text(), state.text);
+    if (isText(element)) element.characters = decodeCharacters(element.params.back().text(), state.textCoding());
     checkColourIndexes(element, state);
     if (element.is(element::kMetafileElementList)) checkElementList(element);
     applyDeclarations(element, state);

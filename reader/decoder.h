@@ -163,7 +163,7 @@ enum class ParameterType : uint8_t {
     Name,         // N
     CellArray,
     PrivateRecord,
-    Bitstream,  // BS: the bytes to the end of the element, in a std::string
+    Bitstream,   // BS: the bytes to the end of the element, in a std::string
     DataRecord,  // a structured data record (SDR)
 };
 
@@ -230,18 +230,25 @@ struct RealPrecision {
     bool operator==(const RealPrecision&) const = default;
 };
 
-// The declarations that every BEGIN PICTURE starts from: the standard's
-// defaults, or those that METAFILE DEFAULTS REPLACEMENT puts in their place.
-struct PictureDefaults {
+// The declarations of the picture descriptor and control elements, and the
+// character set indexes: what every BEGIN PICTURE returns to, the
+// standard's defaults or those that METAFILE DEFAULTS REPLACEMENT puts in
+// their place.
+struct PictureDeclarations {
     int vdcIntegerBits = cgmformat::metafile_default::kVdcIntegerPrecision;
     RealPrecision vdcReal;
     bool directColour = cgmformat::metafile_default::kColourSelectionMode == cgmformat::colour_selection_mode::kDirect;
+    // A specification mode: absolute (VDC), or a real that is scaled,
+    // fractional or millimetres.
     int lineWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
     int markerSizeMode = cgmformat::metafile_default::kWidthSpecificationMode;
     int edgeWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
     int interiorStyleMode = cgmformat::metafile_default::kInteriorStyleSpecificationMode;
+    // DEVICE VIEWPORT SPECIFICATION MODE: 0 fraction of the drawing surface,
+    // 1 millimetres, 2 physical device coordinates (integer viewport
+    // coordinates).
     int viewportMode = cgmformat::viewport_specification_mode::kFraction;
-    int64_t characterSetIndex = 1;
+    int64_t characterSetIndex = 1;  // from 1
     int64_t alternateCharacterSetIndex = 1;
 };
 
@@ -257,31 +264,13 @@ struct DecoderState {
     uint32_t maximumColourIndex = cgmformat::metafile_default::kMaximumColourIndex;
     int colourComponents = 3;  // of RGB, the default colour model; 4 under CMYK
     bool realVdc = cgmformat::metafile_default::kVdcType == cgmformat::vdc_type::kReal;
-    // Picture descriptor and control settings: back to these at each
-    // BEGIN PICTURE.
-    int vdcIntegerBits = cgmformat::metafile_default::kVdcIntegerPrecision;
-    RealPrecision vdcReal;
-    bool directColour = cgmformat::metafile_default::kColourSelectionMode == cgmformat::colour_selection_mode::kDirect;
-    // A specification mode: absolute (VDC), or a real that is scaled,
-    // fractional or millimetres.
-    int lineWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
-    int markerSizeMode = cgmformat::metafile_default::kWidthSpecificationMode;
-    int edgeWidthMode = cgmformat::metafile_default::kWidthSpecificationMode;
-    int interiorStyleMode = cgmformat::metafile_default::kInteriorStyleSpecificationMode;
-    // DEVICE VIEWPORT SPECIFICATION MODE: 0 fraction of the drawing surface,
-    // 1 millimetres, 2 physical device coordinates (integer viewport
-    // coordinates).
-    int viewportMode = cgmformat::viewport_specification_mode::kFraction;
-    // CHARACTER SET LIST, and the CHARACTER SET INDEX and ALTERNATE
-    // CHARACTER SET INDEX in force (back to the picture defaults at each
-    // BEGIN PICTURE).
-    TextCoding text;
-    PictureDefaults pictureDefaults;
+    // CHARACTER SET LIST; its default is ASCII alone.
+    std::vector<CharacterSet> characterSets{{character_set_type::k94, "B"}};
+    PictureDeclarations picture;  // in force
+    PictureDeclarations pictureDefaults;
 
-    // Back to pictureDefaults.
-    void beginPicture();
-    // The picture declarations in force, as the defaults of later pictures.
-    void keepAsPictureDefaults();
+    void beginPicture() { picture = pictureDefaults; }
+    TextCoding textCoding() const;
 };
 
 struct DecoderOptions {

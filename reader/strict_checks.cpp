@@ -31,8 +31,8 @@ std::string hexByte(uint8_t byte) {
 
 // Bytes of one VDC value under the precisions in force.
 size_t vdcBytes(const DecoderState& state) {
-    if (!state.realVdc) return static_cast<size_t>(state.vdcIntegerBits / 8);
-    return static_cast<size_t>((state.vdcReal.whole + state.vdcReal.fraction) / 8);
+    if (!state.realVdc) return static_cast<size_t>(state.picture.vdcIntegerBits / 8);
+    return static_cast<size_t>((state.picture.vdcReal.whole + state.picture.vdcReal.fraction) / 8);
 }
 
 // Where the string of a text element starts in its data.

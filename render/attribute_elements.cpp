@@ -33,7 +33,7 @@ void setLineType(Interpreter& interpreter, const Element& element) {
 
 // LINE WIDTH: class 5, id 3.
 void setLineWidth(Interpreter& interpreter, const Element& element) {
-    takeExtent(element, interpreter.decoderState().lineWidthMode, interpreter.state().line.width);
+    takeExtent(element, interpreter.decoderState().picture.lineWidthMode, interpreter.state().line.width);
 }
 
 // LINE COLOUR: class 5, id 4.
@@ -58,7 +58,7 @@ void setMarkerType(Interpreter& interpreter, const Element& element) {
 
 // MARKER SIZE: class 5, id 7.
 void setMarkerSize(Interpreter& interpreter, const Element& element) {
-    takeExtent(element, interpreter.decoderState().markerSizeMode, interpreter.state().marker.size);
+    takeExtent(element, interpreter.decoderState().picture.markerSizeMode, interpreter.state().marker.size);
 }
 
 // MARKER COLOUR: class 5, id 8.
@@ -170,7 +170,7 @@ void setEdgeType(Interpreter& interpreter, const Element& element) {
 
 // EDGE WIDTH: class 5, id 28.
 void setEdgeWidth(Interpreter& interpreter, const Element& element) {
-    takeExtent(element, interpreter.decoderState().edgeWidthMode, interpreter.state().edge.width);
+    takeExtent(element, interpreter.decoderState().picture.edgeWidthMode, interpreter.state().edge.width);
 }
 
 // EDGE COLOUR: class 5, id 29.
@@ -247,7 +247,7 @@ void defineLineAndEdgeType(Interpreter& interpreter, const Element& element) {
     double cycle = 0;
     if (!integerAt(element, 0, type) || !numberAt(element, 1, cycle)) return;
     if (type >= 0) return interpreter.warn(element, "line type " + std::to_string(type) + " is not negative; ignored");
-    DashDefinition definition{Extent{true, cycle, interpreter.decoderState().lineWidthMode}, integersFrom(element, 2)};
+    DashDefinition definition{Extent{true, cycle, interpreter.decoderState().picture.lineWidthMode}, integersFrom(element, 2)};
     interpreter.state().dashDefinitions[type] = std::move(definition);
 }
 

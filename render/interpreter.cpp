@@ -31,7 +31,7 @@ bool interruptsText(const cgmread::Element& element) {
 // picture drawn, and no more than the picture's budget allows.
 size_t cellLimit(const cgmread::DecoderState& state, int64_t cellsLeft, bool drawing) {
     if (!drawing) return 0;
-    const auto perCell = static_cast<size_t>(state.directColour ? state.colourComponents : 1);
+    const auto perCell = static_cast<size_t>(state.picture.directColour ? state.colourComponents : 1);
     return std::min(cgmread::DecoderOptions{}.cellLimit, static_cast<size_t>(cellsLeft) * perCell);
 }
 

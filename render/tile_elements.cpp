@@ -185,7 +185,7 @@ bool readSource(Interpreter& interpreter, const cgmread::Element& element, TileS
         return true;
     }
     const cgmread::DecoderState& state = interpreter.decoderState();
-    source.direct = state.directColour;
+    source.direct = state.picture.directColour;
     source.packing.valuesPerCell = source.direct ? state.colourComponents : 1;
     const int64_t written = element.params[2].integer();
     const int64_t bits = written != 0 ? written : source.direct ? state.colourBits : state.colourIndexBits;
