@@ -91,6 +91,7 @@ typedef struct OutputSink OutputSink;
 typedef struct DrawObject DrawObject;
 typedef struct FontCacheEntry FontCacheEntry;
 typedef struct StructureBook StructureBook;
+typedef struct HeldText HeldText;
 typedef struct ImageParams ImageParams;
 
 /* ---- helper records ---------------------------------------------------- */
@@ -497,8 +498,13 @@ typedef void (*ShutDownFn)(CgmTarget* target);
 /* CGM_PROFILE_WEBCGM: the interchange profile's picture as a WebCGM 2.1 (or
  * S1000D, ATA GREXCHANGE) instance: METAFILE VERSION 4 with the version-4
  * element list, the profile's keyword items in METAFILE DESCRIPTION, a FONT
- * LIST whatever the picture's kind, and the structures of
- * OBJ_BEGIN_STRUCTURE as application structures. */
+ * LIST whatever the picture's kind, text as RESTRICTED TEXT in a box, and
+ * the structures of OBJ_BEGIN_STRUCTURE as application structures. The box
+ * comes before the text, so an OBJ_TEXT that is not final is held with the
+ * OBJ_APPEND_TEXT pieces after it (16384 bytes at most) and written, in one
+ * box for all of them, by its final piece; any other object first writes
+ * what is held, not final (the end object: final), and the pieces after it
+ * follow as APPEND TEXT. */
 #define CGM_PROFILE_WEBCGM 2
 
 /* Which profile a WebCGM-profile metafile claims
@@ -617,6 +623,9 @@ struct CgmTarget {
     const ProfileDescription* profileDescription;
     /* The target's own: the open structures and the ids used so far. */
     StructureBook* structures;
+    /* The target's own: in the WebCGM profile, a text that is not final
+     * with its APPEND TEXT pieces, held until its final piece. */
+    HeldText* heldText;
 };
 
 /* Reasons of a failure, in CgmTarget.failure and CgmTarget.lastFailure.

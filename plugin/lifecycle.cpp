@@ -9,6 +9,7 @@
 #include "plugin/encoder/failure.h"
 #include "plugin/framing.h"
 #include "plugin/handlers/font_cache.h"
+#include "plugin/webcgm/held_text.h"
 #include "plugin/webcgm/structures.h"
 
 extern "C" {
@@ -119,7 +120,7 @@ void freeFontCache(CgmTarget* target) {
 }
 
 // Returns everything the target holds to the host, in the order of
-// shut-down: the font index cache, the book of structures, a font map it
+// shut-down: the font index cache, the book of structures, a held text, a font map it
 // opened, the sink's end, the
 // buffer, the colour table, the target. A creation that failed ends the same
 // way, without the sink's end, since its output never began.
@@ -127,6 +128,7 @@ void releaseTarget(CgmTarget* target, bool opened) {
     HostServices* services = target->services;
     freeFontCache(target);
     freeStructureBook(target);
+    freeHeldText(target);
     closeOwnFontMap(target);
     target->signature = 0;
     if (opened && target->sink->endOutput != nullptr) target->sink->endOutput(target->sink);
@@ -206,6 +208,7 @@ int translateObject(CgmTarget* target, DrawObject* object) {
     target->lastFailure = CGM_FAILURE_NONE;
     if (waitsForEnd(target, object)) return noteFailure(target, CGM_FAILURE_END_PENDING);
     if (!settleEarlierObject(target, object)) return 0;  // what a failed image owes goes first
+    if (!settleHeldText(target, object)) return 0;       // then a text held for its final piece
     const int result = handlerFor(object->type)(target, object);
     if (result == kPictureEnded) target->failure = CGM_FAILURE_AFTER_END;
     if (result != 0) {

@@ -303,7 +303,8 @@ PIN_OFFSET(CgmTarget, coloursOwed, 408);
 PIN_OFFSET(CgmTarget, coloursOwedCount, 412);
 PIN_OFFSET(CgmTarget, profileDescription, 416);
 PIN_OFFSET(CgmTarget, structures, 424);
-PIN_SIZE(CgmTarget, 432);
+PIN_OFFSET(CgmTarget, heldText, 432);
+PIN_SIZE(CgmTarget, 440);
 
 /* StructureLink */
 PIN_OFFSET(StructureLink, destination, 0);

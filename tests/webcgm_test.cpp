@@ -9,6 +9,7 @@
 
 #include "format/elements.h"
 #include "host/reference_host.h"
+#include "plugin/webcgm/held_text.h"
 #include "tests/support/draw_objects.h"
 #include "tests/support/element_walker.h"
 #include "tests/support/reference_picture.h"
@@ -128,6 +129,135 @@ TEST_F(WebCgmTest, TextIsRestrictedTextInABoxedCapBox) {
     // each): width 4, height 1; position, final, the string in the short
     // form (its pad byte comes with the next element).
     EXPECT_EQ(bytes, hex("40 AF 00 04 00 01 00 64 00 C8 00 01 04 42 6F 6C 74"));
+}
+
+// A text in pieces: what the target writes from the first piece on.
+struct PieceStep {
+    int32_t type;  // OBJ_TEXT, OBJ_APPEND_TEXT, OBJ_TEXT_ATTR (the attributes in force) or OBJ_END
+    int32_t final;
+    const char* string;
+};
+
+struct PiecesCase {
+    const char* label;
+    std::vector<PieceStep> steps;
+    const char* expected;
+};
+
+const PiecesCase kPieces[] = {
+    // One box for the whole text: "abcd", width 4, height 1, at 100, 200, final.
+    {"HeldToTheFinalPiece",
+     {{OBJ_TEXT, 0, "ab"}, {OBJ_APPEND_TEXT, 0, ""}, {OBJ_APPEND_TEXT, 1, "cd"}},
+     "40 AF 00 04 00 01 00 64 00 C8 00 01 04 61 62 63 64"},
+    // Another object between the pieces: what is held goes out before it,
+    // not final, and the rest follows as APPEND TEXT.
+    {"WrittenBeforeAnotherObject",
+     {{OBJ_TEXT, 0, "ab"}, {OBJ_TEXT_ATTR, 0, nullptr}, {OBJ_APPEND_TEXT, 1, "cd"}},
+     "40 AD 00 02 00 01 00 64 00 C8 00 00 02 61 62 00 | 40 C5 00 01 02 63 64"},
+    // The end object closes it: final, then END PICTURE and END METAFILE.
+    {"ClosedByTheEnd",
+     {{OBJ_TEXT, 0, "ab"}, {OBJ_END, 0, nullptr}},
+     "40 AD 00 02 00 01 00 64 00 C8 00 01 02 61 62 00 | 00 A0 | 00 40"},
+};
+
+class WebCgmPiecesTest : public WebCgmTest, public ::testing::WithParamInterface<PiecesCase> {
+protected:
+    int send(const PieceStep& step) {
+        switch (step.type) {
+            case OBJ_TEXT: {
+                HostObject<TextParams> text(OBJ_TEXT);
+                text.params = {step.final, {100, 200}, {0, 0}, step.string};
+                return put(text.get());
+            }
+            case OBJ_APPEND_TEXT: {
+                HostObject<AppendTextParams> more(OBJ_APPEND_TEXT);
+                more.params = {step.final, step.string};
+                return put(more.get());
+            }
+            case OBJ_TEXT_ATTR: {
+                HostObject<TextAttributes> attributes(OBJ_TEXT_ATTR);
+                attributes.params = textAttributesInForce();
+                return put(attributes.get());
+            }
+            default: return finish();
+        }
+    }
+
+    // The text attributes in force: an object that changes none.
+    TextAttributes textAttributesInForce() const {
+        TextAttributes attributes{};
+        attributes.colour = target->textColour;
+        attributes.height = target->charHeight;
+        attributes.alignH = target->textAlignH;
+        attributes.alignV = target->textAlignV;
+        attributes.path = target->textPath;
+        attributes.angle = target->textAngle;
+        return attributes;
+    }
+};
+
+TEST_P(WebCgmPiecesTest, OneBoxForWhatIsHeld) {
+    open();
+    ASSERT_EQ(send({OBJ_TEXT_ATTR, 0, nullptr}), 1);  // written once, so that the same again writes nothing
+    const size_t from = mark();
+    for (const PieceStep& step : GetParam().steps) ASSERT_NE(send(step), 0);
+    Bytes bytes = since(from);
+    if (from % 2 == 1) bytes.erase(bytes.begin());
+    EXPECT_EQ(bytes, hex(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, WebCgmPiecesTest, ::testing::ValuesIn(kPieces),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(WebCgmTest, TextTooLongToHoldGoesOutAsItStands) {
+    open();
+    const std::string longest(cgm::kLongestHeldText - 1, 'c');
+    HostObject<TextParams> text(OBJ_TEXT);
+    text.params = {0, {100, 200}, {0, 0}, "ab"};
+    ASSERT_EQ(put(text.get()), 1);
+    HostObject<AppendTextParams> more(OBJ_APPEND_TEXT);
+    more.params = {1, longest.c_str()};  // one byte more than a held text holds
+    ASSERT_EQ(put(more.get()), 1);
+    std::vector<cgmformat::ElementCode> codes;
+    for (const WalkedElement& e : elements()) {
+        if (e.code() == element::kRestrictedText || e.code() == element::kAppendText) codes.push_back(e.code());
+    }
+    EXPECT_EQ(codes, (std::vector<cgmformat::ElementCode>{element::kRestrictedText, element::kAppendText}));
+    EXPECT_EQ(dataOf(element::kRestrictedText), hex("00 02 00 01 00 64 00 C8 00 00 02 61 62"));
+}
+
+TEST_F(WebCgmTest, RefusedFinalPieceKeepsTheTextHeldForItsResend) {
+    open();
+    fillBuffer();
+    HostObject<TextParams> text(OBJ_TEXT);
+    text.params = {0, {100, 200}, {0, 0}, "ab"};
+    ASSERT_EQ(put(text.get()), 1);
+    const Bytes before = stream();
+    HostObject<AppendTextParams> more(OBJ_APPEND_TEXT);
+    more.params = {1, "cd"};
+    failNextWrite();
+    EXPECT_EQ(put(more.get()), 0);
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_REFUSED_HAND_OVER);
+    EXPECT_EQ(stream(), before);
+    ASSERT_EQ(put(more.get()), 1);
+    EXPECT_EQ(dataOf(element::kRestrictedText), hex("00 04 00 01 00 64 00 C8 00 01 04 61 62 63 64"));
+}
+
+TEST_F(WebCgmTest, TextThatCannotBeHeldFailsWithNothingWritten) {
+    open();
+    HostObject<TextParams> text(OBJ_TEXT);
+    text.params = {0, {100, 200}, {0, 0}, "ab"};
+    const size_t from = mark();
+    host.failAllocation = host.allocations + host.paletteAllocations + 1;
+    EXPECT_EQ(put(text.get()), 0);
+    EXPECT_EQ(target->lastFailure, CGM_FAILURE_NO_MEMORY);
+    ASSERT_EQ(put(text.get()), 1);
+    HostObject<AppendTextParams> more(OBJ_APPEND_TEXT);
+    more.params = {1, "cd"};
+    ASSERT_EQ(put(more.get()), 1);
+    Bytes bytes = since(from);
+    if (from % 2 == 1) bytes.erase(bytes.begin());
+    EXPECT_EQ(bytes, hex("40 AF 00 04 00 01 00 64 00 C8 00 01 04 61 62 63 64"));
 }
 
 // The reference picture, structures included, as the web profiles take it:

@@ -19,6 +19,7 @@
 #include "plugin/handlers/payload.h"
 #include "plugin/handlers/text_element.h"
 #include "plugin/interchange/text_pieces.h"
+#include "plugin/webcgm/held_text.h"
 #include "plugin/webcgm/restricted_text.h"
 
 namespace cgm {
@@ -107,6 +108,10 @@ int handleText(CgmTarget* target, DrawObject* object) {
 // APPEND TEXT: class 4, id 6: the final flag, the string.
 int handleAppendText(CgmTarget* target, DrawObject* object) {
     const auto* text = payload<AppendTextParams>(object);
+    if (holdsText(target)) {
+        if (takesPiece(target, *text)) return continueHeldText(target, *text);
+        if (!writeHeldText(target, false)) return 0;  // the piece follows what was held
+    }
     const LeadingWords words{{finalFlag(text->final), 0, 0}, 1};
     return writeTextElement(target, object, element::kAppendText, words, text->string);
 }

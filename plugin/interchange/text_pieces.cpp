@@ -35,13 +35,13 @@ int writeShortFormText(CgmTarget* target, cgmformat::ElementCode code, const Lea
     return 1;
 }
 
-int writePiece(CgmTarget* target, cgmformat::ElementCode code, const LeadingWords& words, const char* string,
-               uint64_t length) {
+}  // namespace
+
+int putTextPiece(CgmTarget* target, cgmformat::ElementCode code, const LeadingWords& words, const char* string,
+                 uint64_t length) {
     if (length <= kLongestShortForm) return writeShortFormText(target, code, words, string, length);
     return writeTextString(target, code, words, string, length);
 }
-
-}  // namespace
 
 namespace {
 
@@ -74,7 +74,7 @@ int putTextInPieces(CgmTarget* target, const DrawObject* object, cgmformat::Elem
         const uint64_t pieceLength = std::min(length - written, pieceLimit(piece));
         const bool last = written + pieceLength == length;
         piece.values[piece.count - 1] = last ? lastFinal : kNotFinal;
-        if (!writePiece(target, pieceCode, piece, string + written, pieceLength)) {
+        if (!putTextPiece(target, pieceCode, piece, string + written, pieceLength)) {
             return written == 0 ? 0 : rememberUnfinishedObject(target, object, check(), static_cast<int64_t>(written));
         }
         written += pieceLength;

@@ -11,6 +11,11 @@
 
 namespace cgm {
 
+// One piece, short enough for one unpartitioned element: in the short
+// string form below 255 bytes.
+int putTextPiece(CgmTarget* target, cgmformat::ElementCode code, const LeadingWords& words, const char* string,
+                 uint64_t length);
+
 // words: those of the element for the whole string, its final flag last;
 // object: the text object, remembered when it fails after its first piece.
 int putTextInPieces(CgmTarget* target, const DrawObject* object, cgmformat::ElementCode code, const LeadingWords& words,

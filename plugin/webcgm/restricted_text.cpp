@@ -12,6 +12,7 @@
 #include "plugin/handlers/text_element.h"
 #include "plugin/interchange/framing.h"
 #include "plugin/interchange/text_pieces.h"
+#include "plugin/webcgm/held_text.h"
 
 namespace cgm {
 
@@ -41,15 +42,20 @@ int putRestrictedTextType(CgmTarget* target) {
            putWordElement(target, element::kRestrictedTextType, {cgmformat::restricted_text_type::kBoxedCap});
 }
 
-int handleRestrictedText(CgmTarget* target, DrawObject* object) {
-    const auto* text = payload<TextParams>(object);
-    const char* string = text->string != nullptr ? text->string : "";
+LeadingWords restrictedTextWords(const CgmTarget* target, CgmPoint position, size_t length, int32_t final) {
     const double height = std::max(target->charHeight, 1);
     const double expansion =
         std::isfinite(target->charExpansion) && target->charExpansion > 0 ? target->charExpansion : 1;
-    const double width = static_cast<double>(std::strlen(string)) * height * expansion * meanAdvance(target->fontIndex);
-    const int32_t final = text->final != 0 ? cgmformat::text_final::kFinal : cgmformat::text_final::kNotFinal;
-    const LeadingWords words{{delta(width), delta(height), text->position.x, text->position.y, final}, 5};
+    const double width = static_cast<double>(length) * height * expansion * meanAdvance(target->fontIndex);
+    return {{delta(width), delta(height), position.x, position.y, final}, 5};
+}
+
+int handleRestrictedText(CgmTarget* target, DrawObject* object) {
+    const auto* text = payload<TextParams>(object);
+    if (text->final == 0 && holdsTextOf(*text)) return holdText(target, *text);
+    const char* string = text->string != nullptr ? text->string : "";
+    const LeadingWords words =
+        restrictedTextWords(target, text->position, std::strlen(string), cgmformat::text_final::kFinal);
     return putTextInPieces(target, object, element::kRestrictedText, words, string);
 }
 
