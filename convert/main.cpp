@@ -114,7 +114,8 @@ void refuseSeveralPagesInOne(const Options& options, size_t pages) {
                                           std::to_string(pages) + " pages were chosen; pick one with --page N"};
 }
 
-std::vector<Job> planJobs(const Options& options, const cgmconvert::Library& library) {
+std::vector<Job> planJobs(const Options& options, const cgmtool::ChosenProfile& profile,
+                          const cgmconvert::Library& library) {
     if (!options.output.empty() && options.inputs.size() > 1)
         throw Failure{cgmtool::kBadUsage, "-o names the metafile of one document, but " +
                                               std::to_string(options.inputs.size()) +
@@ -143,6 +144,8 @@ std::vector<Job> planJobs(const Options& options, const cgmconvert::Library& lib
             jobs.push_back({input, page, std::move(label), std::move(output)});
         }
     }
+    cgmtool::refuseSharedIcn(profile, jobs.size(),
+                             std::to_string(jobs.size()) + " pages were chosen; pick one with --page N");
     if (!options.outDir.empty()) {
         std::error_code error;
         fs::create_directories(options.outDir, error);
@@ -285,9 +288,7 @@ int runConvert(const Options& options) {
                           "no document given: cgmtarget convert DOCUMENT.pdf [-o OUT.cgm] (PDF, SVG, XPS...)"};
         const cgmtool::ChosenProfile chosen = cgmtool::checkProfileOptions(options.profile);
         const cgmconvert::Library library;
-        const std::vector<Job> jobs = planJobs(options, library);
-        cgmtool::refuseSharedIcn(chosen, jobs.size(),
-                                 std::to_string(jobs.size()) + " pages were chosen; pick one with --page N");
+        const std::vector<Job> jobs = planJobs(options, chosen, library);
         const cgmhost::ProfileChoice profile = cgmtool::chooseProfile(chosen);
         const cgmtool::Plugin plugin(cgmtool::findPlugin(options.plugin));
         OpenDocuments documents(library);

@@ -17,12 +17,13 @@ constexpr NamedProfile kProfiles[] = {
 };
 
 constexpr ClaimField kFields[] = {
-    {"edition", &ClaimDetails::edition,
+    {"edition", &ClaimDetails::edition, "TEXT",
      "webcgm, s1000d, ata: the claimed profile's edition (default: 2.1, 4.1 or 2.8 by the claim)"},
-    {"source", &ClaimDetails::source,
+    {"source", &ClaimDetails::source, "TEXT",
      "webcgm, s1000d, ata: the description's Source item (default: this tool and its version)"},
-    {"date", &ClaimDetails::date, "webcgm, s1000d, ata: the description's Date item, YYYYMMDD (default: none)"},
-    {"icn", &ClaimDetails::icn,
+    {"date", &ClaimDetails::date, "YYYYMMDD",
+     "webcgm, s1000d, ata: the description's Date item, a day of the calendar (default: none)"},
+    {"icn", &ClaimDetails::icn, "ICN",
      "s1000d: the ICN the metafile is named by, for one metafile; name the file after it "
      "(default: the metafile name)"},
 };

@@ -56,6 +56,7 @@ struct ClaimDetails {
 struct ClaimField {
     const char* name;
     std::optional<std::string> ClaimDetails::*text;
+    const char* form;  // of the option's value, for --help
     const char* help;
 };
 std::span<const ClaimField> claimFields();

@@ -55,9 +55,11 @@ void addProfileOptions(CLI::App& command, ProfileOptions& options) {
     command.add_option("--profile", options.profile, profileHelp())->check(CLI::IsMember(cgmhost::profileNames()));
     for (const cgmhost::ClaimField& field : cgmhost::claimFields()) {
         std::optional<std::string> cgmhost::ClaimDetails::*text = field.text;
-        command.add_option_function<std::string>(
-            std::string("--") + field.name, [&options, text](const std::string& value) { options.given.*text = value; },
-            field.help);
+        command
+            .add_option_function<std::string>(
+                std::string("--") + field.name,
+                [&options, text](const std::string& value) { options.given.*text = value; }, field.help)
+            ->type_name(field.form);
     }
 }
 
