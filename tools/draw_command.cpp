@@ -209,6 +209,8 @@ int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& h
         const bool preview = context.options.preview && !isStandardOutput(job.output);
         const std::string png = preview ? previewPath(job, *scene) : "";
         context.meter.addWork(scene->progressUnits());
+        // The host points into the choice for this scene's target alone;
+        // the next scene on the thread applies its own.
         const cgmhost::ProfileChoice choice = chooseProfile(context.profile, scene->picture.description);
         choice.applyTo(host);
         convertToOutput(*scene, job, context, host);
