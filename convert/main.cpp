@@ -23,13 +23,13 @@
 #include <vector>
 
 #include "convert/document.h"
-#include "convert/profile.h"
 #include "host/driver/scene_driver.h"
 #include "tools/commands.h"
 #include "tools/failure.h"
 #include "tools/jobs.h"
 #include "tools/output_file.h"
 #include "tools/plugin_loader.h"
+#include "tools/profile_options.h"
 #include "tools/progress_meter.h"
 
 namespace {
@@ -51,7 +51,7 @@ struct Options {
     std::string outDir;
     std::string plugin;
     std::vector<std::string> pages;
-    std::string profile = "interchange";
+    cgmtool::ProfileOptions profile;
     unsigned jobs = 0;  // 0: kDefaultJobs, or one per processor when fewer
     bool quiet = false;
     bool verbose = false;
@@ -114,7 +114,8 @@ void refuseSeveralPagesInOne(const Options& options, size_t pages) {
                                           std::to_string(pages) + " pages were chosen; pick one with --page N"};
 }
 
-std::vector<Job> planJobs(const Options& options, const cgmconvert::Library& library) {
+std::vector<Job> planJobs(const Options& options, const cgmtool::ChosenProfile& profile,
+                          const cgmconvert::Library& library) {
     if (!options.output.empty() && options.inputs.size() > 1)
         throw Failure{cgmtool::kBadUsage, "-o names the metafile of one document, but " +
                                               std::to_string(options.inputs.size()) +
@@ -143,6 +144,8 @@ std::vector<Job> planJobs(const Options& options, const cgmconvert::Library& lib
             jobs.push_back({input, page, std::move(label), std::move(output)});
         }
     }
+    cgmtool::refuseSharedIcn(profile, jobs.size(),
+                             std::to_string(jobs.size()) + " pages were chosen; pick one with --page N");
     if (!options.outDir.empty()) {
         std::error_code error;
         fs::create_directories(options.outDir, error);
@@ -222,7 +225,7 @@ struct Context {
     const cgmtool::Plugin& plugin;
     cgmtool::ProgressMeter& meter;
     OpenDocuments& documents;
-    cgmconvert::Profile profile;
+    const cgmhost::ProfileChoice& profile;
     mode_t fileMode;
     bool verbose;
     WarningLog& warnings;
@@ -240,7 +243,7 @@ void convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& 
                               warning);
     }
     context.meter.addWork(page.scene->progressUnits());
-    cgmconvert::applyProfile(host, context.profile);
+    context.profile.applyTo(host);
     cgmtool::OutputFile file(job.output, context.fileMode);
     host.onProgress = [&context] { context.meter.advance(); };
     const cgmscene::ConversionResult result = cgmscene::convertScene(
@@ -283,10 +286,10 @@ int runConvert(const Options& options) {
         if (options.inputs.empty())
             throw Failure{cgmtool::kBadUsage,
                           "no document given: cgmtarget convert DOCUMENT.pdf [-o OUT.cgm] (PDF, SVG, XPS...)"};
-        cgmconvert::Profile profile{};
-        cgmconvert::profileFromName(options.profile, profile);
+        const cgmtool::ChosenProfile chosen = cgmtool::checkProfileOptions(options.profile);
         const cgmconvert::Library library;
-        const std::vector<Job> jobs = planJobs(options, library);
+        const std::vector<Job> jobs = planJobs(options, chosen, library);
+        const cgmhost::ProfileChoice profile = cgmtool::chooseProfile(chosen);
         const cgmtool::Plugin plugin(cgmtool::findPlugin(options.plugin));
         OpenDocuments documents(library);
         const mode_t mode = cgmtool::newFileMode();
@@ -327,6 +330,8 @@ Examples:
   cgmtarget convert drawing.pdf -o drawing.cgm
   cgmtarget convert manual.pdf --page 3-5 --out-dir out -j 4
   cgmtarget convert map.svg
+  cgmtarget convert part.svg --profile s1000d --icn ICN-AB-A-123456-A-00001-00001-A-01-1 \
+      -o ICN-AB-A-123456-A-00001-00001-A-01-1.cgm
 
 One metafile per page: with several pages, OUT.cgm becomes OUT-1.cgm, OUT-2.cgm...
 (numbers padded to the page count's width: OUT-01.cgm..OUT-10.cgm). Warnings
@@ -351,8 +356,7 @@ int main(int argc, char** argv) {
     CLI::Option* outDir = app.add_option("--out-dir", options.outDir, "Folder for the metafiles");
     output->excludes(outDir);
     app.add_option("--page", options.pages, "Pages to convert, N or N-M, from 1 (default: all)");
-    app.add_option("--profile", options.profile, "Metafile profile: interchange (default), exact or webcgm")
-        ->check(CLI::IsMember({"interchange", "exact", "webcgm"}));
+    cgmtool::addProfileOptions(app, options.profile);
     app.add_option("--plugin", options.plugin,
                    "The plug-in library to load (default: libcgmtarget.so beside the tool or installed)");
     app.add_option(

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cgmtarget.h"
+#include "host/profile_choice.h"
 #include "scene/structure.h"
 
 namespace cgmscene {
@@ -65,6 +66,9 @@ struct PictureSettings {
     std::string fontMap;  // the font map file; empty for none
     bool relativeArcs = false;
     double millimetresPerUnit = 0.0;  // the real size of a VDC unit; 0 for an abstract picture
+    // What the description of a WebCGM-family profile claims, in Latin-1;
+    // the command line's texts replace these one by one.
+    cgmhost::ClaimDetails description;
 };
 
 // The rows of one image in index order: row 0 lies at the P-R edge of the

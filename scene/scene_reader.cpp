@@ -108,8 +108,8 @@ void SceneReader::noteMistake(std::string mistake) {
 }
 
 void SceneReader::readPicture(const Field& picture) {
-    picture.expectObject(
-        {"metafileName", "pictureName", "kind", "frame", "colourMode", "fontMap", "relativeArcs", "reals", "pageSize"});
+    picture.expectObject({"metafileName", "pictureName", "kind", "frame", "colourMode", "fontMap", "relativeArcs",
+                          "reals", "pageSize", "description"});
     PictureSettings& settings = scene_.picture;
     settings.metafileName = defaultName_;
     settings.pictureName = defaultName_;
@@ -138,6 +138,17 @@ void SceneReader::readPicture(const Field& picture) {
         if (reals->arraySize() != 2) reals->fail("expected two numbers");
         settings.reals[0] = reals->element(0).number();
         settings.reals[1] = reals->element(1).number();
+    }
+    if (auto description = picture.find("description")) {
+        description->expectObject({"edition", "source", "date", "icn"});
+        for (const cgmhost::ClaimField& claimField : cgmhost::claimFields()) {
+            const std::optional<Field> field = description->find(claimField.name);
+            if (!field) continue;
+            std::string text = latin1(*field);
+            const std::string problem = cgmhost::claimFieldProblem(claimField, text);
+            if (!problem.empty()) field->fail(problem);
+            settings.description.*claimField.text = std::move(text);
+        }
     }
 }
 

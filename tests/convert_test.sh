@@ -101,10 +101,29 @@ run "$corpus/external-image.svg" -o external.cgm
 [ "$status" -eq 0 ] && [[ "$errors" == *"external images are left out"*"picture.png"* ]] ||
     fail "external image: exit $status, expected a warning in: $errors"
 
+# The profiles' claims: one page named by its ICN is an S1000D file, and
+# an ATA one passes its check; --icn names one metafile only.
+icn=ICN-CGMT-A-000000-A-00001-00003-A-01-1
+run "$corpus/three-pages.pdf" --page 2 --profile s1000d --icn "$icn" --date 20261226 -o "$icn.cgm"
+[ "$status" -eq 0 ] || fail "--profile s1000d --icn: exit $status: $errors"
+"$tool" check --profile s1000d "$icn.cgm" >check.txt 2>&1 || fail "check --profile s1000d: $(cat check.txt)"
+"$tool" dump "$icn.cgm" >dump.txt 2>&1
+grep -qxF "BEGMF \"$icn\";" dump.txt || fail "--icn is not BEGIN METAFILE: $(head -1 dump.txt)"
+grep -qE '^MFDESC """ProfileId:S1000D"",.*""Source:cgmtarget [0-9.]+"",""Date:20261226""";$' dump.txt ||
+    fail "--profile s1000d: $(grep MFDESC dump.txt)"
+run "$corpus/dashes.pdf" --profile ata -o ata.cgm
+"$tool" check --profile ata ata.cgm >check.txt 2>&1 || fail "check --profile ata: $(cat check.txt)"
+rm -rf icns
+run "$corpus/three-pages.pdf" --profile s1000d --icn "$icn" --out-dir icns
+[ "$status" -eq 2 ] && [ ! -e icns ] || fail "--icn of three pages: exit $status, expected 2, and nothing written"
+[[ "$errors" == "cgmtarget convert: --icn names the one metafile it is the ICN of, but 3 pages were chosen; pick one with --page N" ]] ||
+    fail "--icn of three pages: $errors"
+
 # Usage: draw's messages, with convert's prefix.
 run "$corpus/dashes.pdf" --profile fancy
 [ "$status" -eq 2 ] || fail "--profile fancy: exit $status, expected 2"
-for arguments in "-j 0" "-j two" "--profile fancy" "--no-such-option"; do
+for arguments in "-j 0" "-j two" "--profile fancy" "--no-such-option" "--source X" "--profile ata --date 20261232" \
+    "--profile webcgm --icn ICN-A"; do
     # shellcheck disable=SC2086
     run "$corpus/dashes.pdf" $arguments
     converting=$(head -1 stderr.txt)

@@ -304,6 +304,108 @@ case_profiles() {
     run draw text.json -o bad.cgm --profile lossless
     expect_status 2 "--profile lossless"
     check_publication_profiles
+    draw_claims
+}
+
+# The hex bytes of BEGIN METAFILE's string, read in shell: the header's
+# length, 31 for a long form whose length follows, then the string's count.
+begin_metafile_hex() {
+    local bytes at=4 count
+    bytes=$(hex_bytes "$1")
+    [ $((16#${bytes:2:2} & 31)) -eq 31 ] && at=8
+    count=$((16#${bytes:$at:2}))
+    echo "${bytes:$((at + 2)):$((count * 2))}"
+}
+text_hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
+
+# Lines of check's report that are problems, not warnings or the verdict.
+problems_of() { grep -E "^[^ ]+: offset [0-9]+: " stdout.bin | grep -v ": warning: "; }
+
+# draw --profile s1000d|ata and the claim's texts: the files check --profile
+# passes, with the items dump shows; a text the profile does not take or the
+# plug-in would refuse is a usage mistake that writes nothing.
+draw_claims() {
+    local icn=ICN-CGMT-A-000000-A-00001-00001-A-01-1 drawing=$source_dir/examples/technical-drawing.json
+    run draw "$drawing" --profile s1000d --icn "$icn" -o "$icn.cgm"
+    expect_status 0 "--profile s1000d --icn"
+    [ "$(begin_metafile_hex "$icn.cgm")" = "$(text_hex "$icn")" ] ||
+        fail "--icn: BEGIN METAFILE holds $(begin_metafile_hex "$icn.cgm")"
+    run check --profile s1000d "$icn.cgm"
+    expect_status 0 "check --profile s1000d of an S1000D drawing"
+    [ -z "$(problems_of)" ] || fail "check --profile s1000d of an S1000D drawing: $(cat stdout.bin)"
+    run draw "$drawing" --profile ata -o ata.cgm
+    expect_status 0 "--profile ata"
+    run check --profile ata ata.cgm
+    expect_status 0 "check --profile ata of an ATA drawing"
+    [ -z "$(problems_of)" ] || fail "check --profile ata of an ATA drawing: $(cat stdout.bin)"
+    run draw "$drawing" --profile webcgm --date 20261226 --source X -o dated.cgm
+    expect_status 0 "--profile webcgm --date --source"
+    run check --profile webcgm dated.cgm
+    expect_status 0 "check --profile webcgm of a dated drawing"
+    ! grep -qE "Source|Date" stdout.bin || fail "check --profile webcgm warns about Source or Date: $(cat stdout.bin)"
+    run dump dated.cgm
+    grep -qF '""Source:X"",""Date:20261226""' stdout.bin || fail "dump does not show Source and Date: $(head -4 stdout.bin)"
+    # Without --source, the tool and its version: the same bytes each time.
+    run draw "$drawing" --profile webcgm -o plain.cgm
+    run dump plain.cgm
+    grep -qE '""Source:cgmtarget [0-9]+\.[0-9]+\.[0-9]+""";$' stdout.bin ||
+        fail "the default Source is not the tool's: $(head -4 stdout.bin)"
+    draw_claim_mistakes "$drawing"
+    draw_scene_claims
+}
+
+draw_claim_mistakes() {
+    local drawing=$1 arguments expected
+    while IFS='|' read -r arguments expected; do
+        # shellcheck disable=SC2086
+        run draw "$drawing" -o refused.cgm $arguments
+        expect_status 2 "$arguments"
+        expect_errors "cgmtarget draw: $expected" "$arguments"
+        [ ! -e refused.cgm ] || fail "$arguments: a metafile was written"
+    done <<'MISTAKES'
+--profile webcgm --date 20261232|--date: "20261232" is not a day of the calendar
+--profile webcgm --date 2026-12-26|--date: expected a date YYYYMMDD, found "2026-12-26"
+--profile webcgm --icn ICN-A|--icn needs --profile s1000d; the webcgm profile names the metafile by its metafile name
+--source X|--source needs --profile webcgm, s1000d or ata; the interchange profile writes no profile description
+--profile exact --date 20261226|--date needs --profile webcgm, s1000d or ata; the exact profile writes no profile description
+--profile s1000d --icn DMC-A|--icn: "DMC-A" is not an ICN ("ICN-...")
+MISTAKES
+    run draw "$drawing" --profile ata --source "€" -o refused.cgm
+    expect_status 2 "--source €"
+    expect_errors "cgmtarget draw: --source: \"€\" (U+20AC) is not in ISO 8859-1 (Latin-1), the character set of the metafile" "--source €"
+    run draw "$drawing" --profile ata --source $'caf\xe9' -o refused.cgm
+    expect_status 2 "--source of Latin-1 bytes"
+    expect_errors "cgmtarget draw: --source: is not UTF-8 text" "--source of Latin-1 bytes"
+    run draw "$drawing" "$drawing" --profile s1000d --icn ICN-A --out-dir two
+    expect_status 2 "--icn with two scenes"
+    expect_errors "cgmtarget draw: --icn names the one metafile it is the ICN of, but 2 scenes were given" "--icn with two scenes"
+    run draw "$drawing" --profile webcgm --source "$(printf '%0240d' 0)" -o refused.cgm
+    expect_status 2 "a description too long"
+    [[ "$errors" == *"the metafile description would be 305 bytes long, and it holds at most 254"* ]] ||
+        fail "a description too long: $errors"
+}
+
+# A scene's own description, the command line's texts over it one by one.
+draw_scene_claims() {
+    local icn=ICN-CGMT-A-000000-A-00001-00002-A-01-1
+    printf '{"picture": {"frame": [0, 0, 100, 100], "description": {"source": "Scene source", "date": "20261225",
+  "icn": "%s"}},\n "objects": [{"circle": {"centre": [50, 50], "radius": 20}}]}\n' "$icn" >described.json
+    run draw described.json --profile s1000d --date 20261226 -o "$icn.cgm"
+    expect_status 0 "a scene's description"
+    [ "$(begin_metafile_hex "$icn.cgm")" = "$(text_hex "$icn")" ] || fail "the scene's icn is not BEGIN METAFILE"
+    run dump "$icn.cgm"
+    grep -qF '""Source:Scene source"",""Date:20261226""' stdout.bin ||
+        fail "the scene's description with --date over it: $(head -4 stdout.bin)"
+    run draw described.json -o described.cgm
+    run dump described.cgm
+    ! grep -q "ProfileId" stdout.bin || fail "the interchange profile writes the scene's description"
+    printf '{"picture": {"frame": [0, 0, 100, 100], "description": {"source": "%s"}}, "objects": []}\n' \
+        "$(printf '%0240d' 0)" >long.json
+    run draw long.json --profile ata -o long.cgm
+    expect_status 1 "a scene's description too long"
+    [[ "$errors" == "cgmtarget draw: long.json: the metafile description would be"* ]] ||
+        fail "a scene's description too long: $errors"
+    [ ! -e long.cgm ] || fail "a scene's description too long: a metafile was written"
 }
 
 # check --profile: an S1000D ICN passes with warnings for what is unconfirmed,

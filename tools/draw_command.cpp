@@ -25,6 +25,7 @@
 #include "tools/jobs.h"
 #include "tools/output_file.h"
 #include "tools/plugin_loader.h"
+#include "tools/profile_options.h"
 #include "tools/progress_meter.h"
 
 namespace cgmtool {
@@ -42,13 +43,9 @@ struct DrawOptions {
     bool quiet = false;
     bool wrap = false;
     bool preview = false;
-    std::string profile = "interchange";
+    ProfileOptions profile;
     std::string pageSize;  // empty: as the scene says
 };
-
-// What the metafiles are written for: any reader, or the host's own reader.
-const std::map<std::string, int32_t> kProfiles{
-    {"interchange", CGM_PROFILE_INTERCHANGE}, {"exact", CGM_PROFILE_EXACT}, {"webcgm", CGM_PROFILE_WEBCGM}};
 
 // ---- outputs ----------------------------------------------------------------
 
@@ -126,6 +123,7 @@ std::vector<Job> planJobs(const DrawOptions& options) {
 struct Context {
     const DrawOptions& options;
     const Plugin& plugin;
+    const ChosenProfile& profile;
     ProgressMeter& meter;
     mode_t fileMode;
 };
@@ -204,14 +202,17 @@ int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& h
     try {
         cgmscene::ReadOptions read;
         read.wrap = context.options.wrap;
-        read.directColourCells = kProfiles.at(context.options.profile) != CGM_PROFILE_EXACT;
+        read.directColourCells = context.profile.profile->profile != CGM_PROFILE_EXACT;
         const std::unique_ptr<cgmscene::Scene> scene = cgmscene::loadScene(job.scene, read);
         reportWarnings(*scene, context);
         if (!context.options.pageSize.empty()) setPageSize(*scene, context.options.pageSize);
         const bool preview = context.options.preview && !isStandardOutput(job.output);
         const std::string png = preview ? previewPath(job, *scene) : "";
         context.meter.addWork(scene->progressUnits());
-        host.profile = kProfiles.at(context.options.profile);
+        // The host points into the choice for this scene's target alone;
+        // the next scene on the thread applies its own.
+        const cgmhost::ProfileChoice choice = chooseProfile(context.profile, scene->picture.description);
+        choice.applyTo(host);
         convertToOutput(*scene, job, context, host);
         if (preview) writePreview(job, png, context);
         return kDone;
@@ -250,10 +251,12 @@ int runDraw(const DrawOptions& options) {
         if (!options.pageSize.empty() && !cgmscene::parsePageSize(options.pageSize))
             throw Failure{kBadUsage, "--page-size: expected " + std::string(cgmscene::kPageSizeForms) + ", found \"" +
                                          options.pageSize + "\""};
+        const ChosenProfile profile = checkProfileOptions(options.profile);
+        refuseSharedIcn(profile, options.scenes.size(), std::to_string(options.scenes.size()) + " scenes were given");
         const std::vector<Job> jobs = planJobs(options);
         const Plugin plugin(findPlugin(options.plugin));
         meter.setSceneCount(static_cast<int>(jobs.size()));
-        const Context context{options, plugin, meter, newFileMode()};
+        const Context context{options, plugin, profile, meter, newFileMode()};
         const int exitCode = runDrawJobs(jobs, context);
         // The previews' threads are done and nothing renders after them.
         if (options.preview) cgmrender::releaseFontCaches();
@@ -274,6 +277,8 @@ Examples:
   cgmtarget draw examples/*.json --out-dir out -j 4
   cgmtarget draw scene.json -o - > scene.cgm
   cgmtarget draw scene.json --profile exact -o scene.cgm
+  cgmtarget draw part.json --profile s1000d --icn ICN-AB-A-123456-A-00001-00001-A-01-1 \
+      --date 20261226 -o ICN-AB-A-123456-A-00001-00001-A-01-1.cgm
 
 Exit codes: 0 done, 1 a scene could not be read or converted,
 2 bad usage (or no plug-in), 3 a metafile could not be written.
@@ -300,11 +305,7 @@ void addDrawCommand(CLI::App& app, int& exitCode) {
         ->check(atLeastOne());
     command->add_flag("-q,--quiet", options->quiet, "Show no progress bar");
     command->add_flag("--preview", options->preview, "Also draw each metafile into a PNG beside it (OUT.png)");
-    command
-        ->add_option("--profile", options->profile,
-                     "interchange: files any CGM reader reads (the default); exact: every host value, with "
-                     "private records, for the host's own reader; webcgm: a version-4 WebCGM 2.1 file")
-        ->check(CLI::IsMember({"interchange", "exact", "webcgm"}));
+    addProfileOptions(*command, options->profile);
     command->add_option("--page-size", options->pageSize,
                         "The picture's real size, the frame fitted onto the page (a4, letter, 210x297mm...); "
                         "written in the interchange profile");
