@@ -225,7 +225,7 @@ struct Context {
     const cgmtool::Plugin& plugin;
     cgmtool::ProgressMeter& meter;
     OpenDocuments& documents;
-    const cgmhost::ProfileChoice& profile;
+    const cgmtool::ChosenProfile& profile;
     mode_t fileMode;
     bool verbose;
     WarningLog& warnings;
@@ -243,7 +243,8 @@ void convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& 
                               warning);
     }
     context.meter.addWork(page.scene->progressUnits());
-    context.profile.applyTo(host);
+    const cgmhost::ProfileChoice profile = cgmtool::chooseProfile(context.profile, {}, job.output);
+    profile.applyTo(host);  // for this page's target alone
     cgmtool::OutputFile file(job.output, context.fileMode);
     host.onProgress = [&context] { context.meter.advance(); };
     const cgmscene::ConversionResult result = cgmscene::convertScene(
@@ -289,12 +290,12 @@ int runConvert(const Options& options) {
         const cgmtool::ChosenProfile chosen = cgmtool::checkProfileOptions(options.profile);
         const cgmconvert::Library library;
         const std::vector<Job> jobs = planJobs(options, chosen, library);
-        const cgmhost::ProfileChoice profile = cgmtool::chooseProfile(chosen);
+        cgmtool::chooseProfile(chosen);  // a description the plug-in would refuse stops here
         const cgmtool::Plugin plugin(cgmtool::findPlugin(options.plugin));
         OpenDocuments documents(library);
         const mode_t mode = cgmtool::newFileMode();
         WarningLog warnings;
-        const Context context{plugin, meter, documents, profile, mode, options.verbose, warnings};
+        const Context context{plugin, meter, documents, chosen, mode, options.verbose, warnings};
         meter.setSceneCount(static_cast<int>(jobs.size()));
         size_t failed = 0;
         const int exitCode = cgmtool::runJobs(

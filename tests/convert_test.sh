@@ -111,6 +111,10 @@ run "$corpus/three-pages.pdf" --page 2 --profile s1000d --icn "$icn" --date 2026
 grep -qxF "BEGMF \"$icn\";" dump.txt || fail "--icn is not BEGIN METAFILE: $(head -1 dump.txt)"
 grep -qE '^MFDESC """ProfileId:S1000D"",.*""Source:cgmtarget [0-9.]+"",""Date:20261226""";$' dump.txt ||
     fail "--profile s1000d: $(grep MFDESC dump.txt)"
+named=ICN-CGMT-A-000000-A-00001-00004-A-01-1
+run "$corpus/dashes.pdf" --profile s1000d -o "$named.cgm"
+"$tool" check --profile s1000d "$named.cgm" >check.txt 2>&1 ||
+    fail "check --profile s1000d of a page named after its ICN: $(cat check.txt)"
 run "$corpus/dashes.pdf" --profile ata -o ata.cgm
 "$tool" check --profile ata ata.cgm >check.txt 2>&1 || fail "check --profile ata: $(cat check.txt)"
 rm -rf icns

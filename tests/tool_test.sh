@@ -333,6 +333,14 @@ draw_claims() {
     run check --profile s1000d "$icn.cgm"
     expect_status 0 "check --profile s1000d of an S1000D drawing"
     [ -z "$(problems_of)" ] || fail "check --profile s1000d of an S1000D drawing: $(cat stdout.bin)"
+    # Without --icn, a metafile named after an ICN takes it as its ICN.
+    local named=ICN-CGMT-A-000000-A-00001-00002-A-01-1
+    run draw "$drawing" --profile s1000d -o "$named.cgm"
+    expect_status 0 "--profile s1000d named after an ICN"
+    [ "$(begin_metafile_hex "$named.cgm")" = "$(text_hex "$named")" ] ||
+        fail "an S1000D file named after its ICN: BEGIN METAFILE holds $(begin_metafile_hex "$named.cgm")"
+    run check --profile s1000d "$named.cgm"
+    [ -z "$(problems_of)" ] || fail "check --profile s1000d of a file named after its ICN: $(cat stdout.bin)"
     run draw "$drawing" --profile ata -o ata.cgm
     expect_status 0 "--profile ata"
     run check --profile ata ata.cgm

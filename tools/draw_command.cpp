@@ -211,7 +211,7 @@ int convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& h
         context.meter.addWork(scene->progressUnits());
         // The host points into the choice for this scene's target alone;
         // the next scene on the thread applies its own.
-        const cgmhost::ProfileChoice choice = chooseProfile(context.profile, scene->picture.description);
+        const cgmhost::ProfileChoice choice = chooseProfile(context.profile, scene->picture.description, job.output);
         choice.applyTo(host);
         convertToOutput(*scene, job, context, host);
         if (preview) writePreview(job, png, context);

@@ -1,10 +1,12 @@
 #include "tools/profile_options.h"
 
+#include <filesystem>
 #include <utility>
 
 #include "reader/utf8.h"
 #include "scene/latin1.h"
 #include "tools/failure.h"
+#include "tools/output_file.h"
 
 namespace cgmtool {
 
@@ -40,10 +42,28 @@ void refuseIcnOutsideS1000d(const cgmhost::NamedProfile& profile) {
               " profile names the metafile by its metafile name");
 }
 
-// The tool's own Source, then the picture's texts, then the command line's.
-cgmhost::ClaimDetails layered(const ChosenProfile& chosen, const cgmhost::ClaimDetails& own) {
+// An S1000D file is named after its ICN: the output's name, when it is
+// one, is the ICN unless another is given.
+cgmhost::ClaimDetails icnOfOutput(const ChosenProfile& chosen, const std::string& output) {
+    cgmhost::ClaimDetails details;
+    if (chosen.profile->claim != CGM_CLAIM_S1000D || output.empty() || isStandardOutput(output)) return details;
+    const std::string stem = std::filesystem::path(output).stem().string();
+    const cgmscene::Latin1Text latin1 = cgmscene::utf8ToLatin1(stem);
+    if (!stem.starts_with("ICN-") || !latin1.ok) return details;
+    for (const cgmhost::ClaimField& field : cgmhost::claimFields()) {
+        if (field.text == &cgmhost::ClaimDetails::icn && cgmhost::claimFieldProblem(field, latin1.bytes).empty())
+            details.icn = latin1.bytes;
+    }
+    return details;
+}
+
+// The tool's own Source, the output's ICN, then the picture's texts, then
+// the command line's.
+cgmhost::ClaimDetails layered(const ChosenProfile& chosen, const cgmhost::ClaimDetails& own,
+                              const cgmhost::ClaimDetails& named = {}) {
     cgmhost::ClaimDetails details;
     details.source = cgmhost::toolSource();
+    details.takeOver(named);
     details.takeOver(own);
     details.takeOver(chosen.given);
     return details;
@@ -91,9 +111,10 @@ void refuseSharedIcn(const ChosenProfile& chosen, size_t metafiles, const std::s
     failUsage("--icn names the one metafile it is the ICN of, but " + made);
 }
 
-cgmhost::ProfileChoice chooseProfile(const ChosenProfile& chosen, const cgmhost::ClaimDetails& own) {
+cgmhost::ProfileChoice chooseProfile(const ChosenProfile& chosen, const cgmhost::ClaimDetails& own,
+                                     const std::string& output) {
     if (chosen.profile->claim == cgmhost::kNoClaim) return cgmhost::ProfileChoice(*chosen.profile);
-    cgmhost::ClaimDetails details = layered(chosen, own);
+    cgmhost::ClaimDetails details = layered(chosen, own, icnOfOutput(chosen, output));
     const std::string problem = cgmhost::descriptionProblem(chosen.profile->claim, details);
     if (!problem.empty()) throw Failure{kBadInput, problem};
     return cgmhost::ProfileChoice(*chosen.profile, std::move(details));

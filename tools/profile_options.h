@@ -33,10 +33,14 @@ ChosenProfile checkProfileOptions(const ProfileOptions& options);
 // were given".
 void refuseSharedIcn(const ChosenProfile& chosen, size_t metafiles, const std::string& made);
 
-// One metafile's choice: the tool's own Source, then the texts of the
-// picture's own description, then those of the command line. Throws a
+// One metafile's choice: the tool's own Source, then the ICN its output's
+// name gives, then the texts of the picture's own description, then those
+// of the command line. Throws a
 // Failure of bad input when the picture's texts make the description too
 // long.
-cgmhost::ProfileChoice chooseProfile(const ChosenProfile& chosen, const cgmhost::ClaimDetails& own = {});
+// Under S1000D, an output named after an ICN ("ICN-....cgm") gives the ICN
+// unless the picture's description or --icn gives one.
+cgmhost::ProfileChoice chooseProfile(const ChosenProfile& chosen, const cgmhost::ClaimDetails& own = {},
+                                     const std::string& output = {});
 
 }  // namespace cgmtool
