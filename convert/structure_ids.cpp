@@ -1,0 +1,44 @@
+#include "convert/structure_ids.h"
+
+namespace cgmconvert {
+
+namespace {
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isIdCharacter(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-'; }
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::string fitId(const std::string& id) {
+    std::string fitted;
+    for (const char c : id) {
+        if (fitted.size() >= kLongestId) break;
+        if (isContinuationByte(c)) continue;
+        fitted += isIdCharacter(c) ? c : '_';
+    }
+    if (fitted.empty() || !(isAsciiLetter(fitted[0]) || fitted[0] == '_')) fitted.insert(0, "_");
+    return fitted;
+}
+
+std::string IdBook::unique(const std::string& id) {
+    const std::string stem = fitId(id);
+    if (used_.insert(stem).second) return stem;
+    // Counting on from the last number given for this stem keeps a page of
+    // many equal ids linear.
+    size_t& number = nextNumber_.try_emplace(stem, 2).first->second;
+    for (;; ++number) {
+        std::string candidate = stem + "-" + std::to_string(number);
+        if (used_.insert(candidate).second) return candidate;
+    }
+}
+
+std::string IdBook::generated(const std::string& kind) {
+    size_t& number = nextGenerated_.try_emplace(kind, 1).first->second;
+    for (;; ++number) {
+        std::string candidate = kind + "-" + std::to_string(number);
+        if (used_.insert(candidate).second) return candidate;
+    }
+}
+
+}  // namespace cgmconvert

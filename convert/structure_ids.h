@@ -1,0 +1,31 @@
+// Ids of the structures a document's page makes, fit for the metafile: a
+// link fragment carries them as they are, and each is used once.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace cgmconvert {
+
+// Letters, digits, "_" and "-", starting with a letter or "_": any other
+// character (a whole UTF-8 sequence) becomes "_", and "_" goes in front of
+// an id that starts with anything else. Long ids are cut to kLongestId.
+std::string fitId(const std::string& id);
+inline constexpr size_t kLongestId = 200;
+
+// Ids made unique within a page: a repeated one takes "-2", "-3"...
+class IdBook {
+public:
+    // The fitted id, or its first free numbered form.
+    std::string unique(const std::string& id);
+    // "link-1", "link-2"...: the first free one of the kind.
+    std::string generated(const std::string& kind);
+
+private:
+    std::unordered_set<std::string> used_;
+    std::unordered_map<std::string, size_t> nextNumber_;     // per stem
+    std::unordered_map<std::string, size_t> nextGenerated_;  // per kind
+};
+
+}  // namespace cgmconvert
