@@ -100,7 +100,10 @@ fz_document* Document::open(const std::string& path) {
                                        }),
                                {context_}};
     const StreamHold stream{guarded(context_, [&] { return fz_open_buffer(context_, rewritten.get()); }), {context_}};
-    return guarded(context_, [&] { return fz_open_document_with_stream(context_, "image/svg+xml", stream.get()); });
+    fz_document* document =
+        guarded(context_, [&] { return fz_open_document_with_stream(context_, "image/svg+xml", stream.get()); });
+    svg_->document = std::string();  // MuPDF has read it into a tree of its own
+    return document;
 }
 
 Document::~Document() {

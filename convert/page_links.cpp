@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "convert/mupdf_call.h"
+#include "convert/structure_ids.h"
 #include "convert/svg_structures.h"
 
 namespace cgmconvert {
@@ -55,7 +56,7 @@ std::string fileNameOf(const PageNaming& naming, int page) {
 // document to its metafile; empty when it leads nowhere we can name.
 std::string destinationOf(fz_context* context, fz_document* document, const char* uri, const PageNaming& naming) {
     if (uri == nullptr || uri[0] == 0) return {};
-    if (fz_is_external_link(context, uri)) return uri;
+    if (fz_is_external_link(context, uri)) return uriOf(uri);
     if (naming.output.empty()) return {};
     const int page = guarded(context, [&] {
         float x = 0, y = 0;

@@ -1,5 +1,7 @@
 #include "convert/structure_ids.h"
 
+#include <cstdio>
+
 namespace cgmconvert {
 
 namespace {
@@ -19,6 +21,21 @@ std::string fitId(const std::string& id) {
     }
     if (fitted.empty() || !(isAsciiLetter(fitted[0]) || fitted[0] == '_')) fitted.insert(0, "_");
     return fitted;
+}
+
+std::string uriOf(const std::string& destination) {
+    std::string uri;
+    for (const char c : destination) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > ' ' && byte < 0x7F) {
+            uri += c;
+            continue;
+        }
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+        uri += escaped;
+    }
+    return uri;
 }
 
 std::string IdBook::unique(const std::string& id) {

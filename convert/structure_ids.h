@@ -14,6 +14,11 @@ namespace cgmconvert {
 std::string fitId(const std::string& id);
 inline constexpr size_t kLongestId = 200;
 
+// A link destination as a URI carries it: bytes outside printable ASCII
+// (UTF-8 sequences, control characters) and spaces as %HH, the rest as it
+// stands.
+std::string uriOf(const std::string& destination);
+
 // Ids made unique within a page: a repeated one takes "-2", "-3"...
 class IdBook {
 public:

@@ -1,6 +1,5 @@
 #include "convert/svg_structures.h"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,16 +20,16 @@ constexpr size_t kLongestString = 3000;
 
 // Elements whose content is not drawn where it stands (definitions, clip
 // paths, text about the drawing): nothing in them becomes a structure.
-constexpr std::array<std::string_view, 14> kNotDrawnInPlace = {
+constexpr std::string_view kNotDrawnInPlace[] = {
     "defs",           "symbol", "clipPath", "mask",  "pattern", "marker",   "linearGradient",
     "radialGradient", "style",  "script",   "title", "desc",    "metadata", "foreignObject"};
 
 // Elements that draw (or group what draws): with an id, a grobject.
-constexpr std::array<std::string_view, 13> kDrawing = {
-    "g", "path", "rect", "circle", "ellipse", "line", "polyline", "polygon", "image", "text", "use", "svg", "a"};
+constexpr std::string_view kDrawing[] = {"g",       "path",  "rect", "circle", "ellipse", "line", "polyline",
+                                         "polygon", "image", "text", "use",    "svg",     "a"};
 
 template <size_t N>
-bool among(const std::array<std::string_view, N>& names, const char* tag) {
+bool among(const std::string_view (&names)[N], const char* tag) {
     for (const std::string_view name : names)
         if (name == tag) return true;
     return false;
@@ -179,7 +178,7 @@ std::optional<cgmscene::StructureSpec> Rewriter::structureOf(fz_xml* node, const
     const char* title = fz_xml_att_alt(node, "xlink:title", "title");
     const char* target = fz_xml_att(node, "target");
     spec.links.push_back(
-        {href, cut(title != nullptr ? title : ""), cut(target != nullptr && target[0] != 0 ? target : "_self")});
+        {uriOf(href), cut(title != nullptr ? title : ""), cut(target != nullptr && target[0] != 0 ? target : "_self")});
     return spec;
 }
 

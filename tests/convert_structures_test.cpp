@@ -181,6 +181,14 @@ TEST_P(FittedId, HoldsOnlyWhatAFragmentCarries) { EXPECT_EQ(cgmconvert::fitId(Ge
 
 INSTANTIATE_TEST_SUITE_P(Ids, FittedId, testing::ValuesIn(kIds));
 
+TEST(LinkDestination, EscapesWhatAUriDoesNotCarry) {
+    EXPECT_EQ(cgmconvert::uriOf("https://example.org/a b#id(x)"), "https://example.org/a%20b#id(x)");
+    EXPECT_EQ(cgmconvert::uriOf("Gr\xC3\xBC\xC3\x9F"
+                                "e.cgm"),
+              "Gr%C3%BC%C3%9Fe.cgm");
+    EXPECT_EQ(cgmconvert::uriOf("50%25.html"), "50%25.html");
+}
+
 TEST(IdBook, NumbersRepeatedAndGeneratedIds) {
     cgmconvert::IdBook ids;
     EXPECT_EQ(ids.unique("twin"), "twin");
