@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 #include "convert/mupdf_call.h"
 #include "convert/page_builder.h"
@@ -99,6 +100,7 @@ class Rewriter {
 public:
     Rewriter(fz_context* context, SvgStructures& out) : context_(context), out_(out) {}
     void run(fz_xml* root);
+    void finishLinks();
 
 private:
     bool enter(fz_xml* node, const Place& place);
@@ -113,6 +115,7 @@ private:
     SvgStructures& out_;
     IdBook ids_;
     std::vector<Frame> open_;
+    std::unordered_map<std::string, std::string> idOf_;  // a structure's id by its element's
     bool saidTooMany_ = false, saidTooDeep_ = false, saidLongLink_ = false;
 };
 
@@ -178,7 +181,7 @@ std::optional<cgmscene::StructureSpec> Rewriter::structureOf(fz_xml* node, const
     const char* title = fz_xml_att_alt(node, "xlink:title", "title");
     const char* target = fz_xml_att(node, "target");
     spec.links.push_back(
-        {uriOf(href), cut(title != nullptr ? title : ""), cut(target != nullptr && target[0] != 0 ? target : "_self")});
+        {href, cut(title != nullptr ? title : ""), cut(target != nullptr && target[0] != 0 ? target : "_self")});
     return spec;
 }
 
@@ -210,7 +213,10 @@ bool Rewriter::enter(fz_xml* node, const Place& place) {
     if (tag == nullptr) return false;
     // The root's markers would stand outside the document.
     const std::optional<size_t> structure = open_.empty() ? std::nullopt : keep(structureOf(node, place), place);
-    if (structure) writeMarker(2 * *structure);
+    if (structure) {
+        writeMarker(2 * *structure);
+        if (const char* id = fz_xml_att(node, "id")) idOf_.try_emplace(id, out_.structures[*structure].id);
+    }
     Frame frame{node, std::strcmp(tag, "a") != 0 ? tag : place.inText ? "tspan" : "g", structure, place};
     frame.inside.atTop = open_.empty();
     frame.inside.depth = place.depth + (structure ? 1 : 0);
@@ -260,6 +266,16 @@ void Rewriter::run(fz_xml* root) {
     }
 }
 
+// A link to an element of the document ("#plate") leads to the structure
+// the element became, by the id it took; other links go as URIs carry them.
+void Rewriter::finishLinks() {
+    for (cgmscene::StructureSpec& spec : out_.structures)
+        for (cgmscene::LinkSpec& link : spec.links) {
+            const auto local = link.destination.starts_with('#') ? idOf_.find(link.destination.substr(1)) : idOf_.end();
+            link.destination = local != idOf_.end() ? "#" + local->second : uriOf(link.destination);
+        }
+}
+
 float markerOpacity() {
     static const float opacity = fz_atof(kMarkerOpacity);
     return opacity;
@@ -271,7 +287,11 @@ SvgStructures rewriteSvg(fz_context* context, fz_buffer* file) {
     const XmlHold xml{guarded(context, [&] { return fz_parse_xml(context, file, 0); }), {context}};
     SvgStructures out;
     fz_xml* root = fz_xml_root(xml.get());
-    if (root != nullptr) Rewriter(context, out).run(root);
+    if (root != nullptr) {
+        Rewriter rewriter(context, out);
+        rewriter.run(root);
+        rewriter.finishLinks();
+    }
     return out;
 }
 

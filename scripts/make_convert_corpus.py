@@ -313,6 +313,7 @@ STRUCTURES_SVG = """<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://
     <text x="70" y="160" font-family="Helvetica" font-size="14">Part 7</text>
   </a>
   <a xlink:href="#plate" id="to plate"><rect x="200" y="60" width="60" height="40" fill="green"/></a>
+  <a href="#9lives"><rect x="300" y="60" width="60" height="40" fill="teal"/></a>
   <text x="20" y="280" font-family="Helvetica" font-size="12">see <a href="notes.html"><tspan fill="blue">notes</tspan></a></text>
   <a href="nowhere.html"><rect x="0" y="0" width="0" height="0"/></a>
 </g>

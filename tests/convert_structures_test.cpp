@@ -73,7 +73,8 @@ const StructuresCase kCases[] = {
      {"grobject early_wheel",  // a <use> of the wheel before it: the hub inside opens where it lies
       "layer base layer=Base plate", "  grobject plate tip=The plate",
       "  grobject link-1 tip=Open part 7 link=https://example.org/parts#7|Part 7|_blank",
-      "  grobject to_plate link=#plate||_self",  // the link that draws nothing is left out
+      "  grobject to_plate link=#plate||_self",
+      "  grobject link-2 link=#_9lives||_self",  // the id the element took; the link that draws nothing is left out
       "layer labels layer=Labels", "  grobject wheel name=Wheel", "    grobject hub", "  grobject _9lives",
       "  grobject twin",  // in a nested layer, an ordinary group
       "  grobject twin-2"}},
