@@ -14,6 +14,7 @@
 
 #include "convert/font_map.h"
 #include "convert/mupdf_call.h"
+#include "convert/structure_ids.h"
 #include "convert/svg_structures.h"
 
 namespace cgmconvert {
@@ -188,7 +189,7 @@ void beginLayer(fz_context*, fz_device* dev, const char* name) {
         cgmscene::StructureSpec spec;
         spec.type = CGM_STRUCTURE_LAYER;
         spec.id = device.builder->ids().unique(name);
-        spec.layerName = name;
+        spec.layerName = cutString(name);
         opened = device.builder->beginStructure(spec);
     }
     device.layers.push_back(opened);

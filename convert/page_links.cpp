@@ -17,9 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Link destinations longer than this are left out rather than cut.
-constexpr size_t kLongestDestination = 3000;
-
 bool isUnreserved(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_' || c == '~';
@@ -114,7 +111,7 @@ void addPageLinks(fz_context* context, fz_document* document, fz_page* page, con
     for (const fz_link* link = links.get(); link != nullptr; link = link->next) {
         std::string destination = destinationOf(context, document, link->uri, naming);
         const auto region = regionOf(link->rect, frame);
-        if (destination.empty() || destination.size() > kLongestDestination || !region) continue;
+        if (destination.empty() || destination.size() > kLongestString || !region) continue;
         if (++made > kMostPageStructures) {
             builder.warn("links", "only the first " + std::to_string(kMostPageStructures) +
                                       " links of a page become structures");

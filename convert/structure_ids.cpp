@@ -23,6 +23,14 @@ std::string fitId(const std::string& id) {
     return fitted;
 }
 
+std::string cutString(std::string text) {
+    if (text.size() <= kLongestString) return text;
+    size_t end = kLongestString;
+    while (end > 0 && isContinuationByte(text[end])) --end;
+    text.resize(end);
+    return text;
+}
+
 std::string uriOf(const std::string& destination) {
     std::string uri;
     for (const char c : destination) {

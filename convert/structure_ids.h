@@ -14,6 +14,12 @@ namespace cgmconvert {
 std::string fitId(const std::string& id);
 inline constexpr size_t kLongestId = 200;
 
+// Strings of a structure are cut to this many bytes, whole UTF-8 sequences,
+// so that a structure's elements stay within what the plug-in writes in one
+// piece (six strings of a grobject at most).
+inline constexpr size_t kLongestString = 3000;
+std::string cutString(std::string text);
+
 // A link destination as a URI carries it: bytes outside printable ASCII
 // (UTF-8 sequences, control characters) and spaces as %HH, the rest as it
 // stands.

@@ -14,11 +14,6 @@ namespace cgmconvert {
 
 namespace {
 
-// Strings of a structure are cut to this many bytes, so that a structure's
-// elements stay within what the plug-in writes in one piece (six strings of
-// a grobject at most).
-constexpr size_t kLongestString = 3000;
-
 // Elements whose content is not drawn where it stands (definitions, clip
 // paths, text about the drawing): nothing in them becomes a structure.
 constexpr std::string_view kNotDrawnInPlace[] = {
@@ -34,14 +29,6 @@ bool among(const std::string_view (&names)[N], const char* tag) {
     for (const std::string_view name : names)
         if (name == tag) return true;
     return false;
-}
-
-std::string cut(std::string text) {
-    if (text.size() <= kLongestString) return text;
-    size_t end = kLongestString;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // whole UTF-8 sequences
-    text.resize(end);
-    return text;
 }
 
 std::optional<std::string> attribute(fz_xml* node, const char* name) {
@@ -65,7 +52,7 @@ std::optional<std::string> titleOf(fz_xml* node) {
         if (const char* piece = fz_xml_text(part)) text += piece;
     text = trimmed(text);
     if (text.empty()) return std::nullopt;
-    return cut(std::move(text));
+    return cutString(std::move(text));
 }
 
 void escapeInto(std::string& out, const char* text) {
@@ -163,7 +150,7 @@ std::optional<cgmscene::StructureSpec> Rewriter::structureOf(fz_xml* node, const
     if (place.atTop && std::strcmp(tag, "g") == 0 && fz_xml_att_eq(node, "inkscape:groupmode", "layer")) {
         spec.type = CGM_STRUCTURE_LAYER;
         spec.id = id ? ids_.unique(*id) : ids_.generated("layer");
-        spec.layerName = cut(label ? *label : id ? *id : spec.id);
+        spec.layerName = cutString(label ? *label : id ? *id : spec.id);
         return spec;
     }
     const char* href = fz_xml_att_alt(node, "xlink:href", "href");
@@ -171,17 +158,13 @@ std::optional<cgmscene::StructureSpec> Rewriter::structureOf(fz_xml* node, const
     if (!link && (!id || !among(kDrawing, tag))) return std::nullopt;
     spec.type = CGM_STRUCTURE_GROBJECT;
     spec.id = id ? ids_.unique(*id) : ids_.generated("link");
-    if (label) spec.name = cut(*label);
+    if (label) spec.name = cutString(*label);
     spec.screentip = titleOf(node);
     if (!link) return spec;
-    if (std::strlen(href) > kLongestString) {
-        warnOnce(saidLongLink_, "links longer than " + std::to_string(kLongestString) + " bytes are left out");
-        return spec;
-    }
     const char* title = fz_xml_att_alt(node, "xlink:title", "title");
     const char* target = fz_xml_att(node, "target");
-    spec.links.push_back(
-        {href, cut(title != nullptr ? title : ""), cut(target != nullptr && target[0] != 0 ? target : "_self")});
+    spec.links.push_back({href, cutString(title != nullptr ? title : ""),
+                          cutString(target != nullptr && target[0] != 0 ? target : "_self")});
     return spec;
 }
 
@@ -268,12 +251,19 @@ void Rewriter::run(fz_xml* root) {
 
 // A link to an element of the document ("#plate") leads to the structure
 // the element became, by the id it took; other links go as URIs carry them.
+// A destination too long to write whole is left out.
 void Rewriter::finishLinks() {
-    for (cgmscene::StructureSpec& spec : out_.structures)
+    for (cgmscene::StructureSpec& spec : out_.structures) {
         for (cgmscene::LinkSpec& link : spec.links) {
             const auto local = link.destination.starts_with('#') ? idOf_.find(link.destination.substr(1)) : idOf_.end();
             link.destination = local != idOf_.end() ? "#" + local->second : uriOf(link.destination);
         }
+        const size_t before = spec.links.size();
+        std::erase_if(spec.links,
+                      [](const cgmscene::LinkSpec& link) { return link.destination.size() > kLongestString; });
+        if (spec.links.size() < before)
+            warnOnce(saidLongLink_, "links longer than " + std::to_string(kLongestString) + " bytes are left out");
+    }
 }
 
 float markerOpacity() {

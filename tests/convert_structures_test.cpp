@@ -4,6 +4,7 @@
 // the reader's structure tree and checked against the profile.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -47,7 +48,11 @@ void outline(const cgmrender::StructureTree& tree, size_t index, int depth, std:
     if (!s.layerName.empty()) line += " layer=" + s.layerName;
     for (const cgmrender::StructureLink& link : s.links)
         line += " link=" + link.destination + "|" + link.title + "|" + link.behaviour;
-    if (!s.regions.empty()) line += " regions=" + std::to_string(s.regions.size());
+    for (const cgmrender::StructureRegion& region : s.regions) {
+        line += " region=" + std::to_string(region.shape);
+        for (const cgmread::Point& p : region.points)
+            line += " " + std::to_string(std::lround(p.x)) + "," + std::to_string(std::lround(p.y));
+    }
     lines.push_back(line);
     for (const size_t child : s.children) outline(tree, child, depth + 1, lines);
 }
@@ -82,16 +87,17 @@ const StructuresCase kCases[] = {
      "structures.pdf",
      {"out/structures-1.cgm", 1, 2, "structures"},
      {"layer Walls layer=Walls",  // the tagged paragraph is no layer
-      "layer Pipes___valves layer=Pipes & valves", "grobject link-1 link=https://example.org/walls||_self regions=1",
-      "grobject link-2 link=structures-2.cgm#pictid(structures-2)||_self regions=1",
-      "grobject link-3 link=structures-1.cgm#pictid(structures-1)||_self regions=1"}},
+      "layer Pipes___valves layer=Pipes & valves",
+      "grobject link-1 link=https://example.org/walls||_self region=1 -28800,0 -3200,19200",
+      "grobject link-2 link=structures-2.cgm#pictid(structures-2)||_self region=1 3200,-20800 28800,-11200",
+      "grobject link-3 link=structures-1.cgm#pictid(structures-1)||_self region=1 -8000,-20800 0,-14400"}},
     {"PdfPageConvertedAlone",
      "structures.pdf",
      {"first page.cgm", 1, 2, "structures"},
      {"layer Walls layer=Walls", "layer Pipes___valves layer=Pipes & valves",
-      "grobject link-1 link=https://example.org/walls||_self regions=1",
-      "grobject link-2 link=first%20page-2.cgm#pictid(structures-2)||_self regions=1",
-      "grobject link-3 link=first%20page.cgm#pictid(structures-1)||_self regions=1"}},
+      "grobject link-1 link=https://example.org/walls||_self region=1 -28800,0 -3200,19200",
+      "grobject link-2 link=first%20page-2.cgm#pictid(structures-2)||_self region=1 3200,-20800 28800,-11200",
+      "grobject link-3 link=first%20page.cgm#pictid(structures-1)||_self region=1 -8000,-20800 0,-14400"}},
 };
 
 class ConvertedStructures : public testing::TestWithParam<StructuresCase> {};
@@ -228,6 +234,21 @@ TEST(SvgStructures, AtMostTheBoundPerPage) {
     EXPECT_EQ(structures.structures.back().id, "p-" + std::to_string(cgmconvert::kMostPageStructures));
     ASSERT_EQ(structures.warnings.size(), 1u);
     EXPECT_NE(structures.warnings[0].find("only the first 65536"), std::string::npos);
+}
+
+// Escaped, a long destination grows: what is too long to write whole is
+// left out, and the plug-in takes the rest of the structure.
+TEST(SvgStructures, LinksTooLongToWriteAreLeftOut) {
+    std::string far;
+    for (int i = 0; i < 600; ++i) far += "\xC3\xA9";  // six bytes each once escaped
+    const cgmconvert::SvgStructures structures =
+        rewritten(R"(<svg xmlns="http://www.w3.org/2000/svg"><a href=")" + far +
+                  R"("><title>tip</title><path d="M0 0h1v1z"/></a></svg>)");
+    ASSERT_EQ(structures.structures.size(), 1u);
+    EXPECT_TRUE(structures.structures[0].links.empty());
+    EXPECT_EQ(structures.structures[0].screentip, "tip");
+    ASSERT_EQ(structures.warnings.size(), 1u);
+    EXPECT_NE(structures.warnings[0].find("links longer than 3000 bytes"), std::string::npos);
 }
 
 TEST(SvgStructures, NestedNoDeeperThanThePluginTakes) {
