@@ -9,7 +9,6 @@
 
 #include "convert/mupdf_call.h"
 #include "convert/structure_ids.h"
-#include "convert/svg_structures.h"
 
 namespace cgmconvert {
 

@@ -1,5 +1,6 @@
-// Ids of the structures a document's page makes, fit for the metafile: a
-// link fragment carries them as they are, and each is used once.
+// Ids, strings and links of the structures a document's page makes, fit
+// for the metafile: a link fragment carries the ids as they are, each is
+// used once, and no structure grows past what the plug-in writes.
 #pragma once
 
 #include <string>
@@ -13,6 +14,9 @@ namespace cgmconvert {
 // an id that starts with anything else. Long ids are cut to kLongestId.
 std::string fitId(const std::string& id);
 inline constexpr size_t kLongestId = 200;
+
+// At most this many structures per page; the rest are left out.
+inline constexpr size_t kMostPageStructures = 65536;
 
 // Strings of a structure are cut to this many bytes, whole UTF-8 sequences,
 // so that a structure's elements stay within what the plug-in writes in one

@@ -21,19 +21,18 @@
 #include <string>
 #include <vector>
 
+#include "convert/structure_ids.h"
 #include "scene/structure.h"
 
 namespace cgmconvert {
 
-// At most this many structures per page; the rest are left out.
-inline constexpr size_t kMostPageStructures = 65536;
 // The fill-opacity of a marker, a power of two that real drawings hardly use.
 inline constexpr const char* kMarkerOpacity = "0.0009765625";
 
 inline constexpr size_t kNoStructure = static_cast<size_t>(-1);
 
 struct SvgStructures {
-    std::string document;                             // the document for MuPDF
+    std::string document;                             // for MuPDF to read, emptied once it has
     std::vector<cgmscene::StructureSpec> structures;  // structure k has markers 2k and 2k + 1
     // The structure each one lies in, or kNoStructure. Content drawn again
     // elsewhere (a <use>) meets the markers of the structures inside it
