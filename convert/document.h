@@ -55,8 +55,8 @@ public:
 
     int pageCount() const { return pages_; }
     // The page (from 1) as drawing objects; name goes into the metafile.
-    // Links to the document's pages need the naming of their metafiles;
-    // without it (an empty output) only external links are kept.
+    // Links to the document's other pages need the naming of their
+    // metafiles; without it (an empty output) they are left out.
     ConvertedPage convertPage(int number, const std::string& name, const PageNaming& naming = {}) const;
 
 private:

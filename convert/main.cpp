@@ -225,7 +225,8 @@ struct Context {
 void convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& host) {
     const std::string stem = fs::path(job.input).stem().string();
     const cgmconvert::Document& document = context.documents.get(job.input);
-    const cgmconvert::PageNaming naming{job.output, job.page, document.pageCount(), stem};
+    const std::string output = cgmtool::isStandardOutput(job.output) ? std::string() : job.output;
+    const cgmconvert::PageNaming naming{output, job.page, document.pageCount(), stem};
     const cgmconvert::ConvertedPage page = document.convertPage(job.page, stem + "-" + job.label, naming);
     for (const std::string& warning : page.warnings) {
         if (!context.verbose) {

@@ -40,7 +40,6 @@ bool fitsFragment(const std::string& name) { return !name.empty() && fitId(name)
 
 std::string fileNameOf(const PageNaming& naming, int page) {
     const fs::path output(naming.output);
-    if (page == naming.page) return output.filename().string();
     const std::string own = "-" + pageLabel(naming.page, naming.pageCount);
     std::string stem = output.stem().string();
     if (stem.size() > own.size() && stem.ends_with(own)) stem.resize(stem.size() - own.size());
@@ -53,12 +52,12 @@ std::string fileNameOf(const PageNaming& naming, int page) {
 std::string destinationOf(fz_context* context, fz_document* document, const char* uri, const PageNaming& naming) {
     if (uri == nullptr || uri[0] == 0) return {};
     if (fz_is_external_link(context, uri)) return uriOf(uri);
-    if (naming.output.empty()) return {};
     const int page = guarded(context, [&] {
         float x = 0, y = 0;
         return fz_page_number_from_location(context, document, fz_resolve_link(context, document, uri, &x, &y));
     });
     if (page < 0 || page >= naming.pageCount) return {};
+    if (page + 1 != naming.page && naming.output.empty()) return {};
     return pageDestination(naming, page + 1);
 }
 
@@ -86,9 +85,10 @@ std::string pageLabel(int page, int count) {
 
 std::string pageDestination(const PageNaming& naming, int page) {
     const std::string picture = naming.stem + "-" + pageLabel(page, naming.pageCount);
-    std::string destination = escapeForUri(fileNameOf(naming, page));
-    if (fitsFragment(picture)) destination += "#pictid(" + picture + ")";
-    return destination;
+    const std::string fragment = fitsFragment(picture) ? "#pictid(" + picture + ")" : "";
+    // The page itself is this file, whatever it is named.
+    if (page == naming.page) return fragment.empty() ? "#" : fragment;
+    return escapeForUri(fileNameOf(naming, page)) + fragment;
 }
 
 std::unordered_set<std::string> optionalContentNames(fz_context* context, fz_document* document) {

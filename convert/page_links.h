@@ -22,7 +22,8 @@ std::string pageLabel(int page, int count);
 // them: this page's metafile, its number (from 1) and the page count; the
 // pictures are named STEM-LABEL. With several pages converted, page N's
 // metafile is OUT-LABEL.cgm; a page converted alone takes OUT.cgm, and the
-// links from it name the others as a conversion of every page would.
+// links from it name the others as a conversion of every page would. An
+// empty output (standard output) names no other page.
 struct PageNaming {
     std::string output;
     int page = 0;
@@ -32,7 +33,7 @@ struct PageNaming {
 
 // The link destination of a page (from 1): its metafile's file name,
 // escaped for a URI, and the fragment of its picture when the picture's
-// name is fit for one.
+// name is fit for one; for this page the fragment alone ("#" without one).
 std::string pageDestination(const PageNaming& naming, int page);
 
 // The names of a PDF's optional-content groups (none for other documents).

@@ -90,14 +90,20 @@ const StructuresCase kCases[] = {
       "layer Pipes___valves layer=Pipes & valves",
       "grobject link-1 link=https://example.org/walls||_self region=1 -28800,0 -3200,19200",
       "grobject link-2 link=structures-2.cgm#pictid(structures-2)||_self region=1 3200,-20800 28800,-11200",
-      "grobject link-3 link=structures-1.cgm#pictid(structures-1)||_self region=1 -8000,-20800 0,-14400"}},
+      "grobject link-3 link=#pictid(structures-1)||_self region=1 -8000,-20800 0,-14400"}},
+    {"PdfPageToStandardOutput",
+     "structures.pdf",
+     {"", 1, 2, "structures"},
+     {"layer Walls layer=Walls", "layer Pipes___valves layer=Pipes & valves",
+      "grobject link-1 link=https://example.org/walls||_self region=1 -28800,0 -3200,19200",
+      "grobject link-2 link=#pictid(structures-1)||_self region=1 -8000,-20800 0,-14400"}},
     {"PdfPageConvertedAlone",
      "structures.pdf",
      {"first page.cgm", 1, 2, "structures"},
      {"layer Walls layer=Walls", "layer Pipes___valves layer=Pipes & valves",
       "grobject link-1 link=https://example.org/walls||_self region=1 -28800,0 -3200,19200",
       "grobject link-2 link=first%20page-2.cgm#pictid(structures-2)||_self region=1 3200,-20800 28800,-11200",
-      "grobject link-3 link=first%20page.cgm#pictid(structures-1)||_self region=1 -8000,-20800 0,-14400"}},
+      "grobject link-3 link=#pictid(structures-1)||_self region=1 -8000,-20800 0,-14400"}},
 };
 
 class ConvertedStructures : public testing::TestWithParam<StructuresCase> {};
