@@ -5,11 +5,15 @@
 #include <mupdf/fitz.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "convert/page_builder.h"
+#include "convert/page_links.h"
+#include "convert/svg_structures.h"
 #include "scene/scene.h"
 
 namespace cgmconvert {
@@ -51,16 +55,22 @@ public:
 
     int pageCount() const { return pages_; }
     // The page (from 1) as drawing objects; name goes into the metafile.
-    ConvertedPage convertPage(int number, const std::string& name) const;
+    // Links to the document's other pages need the naming of their
+    // metafiles; without it (an empty output) they are left out.
+    ConvertedPage convertPage(int number, const std::string& name, const PageNaming& naming = {}) const;
 
 private:
     static void keepWarning(void* user, const char* message);
     void warnAboutDropped(PageBuilder& builder) const;
+    fz_document* open(const std::string& path);
 
     std::string path_;
     fz_context* context_ = nullptr;
     fz_document* document_ = nullptr;
     int pages_ = 0;
+    // An SVG is read and rewritten here before MuPDF interprets it.
+    std::optional<SvgStructures> svg_;
+    std::unordered_set<std::string> layerNames_;
     // What MuPDF warned about while the current page ran.
     mutable std::vector<std::string> mupdfWarnings_;
 };

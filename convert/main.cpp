@@ -85,13 +85,7 @@ int countPages(const cgmconvert::Library& library, const std::string& input) {
     return cgmconvert::Document(library, input).pageCount();
 }
 
-// The page number padded with zeros to the width of the document's page
-// count, so that the names sort in page order: 01..10.
-std::string pageLabel(int page, int count) {
-    const std::string number = std::to_string(page);
-    const size_t width = std::to_string(count).size();
-    return std::string(width > number.size() ? width - number.size() : 0, '0') + number;
-}
+using cgmconvert::pageLabel;
 
 // OUT.cgm for one page, OUT-N.cgm for page N of several.
 std::string outputFor(const Options& options, const std::string& input, const std::string& label, bool several) {
@@ -232,8 +226,11 @@ struct Context {
 };
 
 void convertJob(const Job& job, const Context& context, cgmhost::ReferenceHost& host) {
-    const std::string name = fs::path(job.input).stem().string() + "-" + job.label;
-    const cgmconvert::ConvertedPage page = context.documents.get(job.input).convertPage(job.page, name);
+    const std::string stem = fs::path(job.input).stem().string();
+    const cgmconvert::Document& document = context.documents.get(job.input);
+    const std::string output = cgmtool::isStandardOutput(job.output) ? std::string() : job.output;
+    const cgmconvert::PageNaming naming{output, job.page, document.pageCount(), stem};
+    const cgmconvert::ConvertedPage page = document.convertPage(job.page, stem + "-" + job.label, naming);
     for (const std::string& warning : page.warnings) {
         if (!context.verbose) {
             context.warnings.add(job.input, job.page, warning);

@@ -57,25 +57,22 @@ struct Guard<Callback> {
 };
 
 // MuPDF objects that are dropped when they go out of scope.
-struct PixmapDrop {
+template <class T, auto Drop>
+struct MupdfDrop {
     fz_context* context;
-    void operator()(fz_pixmap* p) const { fz_drop_pixmap(context, p); }
+    void operator()(T* object) const { Drop(context, object); }
 };
-struct PathDrop {
-    fz_context* context;
-    void operator()(fz_path* p) const { fz_drop_path(context, p); }
-};
-struct DeviceDrop {
-    fz_context* context;
-    void operator()(fz_device* d) const { fz_drop_device(context, d); }
-};
-struct FontDrop {
-    fz_context* context;
-    void operator()(fz_font* f) const { fz_drop_font(context, f); }
-};
-using PixmapHold = std::unique_ptr<fz_pixmap, PixmapDrop>;
-using PathHold = std::unique_ptr<fz_path, PathDrop>;
-using DeviceHold = std::unique_ptr<fz_device, DeviceDrop>;
-using FontHold = std::unique_ptr<fz_font, FontDrop>;
+template <class T, auto Drop>
+using MupdfHold = std::unique_ptr<T, MupdfDrop<T, Drop>>;
+using PixmapHold = MupdfHold<fz_pixmap, fz_drop_pixmap>;
+using PathHold = MupdfHold<fz_path, fz_drop_path>;
+using DeviceHold = MupdfHold<fz_device, fz_drop_device>;
+using FontHold = MupdfHold<fz_font, fz_drop_font>;
+using BufferHold = MupdfHold<fz_buffer, fz_drop_buffer>;
+using StreamHold = MupdfHold<fz_stream, fz_drop_stream>;
+using XmlHold = MupdfHold<fz_xml, fz_drop_xml>;
+using LinkHold = MupdfHold<fz_link, fz_drop_link>;
+using PageHold = MupdfHold<fz_page, fz_drop_page>;
+using ListHold = MupdfHold<fz_display_list, fz_drop_display_list>;
 
 }  // namespace cgmconvert

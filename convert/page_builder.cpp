@@ -1,5 +1,6 @@
 #include "convert/page_builder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -121,6 +122,7 @@ void PageBuilder::selectText(const TextStyle& style) {
 
 void PageBuilder::polyline(const std::vector<CgmPoint>& points, const LineStyle& style) {
     if (points.size() < 2) return;
+    openPendingStructures();
     selectLine(style);
     cgmscene::ObjectRecord record = cgmscene::makeRecord(OBJ_POLYLINE);
     record.params.polyline.points = scene_->keepPoints(points);
@@ -130,6 +132,7 @@ void PageBuilder::polyline(const std::vector<CgmPoint>& points, const LineStyle&
 
 void PageBuilder::polygon(const std::vector<CgmPoint>& points, Rgb colour) {
     if (points.size() < 3) return;
+    openPendingStructures();
     selectFill(colour);
     cgmscene::ObjectRecord record = cgmscene::makeRecord(OBJ_POLYGON);
     record.params.polygon.points = scene_->keepPoints(points);
@@ -139,6 +142,7 @@ void PageBuilder::polygon(const std::vector<CgmPoint>& points, Rgb colour) {
 
 void PageBuilder::text(CgmPoint position, const std::string& latin1, const TextStyle& style) {
     if (latin1.empty()) return;
+    openPendingStructures();
     selectText(style);
     cgmscene::ObjectRecord record = cgmscene::makeRecord(OBJ_TEXT);
     record.params.textString.final = 1;
@@ -151,6 +155,7 @@ void PageBuilder::text(CgmPoint position, const std::string& latin1, const TextS
 
 void PageBuilder::image(const ImageCorners& corners, ImagePixels pixels) {
     if (pixels.columns <= 0 || pixels.rows <= 0) return;
+    openPendingStructures();
     cgmscene::ObjectRecord record = cgmscene::makeRecord(OBJ_IMAGE);
     ImageParams& image = record.params.image;
     image.pX = corners.p.x;
@@ -174,11 +179,35 @@ void PageBuilder::image(const ImageCorners& corners, ImagePixels pixels) {
     ++drawn_;
 }
 
+bool PageBuilder::beginStructure(const cgmscene::StructureSpec& spec) {
+    if (structures_.size() >= kMostOpenStructures) return false;
+    if (spec.type == CGM_STRUCTURE_LAYER && !structures_.empty()) return false;
+    structures_.push_back(spec);
+    if (!spec.region.empty()) openPendingStructures();
+    return true;
+}
+
+void PageBuilder::endStructure() {
+    if (structures_.empty()) return;
+    if (structures_.size() <= pendingFrom_) add(cgmscene::makeRecord(OBJ_END_STRUCTURE), "end structure");
+    structures_.pop_back();
+    pendingFrom_ = std::min(pendingFrom_, structures_.size());
+}
+
+void PageBuilder::openPendingStructures() {
+    for (; pendingFrom_ < structures_.size(); ++pendingFrom_) {
+        cgmscene::ObjectRecord record = cgmscene::makeRecord(OBJ_BEGIN_STRUCTURE);
+        record.params.structure = scene_->keepStructure(structures_[pendingFrom_]);
+        add(record, "begin structure");
+    }
+}
+
 void PageBuilder::warn(const std::string& kind, const std::string& text) {
     if (warned_.insert(kind).second) warnings_.push_back(text);
 }
 
 std::unique_ptr<cgmscene::Scene> PageBuilder::finish() {
+    while (!structures_.empty()) endStructure();
     add(cgmscene::makeRecord(OBJ_END), "end");
     return std::move(scene_);
 }

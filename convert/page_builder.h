@@ -5,6 +5,11 @@
 // Colours travel in index mode: the builder gives each new RGB colour the
 // next free colour index (1 to 255) and sends a one-entry palette for it;
 // once the table is full a colour takes the nearest colour already there.
+//
+// Application structures (a link, an object with an id, a layer) open
+// lazily: a structure opens before the first thing drawn inside it, and one
+// inside which nothing is drawn is left out, since there is nothing in it to
+// click. A structure with a pick region of its own opens at once.
 #pragma once
 
 #include <array>
@@ -15,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/structure_ids.h"
 #include "scene/scene.h"
 
 namespace cgmconvert {
@@ -70,6 +76,16 @@ public:
     void text(CgmPoint position, const std::string& latin1, const TextStyle& style);
     void image(const ImageCorners& corners, ImagePixels pixels);
 
+    // At most kMostOpenStructures structures open at once, and a layer only
+    // where none is: what the metafile's structures allow. False when the
+    // structure is left out, for which no endStructure follows.
+    bool beginStructure(const cgmscene::StructureSpec& spec);
+    // Ends the structure begun last.
+    void endStructure();
+    size_t openStructures() const { return structures_.size(); }
+    // The ids the page's structures take.
+    IdBook& ids() { return ids_; }
+
     // A warning about the page, kept once per kind.
     void warn(const std::string& kind, const std::string& text);
     const std::vector<std::string>& warnings() const { return warnings_; }
@@ -90,6 +106,7 @@ private:
     void selectFill(Rgb colour);
     void selectText(const TextStyle& style);
     const FontSpec* font(const TextStyle& style);
+    void openPendingStructures();
 
     std::unique_ptr<cgmscene::Scene> scene_;
     std::map<Rgb, uint8_t> indexOf_;
@@ -104,6 +121,13 @@ private:
     LineStyle line_;
     Rgb fill_;
     TextStyle text_;
+    // The structures begun and not ended, outermost first; those from
+    // pendingFrom_ on are not opened yet, kept until something is drawn.
+    std::vector<cgmscene::StructureSpec> structures_;
+    size_t pendingFrom_ = 0;
+    IdBook ids_;
 };
+
+inline constexpr size_t kMostOpenStructures = 32;
 
 }  // namespace cgmconvert

@@ -14,6 +14,8 @@
 
 #include "convert/font_map.h"
 #include "convert/mupdf_call.h"
+#include "convert/structure_ids.h"
+#include "convert/svg_structures.h"
 
 namespace cgmconvert {
 
@@ -34,12 +36,6 @@ struct Clip {
     Paths within;
 };
 
-struct ListDrop {
-    fz_context* context;
-    void operator()(fz_display_list* l) const { fz_drop_display_list(context, l); }
-};
-using ListHold = std::unique_ptr<fz_display_list, ListDrop>;
-
 // A tiling pattern's tile being recorded, to be repeated once it is whole.
 struct TileRecording {
     ListHold list;
@@ -59,6 +55,15 @@ struct PageDevice {
     int maskDepth = 0;  // inside a soft mask's own content, which is not drawn
     std::unique_ptr<TileRecording> tile;
     long tilesLeft;  // of the page's budget of drawing calls in repeated tiles
+    PageStructures structures;
+    // Per SVG structure: not met yet, open, or done with (ended or left
+    // out); content drawn again (a <use>) meets its markers again.
+    enum class Seen : uint8_t { No, Open, Done };
+    std::vector<Seen> seen;
+    std::vector<size_t> openMarked;  // the SVG structures open, outermost first
+    // Per marked-content sequence open: whether it opened a layer.
+    std::vector<bool> layers;
+    int openLayers = 0;
 };
 
 PageDevice& deviceOf(fz_device* device) { return *reinterpret_cast<PageDevice*>(device); }
@@ -135,11 +140,78 @@ LineStyle lineStyle(const fz_stroke_state* stroke, fz_matrix ctm, Rgb colour) {
     return {nearestLineType(stroke), static_cast<int32_t>(std::max(1.0, std::round(width))), colour};
 }
 
+// ---- structures ----------------------------------------------------------------
+
+// A structure opens where it lies in the document, not where content drawn
+// again (a <use>) meets its markers.
+void beginMarked(PageDevice& device, size_t structure) {
+    if (structure >= device.seen.size() || device.seen[structure] != PageDevice::Seen::No) return;
+    const size_t innermost = device.openMarked.empty() ? kNoStructure : device.openMarked.back();
+    if (device.structures.svg->parents[structure] != innermost) return;
+    const bool begun = device.builder->beginStructure(device.structures.svg->structures[structure]);
+    device.seen[structure] = begun ? PageDevice::Seen::Open : PageDevice::Seen::Done;
+    if (begun) device.openMarked.push_back(structure);
+}
+
+// Ends the structure and any left open inside it.
+void endMarked(PageDevice& device, size_t structure) {
+    if (structure >= device.seen.size() || device.seen[structure] != PageDevice::Seen::Open) return;
+    for (;;) {
+        const size_t last = device.openMarked.back();
+        device.openMarked.pop_back();
+        device.seen[last] = PageDevice::Seen::Done;
+        device.builder->endStructure();
+        if (last == structure) return;
+    }
+}
+
+// Whether the fill is an SVG structure's marker, which it then applies.
+bool takeMarker(fz_context* context, PageDevice& device, const fz_path* path, fz_colorspace* space, const float* colour,
+                float alpha) {
+    if (device.structures.svg == nullptr) return false;
+    const std::optional<Marker> marker = markerOf(context, path, space, colour, alpha);
+    if (!marker) return false;
+    if (marker->begins)
+        beginMarked(device, marker->structure);
+    else
+        endMarked(device, marker->structure);
+    return true;
+}
+
+// Marked content of an optional-content group, not inside another layer,
+// becomes a layer; other marked content (tags of a tagged PDF) nothing.
+void beginLayer(fz_context*, fz_device* dev, const char* name) {
+    PageDevice& device = deviceOf(dev);
+    if (device.tile) return;
+    const std::unordered_set<std::string>* groups = device.structures.layerNames;
+    bool opened = false;
+    if (groups != nullptr && name != nullptr && groups->contains(name) && device.openLayers == 0) {
+        cgmscene::StructureSpec spec;
+        spec.type = CGM_STRUCTURE_LAYER;
+        spec.id = device.builder->ids().unique(name);
+        spec.layerName = cutString(name);
+        opened = device.builder->beginStructure(spec);
+    }
+    device.layers.push_back(opened);
+    device.openLayers += opened ? 1 : 0;
+}
+
+void endLayer(fz_context*, fz_device* dev) {
+    PageDevice& device = deviceOf(dev);
+    if (device.tile || device.layers.empty()) return;
+    if (device.layers.back()) {
+        device.builder->endStructure();
+        --device.openLayers;
+    }
+    device.layers.pop_back();
+}
+
 // ---- paths ---------------------------------------------------------------------
 
 void fillPath(fz_context* context, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm,
               fz_colorspace* space, const float* colour, float alpha, fz_color_params params) {
     PageDevice& device = deviceOf(dev);
+    if (takeMarker(context, device, path, space, colour, alpha)) return;
     if (!drawing(device)) return;
     const Outline outline = flattenPath(context, path, ctm);
     fillArea(device, outline.closed, evenOdd != 0, toRgb(context, device, space, colour, alpha, params));
@@ -932,10 +1004,12 @@ struct Routed {
 
 }  // namespace
 
-fz_device* newPageDevice(fz_context* context, PageBuilder& builder, const PageFrame& page) {
+fz_device* newPageDevice(fz_context* context, PageBuilder& builder, const PageFrame& page,
+                         const PageStructures& structures) {
     auto* device = reinterpret_cast<PageDevice*>(fz_new_device_of_size(context, sizeof(PageDevice)));
     fz_device base = device->super;
-    new (device) PageDevice{base, &builder, page, {}, 0, nullptr, kPageTileCalls};
+    new (device) PageDevice{base, &builder, page, {}, 0, nullptr, kPageTileCalls, structures, {}, {}, {}, 0};
+    if (structures.svg != nullptr) device->seen.assign(structures.svg->structures.size(), PageDevice::Seen::No);
     fz_device& d = device->super;
     d.drop_device = dropDevice;
     d.fill_path = Routed<fillPath, fz_fill_path>::call;
@@ -957,6 +1031,8 @@ fz_device* newPageDevice(fz_context* context, PageBuilder& builder, const PageFr
     d.end_group = Routed<endGroup, fz_end_group>::call;
     d.begin_tile = Guard<beginTile>::call;
     d.end_tile = Guard<endTile>::call;
+    d.begin_layer = Guard<beginLayer>::call;
+    d.end_layer = Guard<endLayer>::call;
     const CgmFrame& f = page.frame;
     device->clips.push_back(
         makeClip(rectanglePath({f.x1 * kFineUnits, f.y1 * kFineUnits, f.x2 * kFineUnits, f.y2 * kFineUnits})));

@@ -302,6 +302,56 @@ e
 """
 
 
+STRUCTURES_SVG = """<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
+     xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape" width="400" height="300" viewBox="0 0 400 300">
+<use id="early wheel" xlink:href="#wheel" transform="translate(0,-120)"/>
+<g id="base" inkscape:groupmode="layer" inkscape:label="Base plate">
+  <rect id="plate" x="10" y="10" width="380" height="280" fill="#eef"><title>The plate</title></rect>
+  <a href="https://example.org/parts#7" target="_blank" xlink:title="Part 7">
+    <title>Open part 7</title>
+    <circle cx="100" cy="100" r="40" fill="orange"/>
+    <text x="70" y="160" font-family="Helvetica" font-size="14">Part 7</text>
+  </a>
+  <a xlink:href="#plate" id="to plate"><rect x="200" y="60" width="60" height="40" fill="green"/></a>
+  <a href="#9lives"><rect x="300" y="60" width="60" height="40" fill="teal"/></a>
+  <text x="20" y="280" font-family="Helvetica" font-size="12">see <a href="notes.html"><tspan fill="blue">notes</tspan></a></text>
+  <a href="nowhere.html"><rect x="0" y="0" width="0" height="0"/></a>
+</g>
+<g id="labels" inkscape:groupmode="layer" inkscape:label="Labels">
+  <g id="wheel" inkscape:label="Wheel">
+    <circle cx="300" cy="200" r="30" fill="navy"/>
+    <circle id="hub" cx="300" cy="200" r="8" fill="silver"/>
+  </g>
+  <use id="9lives" href="#wheel" transform="translate(-100,0)"/>
+  <g inkscape:groupmode="layer" inkscape:label="Nested"><path id="twin" d="M20 240 h40 v20 h-40 z" fill="red"/></g>
+  <path id="twin" d="M80 240 h40 v20 h-40 z" fill="red"/>
+</g>
+</svg>
+"""
+
+
+def structuresPdf(path):
+    """Two pages; the first with two optional-content groups, a tagged
+    paragraph, a URI link, a link to the second page and one to itself."""
+    content = (b"/OC /W BDC 0 0 1 rg 20 150 160 120 re f EMC "
+               b"/OC /P BDC 1 0 0 RG 6 w 220 80 m 380 260 l S EMC "
+               b"/P << /MCID 0 >> BDC 0 0.5 0 rg 20 20 100 60 re f EMC")
+    link = "<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect [{}] {} >>"
+    pdf([b"<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [7 0 R 8 0 R] "
+         b"/D << /ON [7 0 R 8 0 R] /Order [7 0 R 8 0 R] >> >> >>",
+         b"<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 4 0 R "
+         b"/Resources << /Properties << /W 7 0 R /P 8 0 R >> >> /Annots [9 0 R 10 0 R 11 0 R] >>",
+         stream(content),
+         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 6 0 R /Resources << >> >>",
+         stream(b"0 0 0 rg 50 50 300 200 re f"),
+         b"<< /Type /OCG /Name (Walls) >>",
+         b"<< /Type /OCG /Name (Pipes & valves) >>",
+         link.format("20 150 180 270", "/A << /S /URI /URI (https://example.org/walls) >>").encode(),
+         link.format("220 20 380 80", "/Dest [5 0 R /Fit]").encode(),
+         link.format("150 20 200 60", "/Dest [3 0 R /XYZ 0 300 0]").encode()], path)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -328,6 +378,9 @@ def main():
     finePatternPdf(os.path.join(out, "fine-pattern.pdf"))
     texNamesPdf(os.path.join(out, "tex-names.pdf"))
     warningPages(os.path.join(out, "ten-pages.pdf"))
+    with open(os.path.join(out, "structures.svg"), "w", encoding="utf-8") as f:
+        f.write(STRUCTURES_SVG)
+    structuresPdf(os.path.join(out, "structures.pdf"))
     with open(os.path.join(out, "external-image.svg"), "w") as f:
         f.write(SVG_HEAD.format(w=200, h=100) + '<rect x="10" y="10" width="80" height="80" fill="teal"/>\n'
                 '<image x="110" y="10" width="80" height="80" href="picture.png"/>\n</svg>\n')

@@ -123,6 +123,32 @@ run "$corpus/three-pages.pdf" --profile s1000d --icn "$icn" --out-dir icns
 [[ "$errors" == "cgmtarget convert: --icn names the one metafile it is the ICN of, but 3 pages were chosen; pick one with --page N" ]] ||
     fail "--icn of three pages: $errors"
 
+# The WebCGM profile carries the documents' ids, links and layers: the files
+# meet the profile, list the structures and render to SVG with their links.
+run "$corpus/structures.svg" --profile webcgm -o structures-svg.cgm
+[ "$status" -eq 0 ] || fail "structures.svg --profile webcgm: exit $status: $errors"
+run "$corpus/structures.pdf" --profile webcgm -o structures-pdf.cgm
+[ "$status" -eq 0 ] || fail "structures.pdf --profile webcgm: exit $status: $errors"
+for metafile in structures-svg.cgm structures-pdf-1.cgm structures-pdf-2.cgm; do
+    "$tool" check --profile webcgm "$metafile" >check.txt 2>&1 || fail "$metafile does not meet the profile: $(cat check.txt)"
+    # The Date is the host's to give; nothing else is said.
+    said=$(grep -v "has no Date item\|meets the webcgm profile" check.txt || true)
+    [ -z "$said" ] || fail "$metafile: check says: $(cat check.txt)"
+done
+"$tool" objects structures-svg.cgm >objects.txt || fail "objects structures-svg.cgm failed"
+for expected in '"id": "base", "type": "layer"' '"layername": "Base plate"' '"id": "link-1"' \
+    '"screentip": "Open part 7"' '"uri": "https://example.org/parts#7", "title": "Part 7", "behaviour": "_blank"' \
+    '"id": "_9lives"' '"id": "twin-2"' '"name": "Wheel"'; do
+    grep -qF "$expected" objects.txt || fail "objects of structures.svg lack $expected"
+done
+"$tool" objects structures-pdf-1.cgm >objects.txt || fail "objects structures-pdf-1.cgm failed"
+for expected in '"layername": "Pipes & valves"' '"uri": "https://example.org/walls"' \
+    '"uri": "structures-pdf-2.cgm#pictid(structures-2)"'; do
+    grep -qF "$expected" objects.txt || fail "objects of structures.pdf lack $expected"
+done
+"$tool" render structures-svg.cgm -o structures.svg >/dev/null 2>&1 || fail "render structures-svg.cgm failed"
+grep -qF '<a xlink:href="https://example.org/parts#7"' structures.svg || fail "the SVG render lost the link"
+
 # Usage: draw's messages, with convert's prefix.
 run "$corpus/dashes.pdf" --profile fancy
 [ "$status" -eq 2 ] || fail "--profile fancy: exit $status, expected 2"

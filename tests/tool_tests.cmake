@@ -58,7 +58,7 @@ set_tests_properties(install PROPERTIES TIMEOUT 300)
 # The document converter, when it is built: fidelity against MuPDF's own
 # drawing, and the program run as a user would.
 if(CGMTARGET_CONVERT_BUILT)
-  add_executable(cgmtarget_convert_tests convert_fidelity_test.cpp)
+  add_executable(cgmtarget_convert_tests convert_fidelity_test.cpp convert_structures_test.cpp)
   target_link_libraries(cgmtarget_convert_tests PRIVATE cgmtarget_convert_pages cgmtarget_static cgmtarget_host_driver
     cgmtarget_render cgmtarget_reader cgmtarget_test_support GTest::gtest_main Threads::Threads)
   target_compile_definitions(cgmtarget_convert_tests PRIVATE ${CGMTARGET_TEST_DEFINITIONS})
