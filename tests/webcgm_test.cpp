@@ -53,6 +53,23 @@ protected:
         DrawObject object{OBJ_END, {}};
         return put(&object);
     }
+
+    // The bytes of grobject "w1" named "N" with one link, begun and ended.
+    Bytes namedLinkedStructure() {
+        const StructureLink link{"a.xml", "A", "_self"};
+        StructureParams params{};
+        params.id = "w1";
+        params.structureType = CGM_STRUCTURE_GROBJECT;
+        params.name = "N";
+        params.linkCount = 1;
+        params.links = &link;
+        const size_t from = mark();
+        EXPECT_EQ(begin(params), 1);
+        EXPECT_EQ(end(), 1);
+        Bytes bytes = since(from);
+        if (from % 2 == 1) bytes.erase(bytes.begin());  // the pad byte of the element before
+        return bytes;
+    }
 };
 
 // A short-form string parameter.
@@ -298,46 +315,27 @@ TEST_F(WebCgmTest, DescriptionThatDoesNotFitFailsTheStart) {
 
 TEST_F(WebCgmTest, StructureBecomesBeginAttributesBodyAndEnd) {
     open();
-    const StructureLink link{"a.xml", "A", "_self"};
-    StructureParams params = grobject("w1");
-    params.name = "N";
-    params.linkCount = 1;
-    params.links = &link;
-    const size_t from = mark();
-    ASSERT_EQ(begin(params), 1);
-    ASSERT_EQ(end(), 1);
-    Bytes bytes = since(from);
-    if (from % 2 == 1) bytes.erase(bytes.begin());  // the pad byte of the element before
     const std::string expected =
         "02 AE 02 77 31 08 67 72 6F 62 6A 65 63 74 00 00"  // BEGIN APS "w1" "grobject" STLIST
         "| 90 2C 04 6E 61 6D 65 06 00 0E 00 01 01 4E"      // "name": (SF, 1) "N"
         "| 90 3B 07 6C 69 6E 6B 75 72 69 12 00 0E 00 03"   // "linkuri": (SF, 3)
         "  05 61 2E 78 6D 6C 01 41 05 5F 73 65 6C 66 00"   //  "a.xml" "A" "_self", pad
         "| 02 C0 | 02 E0";                                 // BEGIN APS BODY, END APS
-    EXPECT_EQ(bytes, hex(expected));
+    EXPECT_EQ(namedLinkedStructure(), hex(expected));
 }
 
 TEST_F(WebCgmTest, AtaClaimLeavesLinksOut) {
     const ProfileDescription ata{CGM_CLAIM_ATA_GREXCHANGE, nullptr, nullptr, nullptr, nullptr};
     host.profileDescription = &ata;
     open();
-    const StructureLink link{"a.xml", "A", "_self"};
-    StructureParams params = grobject("w1");
-    params.name = "N";
-    params.linkCount = 1;
-    params.links = &link;
-    const size_t from = mark();
-    ASSERT_EQ(begin(params), 1);
-    ASSERT_EQ(end(), 1);
-    Bytes bytes = since(from);
-    if (from % 2 == 1) bytes.erase(bytes.begin());
     const std::string expected =
         "02 AE 02 77 31 08 67 72 6F 62 6A 65 63 74 00 00"  // BEGIN APS "w1" "grobject" STLIST
         "| 90 2C 04 6E 61 6D 65 06 00 0E 00 01 01 4E"      // "name": (SF, 1) "N"
         "| 02 C0 | 02 E0";                                 // BEGIN APS BODY, END APS
-    EXPECT_EQ(bytes, hex(expected));
+    EXPECT_EQ(namedLinkedStructure(), hex(expected));
     const StructureLink broken{nullptr, "A", "_self"};
-    params.id = "w2";
+    StructureParams params = grobject("w2");
+    params.linkCount = 1;
     params.links = &broken;
     EXPECT_EQ(begin(params), 0);  // still checked
 }
