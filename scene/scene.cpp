@@ -74,7 +74,9 @@ int32_t fetchSceneRow(ImageParams* image, uint8_t* row) {
 
 std::string SceneObject::label() const {
     if (kind == nullptr) return "the end object added after the last";
-    return "objects[" + std::to_string(index) + "] (" + kind + ")";
+    const std::string place =
+        std::string(list != nullptr ? list : "objects") + "[" + std::to_string(index) + "] (" + kind + ")";
+    return record.header.type == OBJ_END_STRUCTURE ? "the end of " + place : place;
 }
 
 void Scene::warn(std::string warning) {

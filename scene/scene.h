@@ -119,12 +119,18 @@ int32_t streamRowIndex(int32_t rowOrder, int32_t rows, int32_t k);
 
 struct SceneObject {
     ObjectRecord record;
-    // Where the object stands in the scene: its index in "objects" and its
-    // type name; a null kind for the end object added after the last.
+    // Where the object stands in the scene: its index in its list of
+    // objects and its type name; a null kind for the end object added after
+    // the last.
     size_t index = 0;
     const char* kind = nullptr;
+    // The path of the group's list that holds it ("objects[3].group.objects",
+    // kept by the scene); null for the top-level objects. The end of a group
+    // (OBJ_END_STRUCTURE) stands where its group does.
+    const char* list = nullptr;
 
-    // "objects[3] (polyline)", for messages.
+    // "objects[3] (polyline)", "objects[3].group.objects[1] (polyline)", "the
+    // end of objects[3] (group)", for messages.
     std::string label() const;
 };
 

@@ -103,7 +103,7 @@ case_errors() {
     scene latin1.json '{"text": {"position": [0, 0], "string": "price: 5 €"}}'
     local -a cases=(
         "syntax.json|1|cgmtarget draw: syntax.json:3:39: invalid JSON: syntax error while parsing object - unexpected string literal; expected '}'"
-        "unknown-type.json|1|cgmtarget draw: unknown-type.json: objects[0]: unknown object type \"polyine\"; expected one of end, polyline, arc, elliptical-arc, polygon, rectangle, circle, ellipse, closed-arc, closed-elliptical-arc, text, append-text, polymarker, image, line-style, fill-style, text-style, marker-style, palette"
+        "unknown-type.json|1|cgmtarget draw: unknown-type.json: objects[0]: unknown object type \"polyine\"; expected one of end, polyline, arc, elliptical-arc, polygon, rectangle, circle, ellipse, closed-arc, closed-elliptical-arc, text, append-text, polymarker, image, line-style, fill-style, text-style, marker-style, palette, group"
         "field-type.json|1|cgmtarget draw: field-type.json: objects[0].circle.radius: expected an integer, found the string \"2\""
         "out-of-range.json|1|cgmtarget draw: out-of-range.json: objects[0].polyline.points[3][0]: 40000 is outside -32768..32767, the range of a 16-bit value in the metafile (--wrap passes on its low 16 bits)"
         "enumeration.json|1|cgmtarget draw: enumeration.json: objects[0].line-style.type: unknown line type \"dashed\"; expected one of solid, dash, dot, dash-dot, dash-dot-dot or an integer code"
