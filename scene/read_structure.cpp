@@ -5,6 +5,8 @@
 // profile is good in all.
 #include <cstring>
 
+#include "format/header.h"
+#include "format/structured_data.h"
 #include "scene/scene_reader.h"
 
 namespace cgmscene {
@@ -190,6 +192,47 @@ RegionShapeSpec regionShape(const Field& entry) {
     return spec;
 }
 
+// ---- the bytes a structure begins with ----
+
+// The WebCGM profile writes BEGIN APPLICATION STRUCTURE, its attributes and
+// BEGIN APPLICATION STRUCTURE BODY in one piece of at most this many bytes.
+constexpr uint64_t kMostBeginBytes = 20000;
+constexpr uint64_t kMostShortString = 254;
+constexpr uint64_t kMemberHead = 4;  // a data record member's type and count
+
+uint64_t stringBytes(uint64_t n) { return n <= kMostShortString ? 1 + n : 3 + n; }
+uint64_t elementBytes(uint64_t data) { return (data <= cgmformat::kMaxShortFormLength ? 2 : 4) + data + (data & 1); }
+// APPLICATION STRUCTURE ATTRIBUTE: the name, then the data record as a string.
+uint64_t attributeBytes(const char* name, uint64_t record) {
+    return elementBytes(stringBytes(std::strlen(name)) + stringBytes(record));
+}
+
+uint64_t beginBytes(const StructureSpec& s) {
+    namespace attribute = cgmformat::aps_attribute;
+    const uint64_t begin = stringBytes(s.id.size()) + stringBytes(std::strlen(typeName(s.type))) + 2;
+    // BEGIN APPLICATION STRUCTURE BODY counts with the room of a long header.
+    uint64_t bytes = elementBytes(begin) + 4;
+    for (auto [name, text] : {std::pair{attribute::kName, &s.name},
+                              {attribute::kScreentip, &s.screentip},
+                              {attribute::kLayerName, &s.layerName},
+                              {attribute::kLayerDescription, &s.layerDescription},
+                              {attribute::kContent, &s.content}}) {
+        if (*text) bytes += attributeBytes(name, kMemberHead + stringBytes((*text)->size()));
+    }
+    for (const LinkSpec& link : s.links) {
+        const uint64_t strings =
+            stringBytes(link.destination.size()) + stringBytes(link.title.size()) + stringBytes(link.behaviour.size());
+        bytes += attributeBytes(attribute::kLinkUri, kMemberHead + strings);
+    }
+    uint64_t region = 0;
+    for (const RegionShapeSpec& shape : s.region) region += kMemberHead + 2 + kMemberHead + 4 * shape.points.size();
+    if (!s.region.empty()) bytes += attributeBytes(attribute::kRegion, region);
+    if (s.viewContext) bytes += attributeBytes(attribute::kViewContext, kMemberHead + 8);
+    if (s.visibility != CGM_STATE_UNSTATED) bytes += attributeBytes(attribute::kVisibility, kMemberHead + 2);
+    if (s.interactivity != CGM_STATE_UNSTATED) bytes += attributeBytes(attribute::kInteractivity, kMemberHead + 2);
+    return bytes;
+}
+
 }  // namespace
 
 void SceneReader::readGroup(const Field& body, size_t index, const char* list) {
@@ -228,11 +271,11 @@ void SceneReader::readStructure(const Field& body, StructureSpec& spec) {
     body.expectObject({"id", "type", "name", "screentip", "links", "region", "viewContext", "visibility",
                        "interactivity", "layerName", "layerDescription", "content", "objects"});
     if (auto type = body.find("type")) spec.type = namedCode(*type, kStructureTypes);
-    checkPlace(body, spec.type);
     const Field id = body.at("id");
     checkId(id, id.string());
     spec.id = id.string();
     groupIds_.emplace(spec.id, scene_.objects.size());  // the index its begin record takes
+    checkPlace(body, spec.type);
     const GroupRule& rule = kGroupRules[static_cast<size_t>(spec.type)];
     for (const AttributeField& attribute : kAttributeFields) {
         const std::optional<Field> field = body.find(attribute.key);
@@ -265,6 +308,10 @@ void SceneReader::readStructure(const Field& body, StructureSpec& spec) {
     if (auto visibility = body.find("visibility")) spec.visibility = namedCode(*visibility, kStructureStates);
     if (auto interactivity = body.find("interactivity"))
         spec.interactivity = namedCode(*interactivity, kStructureStates);
+    if (const uint64_t bytes = beginBytes(spec); bytes > kMostBeginBytes)
+        body.fail("the group's id and attributes take " + std::to_string(bytes) +
+                  " bytes in the metafile, more than the " + std::to_string(kMostBeginBytes) +
+                  " a group may begin with");
 }
 
 LinkSpec SceneReader::link(const Field& field) const {
