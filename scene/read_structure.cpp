@@ -235,32 +235,30 @@ uint64_t beginBytes(const StructureSpec& s) {
 
 }  // namespace
 
-void SceneReader::readGroup(const Field& body, size_t index, const char* list) {
+void SceneReader::readGroup(const Field& body, size_t index, const SceneObject* within) {
     StructureSpec spec;
     const bool good = noting([&] { readStructure(body, spec); });
     ObjectRecord begin = makeRecord(OBJ_BEGIN_STRUCTURE);
     if (good) begin.params.structure = scene_.keepStructure(spec);
-    scene_.objects.push_back({begin, index, "group", list});
+    scene_.objects.push_back({begin, index, "group", within});
     openGroups_.push_back(spec.type);
-    readGroupObjects(body);
+    readGroupObjects(body, scene_.objects.back());  // a deque keeps its place
     openGroups_.pop_back();
-    scene_.objects.push_back({makeRecord(OBJ_END_STRUCTURE), index, "group", list});
+    scene_.objects.push_back({makeRecord(OBJ_END_STRUCTURE), index, "group", within});
 }
 
-void SceneReader::readGroupObjects(const Field& body) {
+void SceneReader::readGroupObjects(const Field& body, const SceneObject& group) {
     if (!body.json().is_object()) return;  // a mistake of the group already
     const std::optional<Field> objects = body.find("objects");
     if (!objects) return;
     noting([&] {
         const size_t count = objects->arraySize();
-        if (count == 0) return;
-        const char* list = scene_.keepString(objects->path());
-        for (size_t i = 0; i < count; ++i) readGroupMember(objects->element(i), i, list);
+        for (size_t i = 0; i < count; ++i) readGroupMember(objects->element(i), i, group);
     });
 }
 
-void SceneReader::readGroupMember(const Field& entry, size_t index, const char* list) {
-    if (!noting([&] { readObject(entry, index, list); })) return;
+void SceneReader::readGroupMember(const Field& entry, size_t index, const SceneObject& group) {
+    if (!noting([&] { readObject(entry, index, &group); })) return;
     const int32_t type = scene_.objects.back().record.header.type;
     if (type == OBJ_END || type == OBJ_END_ALT)
         noteMistake(entry.path() +

@@ -124,14 +124,16 @@ struct SceneObject {
     // the last.
     size_t index = 0;
     const char* kind = nullptr;
-    // The path of the group's list that holds it ("objects[3].group.objects",
-    // kept by the scene); null for the top-level objects. The end of a group
-    // (OBJ_END_STRUCTURE) stands where its group does.
-    const char* list = nullptr;
+    // The group that holds it (the begin record, in the same scene); null
+    // for the top-level objects. The end of a group (OBJ_END_STRUCTURE)
+    // stands where its group does.
+    const SceneObject* group = nullptr;
 
     // "objects[3] (polyline)", "objects[3].group.objects[1] (polyline)", "the
     // end of objects[3] (group)", for messages.
     std::string label() const;
+    // "objects[3].group.objects[1]".
+    std::string place() const;
 };
 
 class Scene {

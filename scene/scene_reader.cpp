@@ -193,7 +193,7 @@ void SceneReader::endObjects() {
     if (last != OBJ_END && last != OBJ_END_ALT) scene_.objects.push_back({makeRecord(OBJ_END), 0, nullptr});
 }
 
-void SceneReader::readObject(const Field& entry, size_t index, const char* list) {
+void SceneReader::readObject(const Field& entry, size_t index, const SceneObject* group) {
     if (!entry.json().is_object())
         entry.fail("expected an object such as {\"polyline\": {...}}, found " + describe(entry.json()));
     entry.expectStringComment();
@@ -207,10 +207,10 @@ void SceneReader::readObject(const Field& entry, size_t index, const char* list)
     }
     for (const ObjectKind& kind : kObjectKinds) {
         if (keys[0] != kind.name) continue;
-        if (kind.type == OBJ_BEGIN_STRUCTURE) return readGroup(entry.at(kind.name), index, list);
+        if (kind.type == OBJ_BEGIN_STRUCTURE) return readGroup(entry.at(kind.name), index, group);
         ObjectRecord record = makeRecord(kind.type);
         (this->*kind.read)(entry.at(kind.name), record);
-        scene_.objects.push_back({record, index, kind.name, list});
+        scene_.objects.push_back({record, index, kind.name, group});
         return;
     }
     std::string names;

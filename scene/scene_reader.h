@@ -68,8 +68,8 @@ private:
     void readPicture(const Field& picture);
     double pageScale(const Field& field, const CgmFrame& frame) const;
     void readObjects(const Field& objects);
-    // list: the path of the group's list that holds entry, null at the top.
-    void readObject(const Field& entry, size_t index, const char* list = nullptr);
+    // group: the begin record of the group that holds entry, null at the top.
+    void readObject(const Field& entry, size_t index, const SceneObject* group = nullptr);
     // Reads entry, element index of the list, after the one read before it.
     void readListedObject(const Field& entry, size_t index);
     void endObjects();
@@ -127,9 +127,9 @@ private:
 
     // Groups (read_structure.cpp): the begin record, the group's objects,
     // the end record.
-    void readGroup(const Field& body, size_t index, const char* list);
-    void readGroupObjects(const Field& body);
-    void readGroupMember(const Field& entry, size_t index, const char* list);
+    void readGroup(const Field& body, size_t index, const SceneObject* within);
+    void readGroupObjects(const Field& body, const SceneObject& group);
+    void readGroupMember(const Field& entry, size_t index, const SceneObject& group);
     // The structure's attributes into spec, which holds what was read when
     // a mistake is thrown.
     void readStructure(const Field& body, StructureSpec& spec);
