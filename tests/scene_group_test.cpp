@@ -169,6 +169,29 @@ TEST(SceneGroups, LabelsNameThePlaceInsideGroups) {
                       }));
 }
 
+TEST(SceneGroups, WarningsNameThePlaceInsideGroups) {
+    const auto scene = parse(sceneWith(R"({"group": {"id": "a", "objects": [{"polyline": {"points": [[0, 0]]}}]}})"));
+    EXPECT_EQ(scene->warnings,
+              std::vector<std::string>{"objects[0].group.objects[0].polyline: a line of fewer than two points draws "
+                                       "nothing"});
+}
+
+// The real plug-in, refusing every polyline.
+int refusePolylines(CgmTarget* target, DrawObject* object) {
+    return object->type == OBJ_POLYLINE ? 0 : putCGMobject(target, object);
+}
+
+TEST(SceneGroups, AFailedObjectIsNamedByItsPlace) {
+    const auto scene = parse(sceneWith(R"({"group": {"id": "a", "objects": [
+        {"circle": {"centre": [5, 5], "radius": 1}}, {"polyline": {"points": [[0, 0], [1, 1]]}}]}})"));
+    cgmhost::ReferenceHost host;
+    cgmhost::MemorySink sink;
+    const cgmscene::ConversionResult result =
+        cgmscene::convertScene(*scene, {startTrgCGM, refusePolylines, shutDownCGMtrg}, host, &sink.sink);
+    EXPECT_FALSE(result.done);
+    EXPECT_EQ(result.failure, "objects[0].group.objects[1] (polyline): the plug-in could not write this object");
+}
+
 // ---- mistakes -------------------------------------------------------------------
 
 struct MistakeCase {
