@@ -10,6 +10,7 @@
 
 #include "host/driver/scene_driver.h"
 #include "host/reference_host.h"
+#include "scene/enumerations.h"
 #include "scene/scene.h"
 #include "tests/support/test_files.h"
 
@@ -462,24 +463,94 @@ TEST(SceneGroupsAndThePlugin, AgreeOnTheAttributesOfEachType) {
     }
 }
 
-TEST(SceneGroupsAndThePlugin, AgreeOnHowManyMayBeOpen) {
-    EXPECT_TRUE(readerTakes(sceneWith(nestedGroups(32))));
-    EXPECT_TRUE(webCgmWrites(*parse(sceneWith(nestedGroups(32)))));
-    EXPECT_FALSE(readerTakes(sceneWith(nestedGroups(33))));
-}
-
-// A scene of one structure as the reader would lay it out, made without the
-// reader, so that the plug-in sees structures the reader refuses.
-std::unique_ptr<Scene> sceneOf(const cgmscene::StructureSpec& spec) {
+// Scenes of structures as the reader would lay them out, made without the
+// reader, so that the plug-in sees structures the reader refuses: one after
+// the other, or each inside the one before.
+std::unique_ptr<Scene> sceneOf(const std::vector<cgmscene::StructureSpec>& specs, bool nested = false) {
     auto scene = std::make_unique<Scene>();
     scene->picture.metafileName = scene->picture.pictureName = "picture";
     scene->picture.frame = {0, 0, 100, 100};
-    ObjectRecord begin = cgmscene::makeRecord(OBJ_BEGIN_STRUCTURE);
-    begin.params.structure = scene->keepStructure(spec);
-    scene->objects.push_back({begin, 0, "group"});
-    scene->objects.push_back({cgmscene::makeRecord(OBJ_END_STRUCTURE), 0, "group"});
+    for (const cgmscene::StructureSpec& spec : specs) {
+        ObjectRecord begin = cgmscene::makeRecord(OBJ_BEGIN_STRUCTURE);
+        begin.params.structure = scene->keepStructure(spec);
+        scene->objects.push_back({begin, 0, "group"});
+        if (!nested) scene->objects.push_back({cgmscene::makeRecord(OBJ_END_STRUCTURE), 0, "group"});
+    }
+    for (size_t i = 0; nested && i < specs.size(); ++i)
+        scene->objects.push_back({cgmscene::makeRecord(OBJ_END_STRUCTURE), 0, "group"});
     scene->objects.push_back({cgmscene::makeRecord(OBJ_END), 0, nullptr});
     return scene;
+}
+
+std::unique_ptr<Scene> sceneOf(const cgmscene::StructureSpec& spec) {
+    return sceneOf(std::vector<cgmscene::StructureSpec>{spec});
+}
+
+cgmscene::StructureSpec withId(std::string id) {
+    cgmscene::StructureSpec spec;
+    spec.id = std::move(id);
+    return spec;
+}
+
+TEST(SceneGroupsAndThePlugin, AgreeOnHowManyMayBeOpen) {
+    for (const int open : {31, 32, 33}) {
+        std::vector<cgmscene::StructureSpec> specs;
+        for (int i = 0; i < open; ++i) specs.push_back(withId("g" + std::to_string(i)));
+        EXPECT_EQ(readerTakes(sceneWith(nestedGroups(open))), webCgmWrites(*sceneOf(specs, true))) << open;
+    }
+    EXPECT_FALSE(readerTakes(sceneWith(nestedGroups(33))));
+}
+
+TEST(SceneGroupsAndThePlugin, AgreeOnIds) {
+    const std::string ids[] = {
+        "a",
+        "_",
+        "Z9",
+        "wheel-hub_2",
+        "3d",
+        "-a",
+        "a.b",
+        "a b",
+        "a(b)",
+        "a#b",
+        "a,b",
+        "a%b",
+        "a/b",
+        "Rädchen",
+        "a\t",
+        "",
+        "é",
+        std::string(254, 'i'),
+        std::string(255, 'i'),
+    };
+    for (const std::string& id : ids) {
+        EXPECT_EQ(readerTakes(sceneWith(R"({"group": {"id": )" + nlohmann::json(id).dump() + "}}")),
+                  webCgmWrites(*sceneOf(withId(id))))
+            << "\"" << id << "\"";
+    }
+    for (const bool nested : {false, true}) {
+        const std::string twice = nested ? R"({"group": {"id": "a", "objects": [{"group": {"id": "a"}}]}})"
+                                         : R"({"group": {"id": "a"}}, {"group": {"id": "a"}})";
+        EXPECT_FALSE(readerTakes(sceneWith(twice)));
+        EXPECT_FALSE(webCgmWrites(*sceneOf({withId("a"), withId("a")}, nested)));
+    }
+}
+
+TEST(SceneGroupsAndThePlugin, AgreeOnThePointsOfEachShape) {
+    for (const char* shape : {"rectangle", "polygon", "bezier"}) {
+        for (size_t n = 0; n <= 11; ++n) {
+            cgmscene::StructureSpec spec = withId("a");
+            spec.region = {{*cgmscene::lookUp(cgmscene::kRegionShapes, shape), {}}};
+            std::string points;
+            for (size_t i = 0; i < n; ++i) {
+                spec.region[0].points.push_back({static_cast<int32_t>(i), static_cast<int32_t>(i * i)});
+                points += (i == 0 ? "[" : ", [") + std::to_string(i) + ", " + std::to_string(i * i) + "]";
+            }
+            const std::string text =
+                R"({"group": {"id": "a", "region": [{")" + std::string(shape) + R"(": [)" + points + "]}]}}";
+            EXPECT_EQ(readerTakes(sceneWith(text)), webCgmWrites(*sceneOf(spec))) << shape << " of " << n;
+        }
+    }
 }
 
 struct SizeCase {
