@@ -371,8 +371,10 @@ typedef struct RegionShape {
  *    with a letter or "_", or holds anything but letters, digits, "_" and
  *    "-" (the characters a link fragment carries unescaped);
  *  - a structure the content model does not allow where it opens: a layer
- *    only at the top, a subpara only in a para, a para in no subpara or
- *    grnode, nothing in a subpara; at most 32 open at once;
+ *    only at the top; a para at the top, in a layer or in a grobject; a
+ *    subpara only in a para; a grobject or grnode at the top, in a layer, a
+ *    grobject or a grnode (so a para holds only subparas, a subpara none);
+ *    at most 32 open at once;
  *  - an attribute its type does not carry: a grnode carries none, a layer
  *    only layerName, layerDescription, visibility and interactivity, a
  *    grobject no layer attribute and no content;

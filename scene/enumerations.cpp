@@ -1,5 +1,7 @@
 #include "scene/enumerations.h"
 
+#include "cgmtarget.h"
+
 namespace cgmscene {
 
 namespace {
@@ -103,6 +105,29 @@ constexpr NamedCode kCharacterSetNames[] = {
 };
 static_assert(std::size(kCharacterSetNames) == 2);
 
+// A group's structure type, the shapes of its pick region, and its
+// visibility and interactivity; a scene names them, since the plug-in
+// refuses every other code.
+constexpr NamedCode kStructureTypeNames[] = {
+    {"grobject", CGM_STRUCTURE_GROBJECT}, {"layer", CGM_STRUCTURE_LAYER},   {"para", CGM_STRUCTURE_PARA},
+    {"subpara", CGM_STRUCTURE_SUBPARA},   {"grnode", CGM_STRUCTURE_GRNODE},
+};
+static_assert(std::size(kStructureTypeNames) == 5);
+
+constexpr NamedCode kRegionShapeNames[] = {
+    {"rectangle", CGM_REGION_RECTANGLE},
+    {"ellipse", CGM_REGION_ELLIPSE},
+    {"polygon", CGM_REGION_POLYGON},
+    {"bezier", CGM_REGION_POLYBEZIER},
+};
+static_assert(std::size(kRegionShapeNames) == 4);
+
+constexpr NamedCode kStructureStateNames[] = {
+    {"on", CGM_STATE_ON},
+    {"off", CGM_STATE_OFF},
+};
+static_assert(std::size(kStructureStateNames) == 2);
+
 }  // namespace
 
 const Enumeration kLineTypes{"line type", kLineTypeNames};
@@ -119,6 +144,9 @@ const Enumeration kArcForms{"arc form", kArcFormNames};
 const Enumeration kFontFamilies{"font family", kFontFamilyNames};
 const Enumeration kFontPitches{"font pitch", kFontPitchNames};
 const Enumeration kCharacterSets{"character set", kCharacterSetNames};
+const Enumeration kStructureTypes{"group type", kStructureTypeNames};
+const Enumeration kRegionShapes{"region shape", kRegionShapeNames};
+const Enumeration kStructureStates{"state", kStructureStateNames};
 
 namespace {
 
@@ -173,6 +201,12 @@ std::optional<int32_t> lookUp(const Enumeration& enumeration, std::string_view n
     for (const NamedCode& entry : enumeration.names)
         if (name == entry.name) return entry.code;
     return std::nullopt;
+}
+
+const char* nameOf(const Enumeration& enumeration, int32_t code) {
+    for (const NamedCode& entry : enumeration.names)
+        if (entry.code == code) return entry.name;
+    return nullptr;
 }
 
 std::string listNames(const Enumeration& enumeration) {

@@ -35,6 +35,9 @@ extern const Enumeration kArcForms;
 extern const Enumeration kFontFamilies;
 extern const Enumeration kFontPitches;
 extern const Enumeration kCharacterSets;
+extern const Enumeration kStructureTypes;   // CGM_STRUCTURE_...
+extern const Enumeration kRegionShapes;     // CGM_REGION_...
+extern const Enumeration kStructureStates;  // CGM_STATE_ON, CGM_STATE_OFF
 
 // A colour written as "#rrggbb", "#rgb" (each digit doubled) or one of the
 // basic colour names of CSS ("red", "navy", "grey" ...); nullopt for other
@@ -44,6 +47,8 @@ std::optional<std::array<uint8_t, 3>> colourFromText(std::string_view text);
 std::string colourNames();
 
 std::optional<int32_t> lookUp(const Enumeration& enumeration, std::string_view name);
+// The first name of code, or nullptr.
+const char* nameOf(const Enumeration& enumeration, int32_t code);
 // "solid, dash, dot", for messages.
 std::string listNames(const Enumeration& enumeration);
 

@@ -74,7 +74,13 @@ int32_t fetchSceneRow(ImageParams* image, uint8_t* row) {
 
 std::string SceneObject::label() const {
     if (kind == nullptr) return "the end object added after the last";
-    return "objects[" + std::to_string(index) + "] (" + kind + ")";
+    const std::string named = place() + " (" + kind + ")";
+    return record.header.type == OBJ_END_STRUCTURE ? "the end of " + named : named;
+}
+
+std::string SceneObject::place() const {
+    return (group != nullptr ? group->place() + ".group.objects" : std::string("objects")) + "[" +
+           std::to_string(index) + "]";
 }
 
 void Scene::warn(std::string warning) {

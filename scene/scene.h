@@ -123,13 +123,21 @@ int32_t streamRowIndex(int32_t rowOrder, int32_t rows, int32_t k);
 
 struct SceneObject {
     ObjectRecord record;
-    // Where the object stands in the scene: its index in "objects" and its
-    // type name; a null kind for the end object added after the last.
+    // Where the object stands in the scene: its index in its list of
+    // objects and its type name; a null kind for the end object added after
+    // the last.
     size_t index = 0;
     const char* kind = nullptr;
+    // The group that holds it (the begin record, in the same scene); null
+    // for the top-level objects. The end of a group (OBJ_END_STRUCTURE)
+    // stands where its group does.
+    const SceneObject* group = nullptr;
 
-    // "objects[3] (polyline)", for messages.
+    // "objects[3] (polyline)", "objects[3].group.objects[1] (polyline)", "the
+    // end of objects[3] (group)", for messages.
     std::string label() const;
+    // "objects[3].group.objects[1]".
+    std::string place() const;
 };
 
 class Scene {

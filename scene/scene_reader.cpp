@@ -55,6 +55,8 @@ const SceneReader::ObjectKind SceneReader::kObjectKinds[] = {
     {"text-style", OBJ_TEXT_ATTR, &SceneReader::readTextStyle},
     {"marker-style", OBJ_MARKER_ATTR, &SceneReader::readMarkerStyle},
     {"palette", OBJ_PALETTE, &SceneReader::readPalette},
+    // Read by readGroup: a begin record, the group's objects, an end record.
+    {"group", OBJ_BEGIN_STRUCTURE, nullptr},
 };
 
 SceneReader::SceneReader(Scene& scene, std::string baseDir, std::string defaultName, const ReadOptions& options)
@@ -62,8 +64,8 @@ SceneReader::SceneReader(Scene& scene, std::string baseDir, std::string defaultN
 
 std::vector<std::string> SceneReader::objectNames() {
     // One name per handler of the plug-in's dispatch table; both end codes
-    // share the name "end".
-    static_assert(std::size(kObjectKinds) == 19);
+    // share the name "end", and "group" stands for both structure codes.
+    static_assert(std::size(kObjectKinds) == 20);
     std::vector<std::string> names;
     for (const ObjectKind& kind : kObjectKinds) names.emplace_back(kind.name);
     return names;
@@ -90,17 +92,6 @@ void SceneReader::readObjectOf(const Field& root, const Json& object, size_t ind
     objectsRead_ = true;
     const Field objects = root.at("objects");
     readListedObject(objects.elementHeldApart(object, index), index);
-}
-
-template <typename Read>
-bool SceneReader::noting(Read read) {
-    try {
-        read();
-        return true;
-    } catch (const FieldError& error) {
-        noteMistake(error.message);
-        return false;
-    }
 }
 
 void SceneReader::noteMistake(std::string mistake) {
@@ -213,7 +204,7 @@ void SceneReader::endObjects() {
     if (last != OBJ_END && last != OBJ_END_ALT) scene_.objects.push_back({makeRecord(OBJ_END), 0, nullptr});
 }
 
-void SceneReader::readObject(const Field& entry, size_t index) {
+void SceneReader::readObject(const Field& entry, size_t index, const SceneObject* group) {
     if (!entry.json().is_object())
         entry.fail("expected an object such as {\"polyline\": {...}}, found " + describe(entry.json()));
     entry.expectStringComment();
@@ -227,9 +218,10 @@ void SceneReader::readObject(const Field& entry, size_t index) {
     }
     for (const ObjectKind& kind : kObjectKinds) {
         if (keys[0] != kind.name) continue;
+        if (kind.type == OBJ_BEGIN_STRUCTURE) return readGroup(entry.at(kind.name), index, group);
         ObjectRecord record = makeRecord(kind.type);
         (this->*kind.read)(entry.at(kind.name), record);
-        scene_.objects.push_back({record, index, kind.name});
+        scene_.objects.push_back({record, index, kind.name, group});
         return;
     }
     std::string names;

@@ -10,6 +10,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -67,7 +68,8 @@ private:
     void readPicture(const Field& picture);
     double pageScale(const Field& field, const CgmFrame& frame) const;
     void readObjects(const Field& objects);
-    void readObject(const Field& entry, size_t index);
+    // group: the begin record of the group that holds entry, null at the top.
+    void readObject(const Field& entry, size_t index, const SceneObject* group = nullptr);
     // Reads entry, element index of the list, after the one read before it.
     void readListedObject(const Field& entry, size_t index);
     void endObjects();
@@ -75,7 +77,15 @@ private:
     void startStyles();
     // Runs read, keeping its FieldError as a mistake; false if it failed.
     template <typename Read>
-    bool noting(Read read);
+    bool noting(Read read) {
+        try {
+            read();
+            return true;
+        } catch (const FieldError& error) {
+            noteMistake(error.message);
+            return false;
+        }
+    }
 
     // Shapes and text (read_shapes.cpp).
     void readEnd(const Field& body, ObjectRecord& record);
@@ -115,6 +125,19 @@ private:
     const FontSpec* font(const Field& field);
     int32_t attributeByte(const Field& field) const;
 
+    // Groups (read_structure.cpp): the begin record, the group's objects,
+    // the end record.
+    void readGroup(const Field& body, size_t index, const SceneObject* within);
+    void readGroupObjects(const Field& body, const SceneObject& group);
+    void readGroupMember(const Field& entry, size_t index, const SceneObject& group);
+    // The structure's attributes into spec, which holds what was read when
+    // a mistake is thrown.
+    void readStructure(const Field& body, StructureSpec& spec);
+    void checkPlace(const Field& body, int32_t type) const;
+    void checkId(const Field& field, const std::string& id) const;
+    // A URI, or a link with its title and behaviour.
+    LinkSpec link(const Field& field) const;
+
     // Images (read_image.cpp): decoded images kept in the scene.
     struct KeptImage {
         int32_t columns = 0;
@@ -148,6 +171,10 @@ private:
     bool pictureRead_ = false;
     bool objectsRead_ = false;  // one by one, as the parser completed them
     std::string endPath_;       // the end object read last, which must stay the last one
+    // The types of the groups open around the object being read, outermost
+    // first, and each id used so far with the index of its group's record.
+    std::vector<int32_t> openGroups_;
+    std::unordered_map<std::string, size_t> groupIds_;
 };
 
 }  // namespace cgmscene

@@ -85,11 +85,12 @@ TEST(Examples, TogetherUseEveryObjectType) {
         const auto scene = cgmscene::loadScene(path, {});
         for (const cgmscene::SceneObject& object : scene->objects) used.insert(object.record.header.type);
     }
-    const std::set<int32_t> everyType{
+    std::set<int32_t> everyType{
         OBJ_END,       OBJ_POLYLINE,    OBJ_ARC,         OBJ_ELLIPTICAL_ARC, OBJ_POLYGON,
         OBJ_RECTANGLE, OBJ_CIRCLE,      OBJ_ELLIPSE,     OBJ_CLOSED_ARC,     OBJ_CLOSED_ELLIPTICAL_ARC,
         OBJ_TEXT,      OBJ_APPEND_TEXT, OBJ_POLYMARKER,  OBJ_IMAGE,          OBJ_LINE_ATTR,
         OBJ_FILL_ATTR, OBJ_TEXT_ATTR,   OBJ_MARKER_ATTR, OBJ_PALETTE,        OBJ_END_ALT};
+    everyType.insert({OBJ_BEGIN_STRUCTURE, OBJ_END_STRUCTURE});
     EXPECT_EQ(used, everyType);
 }
 

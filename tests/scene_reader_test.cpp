@@ -328,7 +328,7 @@ const MistakeCase kMistakes[] = {
     {"UnknownObjectType", sceneWith(R"({"polyine": {}})"),
      "test.json: objects[0]: unknown object type \"polyine\"; expected one of end, polyline, arc, elliptical-arc, "
      "polygon, rectangle, circle, ellipse, closed-arc, closed-elliptical-arc, text, append-text, polymarker, image, "
-     "line-style, fill-style, text-style, marker-style, palette"},
+     "line-style, fill-style, text-style, marker-style, palette, group"},
     {"TwoObjectTypes", sceneWith(R"({"circle": {}, "ellipse": {}})"),
      "test.json: objects[0]: expected one key naming the object type, found \"circle\", \"ellipse\""},
     {"ObjectNotAnObject", sceneWith(R"("circle")"),
@@ -452,7 +452,7 @@ TEST(SceneMistakes, EveryMistakeOfAPictureAndItsObjectsIsReported) {
                   "test.json: objects[0].circle.radius: expected an integer, found the string \"r\"",
                   "test.json: objects[2]: unknown object type \"polyine\"; expected one of end, polyline, arc, "
                   "elliptical-arc, polygon, rectangle, circle, ellipse, closed-arc, closed-elliptical-arc, text, "
-                  "append-text, polymarker, image, line-style, fill-style, text-style, marker-style, palette",
+                  "append-text, polymarker, image, line-style, fill-style, text-style, marker-style, palette, group",
                   "test.json: objects[3]: the end object must be the last one, but objects[4] follows it",
               }));
 }

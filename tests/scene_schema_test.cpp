@@ -55,17 +55,41 @@ TEST(SceneSchema, ListsTheReadableCodesOfTheReader) {
     }
 }
 
+// The group's names are the only ones it takes, not codes beside them.
+TEST(SceneSchema, ListsTheGroupNamesOfTheReader) {
+    const std::pair<json, const cgmscene::Enumeration*> definitions[] = {
+        {schemaDefinitions().at("groupType").at("enum"), &cgmscene::kStructureTypes},
+        {schemaDefinitions().at("groupState").at("enum"), &cgmscene::kStructureStates},
+    };
+    for (const auto& [listed, enumeration] : definitions) {
+        std::vector<std::string> names;
+        for (const cgmscene::NamedCode& code : enumeration->names) names.emplace_back(code.name);
+        EXPECT_EQ(listed.get<std::vector<std::string>>(), names) << enumeration->what;
+    }
+    std::vector<std::string> shapes;
+    for (const json& entry : schemaDefinitions().at("regionShape").at("oneOf"))
+        shapes.push_back(entry.at("required")[0]);
+    std::vector<std::string> names;
+    for (const cgmscene::NamedCode& code : cgmscene::kRegionShapes.names) names.emplace_back(code.name);
+    EXPECT_EQ(shapes, names);
+}
+
+// The fields of objects, and of the objects inside groups.
+void expectKnownFields(const json& objects, const fs::path& path) {
+    for (const json& object : objects)
+        for (const auto& [type, body] : object.items()) {
+            if (type == "comment") continue;
+            const json& properties = schemaDefinitions().at(type).at("properties");
+            for (const auto& [field, value] : body.items())
+                EXPECT_TRUE(properties.contains(field)) << path << ": " << type << "." << field;
+            if (body.contains("objects")) expectKnownFields(body.at("objects"), path);
+        }
+}
+
 TEST(SceneSchema, HasEveryFieldTheExamplesUse) {
     for (const auto& entry : fs::directory_iterator(fs::path(CGMTARGET_SOURCE_DIR) / "examples")) {
         if (entry.path().extension() != ".json") continue;
-        const json scene = readJson(entry.path());
-        for (const json& object : scene.at("objects"))
-            for (const auto& [type, body] : object.items()) {
-                if (type == "comment") continue;
-                const json& properties = schemaDefinitions().at(type).at("properties");
-                for (const auto& [field, value] : body.items())
-                    EXPECT_TRUE(properties.contains(field)) << entry.path() << ": " << type << "." << field;
-            }
+        expectKnownFields(readJson(entry.path()).at("objects"), entry.path());
     }
 }
 

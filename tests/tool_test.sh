@@ -103,7 +103,7 @@ case_errors() {
     scene latin1.json '{"text": {"position": [0, 0], "string": "price: 5 €"}}'
     local -a cases=(
         "syntax.json|1|cgmtarget draw: syntax.json:3:39: invalid JSON: syntax error while parsing object - unexpected string literal; expected '}'"
-        "unknown-type.json|1|cgmtarget draw: unknown-type.json: objects[0]: unknown object type \"polyine\"; expected one of end, polyline, arc, elliptical-arc, polygon, rectangle, circle, ellipse, closed-arc, closed-elliptical-arc, text, append-text, polymarker, image, line-style, fill-style, text-style, marker-style, palette"
+        "unknown-type.json|1|cgmtarget draw: unknown-type.json: objects[0]: unknown object type \"polyine\"; expected one of end, polyline, arc, elliptical-arc, polygon, rectangle, circle, ellipse, closed-arc, closed-elliptical-arc, text, append-text, polymarker, image, line-style, fill-style, text-style, marker-style, palette, group"
         "field-type.json|1|cgmtarget draw: field-type.json: objects[0].circle.radius: expected an integer, found the string \"2\""
         "out-of-range.json|1|cgmtarget draw: out-of-range.json: objects[0].polyline.points[3][0]: 40000 is outside -32768..32767, the range of a 16-bit value in the metafile (--wrap passes on its low 16 bits)"
         "enumeration.json|1|cgmtarget draw: enumeration.json: objects[0].line-style.type: unknown line type \"dashed\"; expected one of solid, dash, dot, dash-dot, dash-dot-dot or an integer code"
@@ -642,6 +642,94 @@ case_objects() {
     expect_status 1 "objects of a missing picture"
     expect_errors "cgmtarget objects: bike.cgm: the metafile holds 1 picture; there is no picture 2" \
         "objects of a missing picture"
+}
+
+# A scene's groups in the WebCGM profile: a file the profile check passes,
+# whose objects, links, screentips and layers are the scene's, each linked
+# grobject clickable in the SVG; in the interchange profile, the metafile of
+# the scene without its groups.
+case_groups() {
+    local example=$source_dir/examples/hotspots.json
+    run draw "$example" -o hotspots.cgm --profile webcgm
+    expect_status 0 "draw --profile webcgm of groups"
+    expect_errors "" "draw --profile webcgm of groups"
+    run check --profile webcgm hotspots.cgm
+    expect_status 0 "check --profile webcgm of groups"
+    grep -qxF "hotspots.cgm: well formed, and meets the webcgm profile" stdout.bin ||
+        fail "check --profile webcgm of groups: $(cat stdout.bin)"
+    # (No options give the description's Source and Date yet.)
+    grep -vxE "hotspots.cgm: offset [0-9]+: warning: METAFILE DESCRIPTION has no (Source|Date) item" stdout.bin |
+        grep -qvxF "hotspots.cgm: well formed, and meets the webcgm profile" &&
+        fail "check --profile webcgm of groups: $(cat stdout.bin)"
+    run objects hotspots.cgm
+    expect_status 0 "objects of groups"
+    cp stdout.bin objects.json
+    run render hotspots.cgm -o hotspots.svg
+    expect_status 0 "render of groups to SVG"
+    python3 - "$example" objects.json hotspots.svg <<'PYTHON' || fail "the objects and the SVG do not hold the scene's groups"
+import json, sys
+import xml.etree.ElementTree as tree
+
+scene, objects, svg = sys.argv[1:]
+states = {'on': True, 'off': False}
+
+def from_scene(entries):
+    groups = []
+    for entry in entries:
+        if 'group' not in entry:
+            continue
+        g = entry['group']
+        links = [{'uri': l, 'title': '', 'behaviour': ''} if isinstance(l, str) else
+                 {'uri': l['uri'], 'title': l.get('title', ''), 'behaviour': l.get('behaviour', '')}
+                 for l in g.get('links', [])]
+        groups.append({'id': g['id'], 'type': g.get('type', 'grobject'), 'name': g.get('name', ''),
+                       'screentip': g.get('screentip', ''), 'layername': g.get('layerName', ''),
+                       'layerdesc': g.get('layerDescription', ''), 'content': g.get('content', ''),
+                       'visibility': states.get(g.get('visibility')),
+                       'interactivity': states.get(g.get('interactivity')),
+                       'links': links, 'children': from_scene(g.get('objects', []))})
+    return groups
+
+def from_objects(entries):
+    return [{'id': o['id'], 'type': o['type'], 'name': o['name'], 'screentip': o['screentip'],
+             'layername': o.get('layername', ''), 'layerdesc': o.get('layerdesc', ''),
+             'content': o.get('content', ''), 'visibility': o.get('visibility'),
+             'interactivity': o.get('interactivity'), 'links': o['links'], 'children': from_objects(o['children'])}
+            for o in entries]
+
+expected = from_scene(json.load(open(scene))['objects'])
+listed = from_objects(json.load(open(objects))['objects'])
+if listed != expected:
+    sys.exit('objects lists\n%s\nnot the scene\'s\n%s' % (listed, expected))
+
+xlink = '{http://www.w3.org/1999/xlink}href'
+groups = {g.get('data-aps-id'): g for g in tree.parse(svg).iter('{http://www.w3.org/2000/svg}g')}
+def linked(entries):
+    for g in entries:
+        if g['links']:
+            anchors = groups[g['id']].findall('{http://www.w3.org/2000/svg}a')
+            if [a.get(xlink) for a in anchors] != [g['links'][0]['uri']]:
+                sys.exit('%s: no link to %s in the SVG' % (g['id'], g['links'][0]['uri']))
+        linked(g['children'])
+linked(expected)
+PYTHON
+    # Structures write nothing in the interchange profile.
+    python3 - "$example" >flat.json <<'PYTHON'
+import json, sys
+def flat(entries):
+    out = []
+    for entry in entries:
+        out += flat(entry['group'].get('objects', [])) if 'group' in entry else [entry]
+    return out
+scene = json.load(open(sys.argv[1]))
+scene['objects'] = flat(scene['objects'])
+json.dump(scene, sys.stdout)
+PYTHON
+    run draw "$example" -o grouped.cgm
+    expect_status 0 "draw of groups"
+    run draw flat.json -o flat.cgm
+    expect_status 0 "draw of the groups' objects"
+    cmp -s grouped.cgm flat.cgm || fail "the interchange profile writes something for groups"
 }
 
 # A device of the test's own where it may make one (as root), so that a tool

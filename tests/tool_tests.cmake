@@ -35,7 +35,7 @@ add_library(cgmtarget_cut_short_plugin SHARED cut_short_plugin.c)
 target_include_directories(cgmtarget_cut_short_plugin PRIVATE ${PROJECT_SOURCE_DIR}/include)
 
 foreach(case examples errors nothing_written batch plugin standard_output usage preview profiles standard_input
-    render_output messages not_a_metafile problems objects outputs streaming)
+    render_output messages not_a_metafile problems objects groups outputs streaming)
   add_test(NAME tool_${case}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tool_test.sh ${case} $<TARGET_FILE:cgmtarget_tool>
       ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/tool_${case} $<TARGET_FILE:cgmtarget_fake_plugin>
