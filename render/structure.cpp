@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "format/elements.h"
+#include "format/enumerations.h"
 #include "reader/structured_data.h"
 #include "reader/utf8.h"
 #include "render/page.h"
@@ -126,18 +127,69 @@ constexpr AttributeEntry kAttributes[] = {
     {"interactivity", [](Structure& s, const Record& r) { s.interactive = switchOf(r); }},
 };
 
+// Where restricted text lies: its box along the base and up directions of
+// CHARACTER ORIENTATION, placed against its point by TEXT ALIGNMENT.
+class TextPlacement {
+public:
+    void take(const cgmread::Element& e) {
+        if (!e.decoded) return;
+        if (e.is(element::kCharacterOrientation) && e.params.size() == 4) {
+            up_ = unit({e.params[0].number(), e.params[1].number()}, {0, 1});
+            base_ = unit({e.params[2].number(), e.params[3].number()}, {1, 0});
+        }
+        if (e.is(element::kTextAlignment) && e.params.size() == 4) {
+            across_ = horizontalShare(static_cast<int64_t>(e.params[0].number()), e.params[2].number());
+            upward_ = verticalShare(static_cast<int64_t>(e.params[1].number()), e.params[3].number());
+        }
+    }
+
+    void addBox(Bounds& bounds, cgmread::Point at, double width, double height) const {
+        for (const double x : {-across_ * width, (1 - across_) * width}) {
+            for (const double y : {-upward_ * height, (1 - upward_) * height})
+                bounds.add({at.x + x * base_.x + y * up_.x, at.y + x * base_.y + y * up_.y});
+        }
+    }
+
+private:
+    static cgmread::Point unit(cgmread::Point v, cgmread::Point otherwise) {
+        const double length = std::hypot(v.x, v.y);
+        if (!std::isfinite(length) || length == 0) return otherwise;
+        return {v.x / length, v.y / length};
+    }
+    // The share of the width that lies before the point.
+    static double horizontalShare(int64_t alignment, double continuous) {
+        namespace h = cgmformat::horizontal_alignment;
+        if (alignment == h::kCentre) return 0.5;
+        if (alignment == h::kRight) return 1;
+        if (alignment == h::kContinuous && std::isfinite(continuous)) return continuous;
+        return 0;
+    }
+    // The share of the height that lies below the point.
+    static double verticalShare(int64_t alignment, double continuous) {
+        namespace v = cgmformat::vertical_alignment;
+        if (alignment == v::kTop || alignment == v::kCap) return 1;
+        if (alignment == v::kHalf) return 0.5;
+        if (alignment == v::kContinuous && std::isfinite(continuous)) return continuous;
+        return 0;
+    }
+
+    cgmread::Point up_{0, 1}, base_{1, 0};
+    double across_ = 0, upward_ = 0;
+};
+
 // What a primitive covers, as far as its points tell: a circle adds its
 // radius, restricted text its box.
-void addDrawn(Bounds& bounds, const cgmread::Element& e) {
+void addDrawn(Bounds& bounds, const cgmread::Element& e, const TextPlacement& text) {
     const std::vector<cgmread::Point> points = e.points();
+    if (e.is(element::kRestrictedText) && e.params.size() >= 3 && points.size() == 1) {
+        text.addBox(bounds, points[0], e.params[0].number(), e.params[1].number());
+        return;
+    }
     for (const cgmread::Point& point : points) bounds.add(point);
     if (e.is(element::kCircle) && e.params.size() == 2 && points.size() == 1) {
         const double r = e.params[1].number();
         bounds.add({points[0].x - r, points[0].y - r});
         bounds.add({points[0].x + r, points[0].y + r});
-    }
-    if (e.is(element::kRestrictedText) && e.params.size() >= 3 && points.size() == 1) {
-        bounds.add({points[0].x + e.params[0].number(), points[0].y + e.params[1].number()});
     }
 }
 
@@ -147,11 +199,12 @@ public:
 
     void take(const cgmread::Element& e) {
         if (e.is(element::kBeginApplicationStructure)) return begin(e);
+        text_.take(e);
         if (open_.empty()) return;
         Structure& innermost = tree.structures[open_.back()];
         if (e.is(element::kApplicationStructureAttribute)) return attribute(innermost, e);
         if (e.is(element::kEndApplicationStructure)) return end();
-        if (e.decoded && e.elementClass() == cgmformat::kPrimitiveClass) addDrawn(innermost.drawnBounds, e);
+        if (e.decoded && e.elementClass() == cgmformat::kPrimitiveClass) addDrawn(innermost.drawnBounds, e, text_);
     }
 
     // Structures left open at the end of the picture end there.
@@ -201,6 +254,7 @@ private:
     }
 
     std::vector<size_t> open_;
+    TextPlacement text_;
 };
 
 }  // namespace

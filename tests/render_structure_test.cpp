@@ -3,8 +3,10 @@
 // hotspots of real publication illustrations.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reader/decoder.h"
@@ -165,6 +167,45 @@ TEST(RenderStructureTest, ObjectsOfAMissingPictureIsAnError) {
     EXPECT_FALSE(cgmrender::writeObjectsJson(structuredPicture(), 2, json, error));
     EXPECT_EQ(error, "the metafile holds 1 picture; there is no picture 2");
 }
+
+// A restricted text box of 40 by 10 at (50, 50), placed by the text
+// alignment and turned with the character orientation: the extent of the
+// hotspot around it, which is its pick area when it has no region.
+struct TextBoxCase {
+    const char* label;
+    std::vector<std::pair<cgmformat::ElementCode, Data>> attributes;
+    std::array<double, 4> extent;
+};
+
+Data alignment(int horizontal, int vertical) { return Data().word(horizontal).word(vertical).real(0).real(0); }
+
+const TextBoxCase kTextBoxes[] = {
+    {"Normal", {}, {50, 50, 90, 60}},
+    {"CentreHalf", {{element::kTextAlignment, alignment(2, 3)}}, {30, 45, 70, 55}},
+    {"RightTop", {{element::kTextAlignment, alignment(3, 1)}}, {10, 40, 50, 50}},
+    {"Continuous", {{element::kTextAlignment, Data().word(4).word(6).real(0.25).real(0.5)}}, {40, 45, 80, 55}},
+    {"TurnedUp", {{element::kCharacterOrientation, Data().point(-1, 0).point(0, 1)}}, {40, 50, 50, 90}},
+};
+
+class RestrictedTextExtentTest : public ::testing::TestWithParam<TextBoxCase> {};
+
+TEST_P(RestrictedTextExtentTest, IsItsPlacedBox) {
+    MetafileBuilder builder;
+    builder.beginPicture(0, 0, 100, 100);
+    for (const auto& [code, data] : GetParam().attributes) builder.add(code, data);
+    beginStructure(builder, "label", "grobject");
+    beginBody(builder);
+    builder.add(element::kRestrictedText, Data().word(40).word(10).point(50, 50).word(1).string("Bolt"));
+    endStructure(builder);
+    const cgmrender::StructureTree tree = cgmrender::collectStructures(builder.endPicture().finish(), 1);
+    ASSERT_EQ(tree.structures.size(), 1u);
+    const cgmrender::Bounds& bounds = tree.structures[0].drawnBounds;
+    const std::array<double, 4> extent{bounds.low.x, bounds.low.y, bounds.high.x, bounds.high.y};
+    EXPECT_EQ(extent, GetParam().extent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, RestrictedTextExtentTest, ::testing::ValuesIn(kTextBoxes),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Identifiers and links that cairo's tag syntax must quote, an empty link
 // and a region far off a tiny extent: both documents are still made, and
