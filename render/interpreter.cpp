@@ -8,6 +8,7 @@
 #include "render/canvas.h"
 #include "render/cell_arrays.h"
 #include "render/handlers.h"
+#include "render/structure.h"
 #include "render/text.h"
 #include "render/tile_arrays.h"
 
@@ -124,6 +125,7 @@ void Interpreter::handleInOrder(const cgmread::Element& element) {
 void Interpreter::handle(const cgmread::Element& element) {
     const bool relevant = pictures_ == 0 || inChosenPicture_;
     if (relevant) reportElement(element);
+    if (inChosenPicture_) followStructure(element);
     if (element.elementClass() == cgmformat::kDelimiterClass) return handleDelimiter(element);
     if (drawing() && !element.is(element::kCellArray)) cellArrays_->flush();
     if (drawing() && text_->open() && interruptsText(element)) text_->interrupt(element);
@@ -136,6 +138,8 @@ void Interpreter::handle(const cgmread::Element& element) {
         if (!inChosenPicture_) return;
         // A primitive outside the body is reported by the structure check.
         if (isDrawingPrimitive(element) && !inBody_) return;
+        // The picture as it opens: what a hidden structure holds is not shown.
+        if (isDrawingPrimitive(element) && hiddenByStructure()) return;
         if (isDrawingPrimitive(element) && !admitPrimitive(element)) return;
     }
     entry->handler(*this, element);
@@ -209,6 +213,15 @@ void Interpreter::handleDelimiter(const cgmread::Element& element) {
             break;
         default: break;
     }
+}
+
+void Interpreter::followStructure(const cgmread::Element& element) {
+    if (element.is(element::kBeginApplicationStructure)) hiddenStructures_.push_back(hiddenByStructure());
+    if (element.is(element::kEndApplicationStructure) && !hiddenStructures_.empty()) hiddenStructures_.pop_back();
+    if (!element.is(element::kApplicationStructureAttribute) || hiddenStructures_.empty()) return;
+    if (!element.decoded || element.params.size() != 2 || element.params[0].text() != "visibility") return;
+    if (const std::optional<bool> visible = switchOf(element.params[1].dataRecord()))
+        hiddenStructures_.back() = !*visible;
 }
 
 void Interpreter::beginPicture() {

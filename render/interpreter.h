@@ -159,6 +159,8 @@ private:
     bool noteDroppedPaint(const cgmread::Element& element, bool charged);
     void warnBudgetsSpent();
     bool drawing() const { return inChosenPicture_ && inBody_; }
+    void followStructure(const cgmread::Element& element);
+    bool hiddenByStructure() const { return !hiddenStructures_.empty() && hiddenStructures_.back(); }
 
     cairo_t* cairo_;
     const Page& page_;
@@ -181,6 +183,9 @@ private:
     std::set<std::string> warnedOnce_;
     std::function<void()> heldMarkers_;
     std::vector<uint8_t> heldMarkerData_;  // the POLYMARKER's point data
+    // Per application structure open: whether it is hidden, by its own
+    // visibility or else by the one around it.
+    std::vector<bool> hiddenStructures_;
     int pictures_ = 0;
     bool inChosenPicture_ = false;
     bool inBody_ = false;

@@ -65,6 +65,8 @@ std::vector<cgmread::Point> pointsOf(const cgmread::DataMember& member) {
     return points;
 }
 
+}  // namespace
+
 // On or off, written as an enumerated value (1 on) or as a string.
 std::optional<bool> switchOf(const cgmread::StructuredData& record) {
     for (const cgmread::DataMember& member : record.members) {
@@ -75,6 +77,8 @@ std::optional<bool> switchOf(const cgmread::StructuredData& record) {
     }
     return std::nullopt;
 }
+
+namespace {
 
 using Structure = ApplicationStructure;
 using Record = cgmread::StructuredData;

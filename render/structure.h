@@ -85,6 +85,10 @@ struct StructureTree {
 // The structures of the chosen picture (counted from 1).
 StructureTree collectStructures(std::span<const uint8_t> metafile, int picture);
 
+// The value of a visibility or interactivity record: on or off, written as
+// an enumerated value (1 on) or as a string; none when it holds neither.
+std::optional<bool> switchOf(const cgmread::StructuredData& record);
+
 // A box in the page's device space (x right, y down).
 Bounds toPage(const Bounds& vdc, const Page& page);
 

@@ -14,6 +14,7 @@
 #include "render/structure.h"
 #include "tests/support/metafile_builder.h"
 #include "tests/support/reader_samples.h"
+#include "tests/support/render_testing.h"
 #include "tests/support/test_files.h"
 
 namespace cgmtest {
@@ -166,6 +167,34 @@ TEST(RenderStructureTest, ObjectsOfAMissingPictureIsAnError) {
     std::string error;
     EXPECT_FALSE(cgmrender::writeObjectsJson(structuredPicture(), 2, json, error));
     EXPECT_EQ(error, "the metafile holds 1 picture; there is no picture 2");
+}
+
+// The picture as it opens: a hidden layer draws nothing of what it holds,
+// but an object in it that says it is visible is drawn.
+TEST(RenderStructureTest, HiddenStructuresDrawNothing) {
+    MetafileBuilder builder;
+    builder.beginPicture(0, 0, 200, 100);
+    builder.add(element::kInteriorStyle, Data().word(1));
+    builder.add(element::kRectangle, Data().point(10, 10).point(40, 90));
+    beginStructure(builder, "L", "layer");
+    addAttribute(builder, "visibility", hex("0005 0001 0000"));
+    beginBody(builder);
+    builder.add(element::kRectangle, Data().point(60, 10).point(90, 90));
+    beginStructure(builder, "shown", "grobject");
+    addAttribute(builder, "visibility", hex("0005 0001 0001"));
+    beginBody(builder);
+    builder.add(element::kRectangle, Data().point(110, 10).point(140, 90));
+    endStructure(builder);
+    beginStructure(builder, "inherits", "grobject");
+    beginBody(builder);
+    builder.add(element::kRectangle, Data().point(160, 10).point(190, 90));
+    endStructure(builder);
+    endStructure(builder);
+    const cgmrender::Raster raster = renderRaster(builder.endPicture().finish(), 200);
+    EXPECT_EQ(pixel(raster, 25, 50), kBlack);
+    EXPECT_EQ(pixel(raster, 75, 50), kWhite);
+    EXPECT_EQ(pixel(raster, 125, 50), kBlack);
+    EXPECT_EQ(pixel(raster, 175, 50), kWhite);
 }
 
 // A restricted text box of 40 by 10 at (50, 50), placed by the text
