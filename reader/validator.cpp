@@ -6,7 +6,8 @@
 //                     attributes (classes 3, 4, 5), END PICTURE
 //   END METAFILE, last
 //
-// NO-OP elements may stand anywhere.
+// NO-OP elements may stand anywhere. TILE and BITONAL TILE stand in a tile
+// array, BEGIN TILE ARRAY ... END TILE ARRAY, and tile arrays do not nest.
 #include "reader/validator.h"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ void StructureChecker::check(const Element& element) {
         beginMissing_ = true;
     }
     if (isStructureElement(element)) return checkStructure(element);
+    checkTileArray(element);
     if (element.elementClass() == kDelimiters) return checkDelimiter(element);
     if (belongsInBody(element) && place_ != Place::PictureBody) {
         report(element.offset(), "picture element outside a picture body: " + element.name());
@@ -68,6 +70,7 @@ void StructureChecker::checkDelimiter(const Element& element) {
             break;
         case element::kEndMetafile.id:
             closeStructures(element.offset(), "END METAFILE");
+            closeTileArray(element.offset(), "END METAFILE");
             if (inPicture) report(element.offset(), "unbalanced pictures at END METAFILE: " + openPicture);
             place_ = Place::Ended;
             break;
@@ -84,6 +87,7 @@ void StructureChecker::checkDelimiter(const Element& element) {
             break;
         case element::kEndPicture.id:
             closeStructures(element.offset(), "END PICTURE");
+            closeTileArray(element.offset(), "END PICTURE");
             if (!inPicture) report(element.offset(), "unbalanced pictures: END PICTURE without BEGIN PICTURE");
             if (place_ == Place::PictureDescriptor) report(element.offset(), "END PICTURE before BEGIN PICTURE BODY");
             place_ = Place::Metafile;
@@ -129,6 +133,25 @@ void StructureChecker::beginStructure(const Element& element) {
     structures_.push_back({element.offset(), false});
 }
 
+void StructureChecker::checkTileArray(const Element& element) {
+    const std::string name = element.name();
+    if (element.is(element::kTile) || element.is(element::kBitonalTile)) {
+        if (!tileArray_) report(element.offset(), name + " outside a tile array (BEGIN TILE ARRAY ... END TILE ARRAY)");
+    } else if (element.is(element::kBeginTileArray)) {
+        closeTileArray(element.offset(), "the next BEGIN TILE ARRAY");
+        tileArray_ = element.offset();
+    } else if (element.is(element::kEndTileArray)) {
+        if (!tileArray_) report(element.offset(), "END TILE ARRAY without BEGIN TILE ARRAY");
+        tileArray_.reset();
+    }
+}
+
+void StructureChecker::closeTileArray(size_t offset, const std::string& where) {
+    if (!tileArray_) return;
+    report(offset, "BEGIN TILE ARRAY at " + std::to_string(*tileArray_) + " has no END TILE ARRAY before " + where);
+    tileArray_.reset();
+}
+
 // One problem however many are open, so that a file of nothing but BEGIN
 // APPLICATION STRUCTURE costs one message.
 void StructureChecker::closeStructures(size_t offset, const std::string& where) {
@@ -147,6 +170,7 @@ void StructureChecker::finish(size_t endOffset, bool framingBroken) {
     }
     if (place_ == Place::Ended || framingBroken) return;
     closeStructures(endOffset, "the end");
+    closeTileArray(endOffset, "the end");
     if (place_ == Place::PictureDescriptor || place_ == Place::PictureBody) {
         report(endOffset, "unbalanced pictures at the end: BEGIN PICTURE at " + std::to_string(pictureOffset_) +
                               " has no END PICTURE");

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ private:
     void checkStructure(const Element& element);
     void beginStructure(const Element& element);
     void closeStructures(size_t offset, const std::string& where);
+    void checkTileArray(const Element& element);
+    void closeTileArray(size_t offset, const std::string& where);
     void report(size_t offset, std::string message) { problems_.push_back({offset, std::move(message)}); }
 
     Place place_ = Place::Start;
@@ -54,6 +57,7 @@ private:
         bool bodyBegan = false;
     };
     std::vector<OpenStructure> structures_;
+    std::optional<size_t> tileArray_;  // the offset of the BEGIN TILE ARRAY open
     std::vector<Problem> problems_;
 };
 

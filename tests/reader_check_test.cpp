@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reader/validator.h"
+#include "tests/support/metafile_builder.h"
 #include "tests/support/reader_samples.h"
 #include "tests/support/reference_picture.h"
 #include "tests/support/target_fixture.h"
@@ -176,6 +177,69 @@ INSTANTIATE_TEST_SUITE_P(
                    {{62, "METAFILE ELEMENT LIST: the count 2 does not match the 1 pairs that follow"}}},
         BrokenFile{"Empty", Bytes{}, {{0, "no BEGIN METAFILE: the input holds no element"}}}),
     [](const ::testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.name); });
+
+// Tiles stand in a tile array, and a tile array ends before its picture
+// does: the problem and where it is, as the renderer's warnings put it.
+struct TileArrayCase {
+    const char* name;
+    std::vector<std::string> body;  // "begin", "tile", "end"
+    std::vector<std::string> problems;
+};
+
+const TileArrayCase kTileArrays[] = {
+    {"Whole", {"begin", "tile", "tile", "end"}, {}},
+    {"TileAlone", {"tile"}, {"BITONAL TILE outside a tile array (BEGIN TILE ARRAY ... END TILE ARRAY)"}},
+    {"TileAfterTheEnd",
+     {"begin", "tile", "end", "tile"},
+     {"BITONAL TILE outside a tile array (BEGIN TILE ARRAY ... END TILE ARRAY)"}},
+    {"EndAlone", {"end"}, {"END TILE ARRAY without BEGIN TILE ARRAY"}},
+    {"NotEndedBeforeTheNext",
+     {"begin", "tile", "begin", "tile", "end"},
+     {"BEGIN TILE ARRAY at @1 has no END TILE ARRAY before the next BEGIN TILE ARRAY"}},
+    {"NotEndedBeforeEndPicture",
+     {"begin", "tile"},
+     {"BEGIN TILE ARRAY at @1 has no END TILE ARRAY before END PICTURE"}},
+};
+
+class TileArrayCheckTest : public ::testing::TestWithParam<TileArrayCase> {};
+
+TEST_P(TileArrayCheckTest, TilesStandInATileArray) {
+    MetafileBuilder builder;
+    builder.beginPicture(0, 0, 200, 100);
+    const Data layout = Data()
+                            .point(20, 80)
+                            .word(0)
+                            .word(270 / 90)
+                            .word(1)
+                            .word(1)
+                            .word(8)
+                            .word(4)
+                            .real(10)
+                            .real(10)
+                            .word(0)
+                            .word(0)
+                            .word(8)
+                            .word(4);
+    const Data tile = Data().word(0).word(0).byte(1).byte(0).string("");
+    std::vector<size_t> begins;
+    for (const std::string& element : GetParam().body) {
+        if (element == "begin") begins.push_back(builder.bytes().size());
+        if (element == "begin") builder.add(cgmformat::element::kBeginTileArray, layout);
+        if (element == "tile") builder.add(cgmformat::element::kBitonalTile, tile);
+        if (element == "end") builder.add(cgmformat::element::kEndTileArray);
+    }
+    std::vector<std::string> messages;
+    for (const Problem& problem : cgmread::validate(builder.endPicture().finish())) messages.push_back(problem.message);
+    std::vector<std::string> expected = GetParam().problems;
+    for (std::string& message : expected) {
+        const size_t at = message.find("@1");
+        if (at != std::string::npos) message.replace(at, 2, std::to_string(begins.front()));
+    }
+    EXPECT_EQ(messages, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrays, TileArrayCheckTest, ::testing::ValuesIn(kTileArrays),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReaderCheckTest, ReferenceMetafileIsWellFormed) { EXPECT_TRUE(cgmread::validate(kComplete).empty()); }
 
