@@ -62,6 +62,63 @@ inline constexpr const char* kVisibility = "visibility";
 inline constexpr const char* kInteractivity = "interactivity";
 }  // namespace aps_attribute
 
+// The content model of the web profiles: where each structure type may
+// stand and which attributes it carries, by type number (slot 0 unused;
+// the numbers of the plug-in's CGM_STRUCTURE_... codes).
+namespace aps_model {
+inline constexpr int kGraphicalObject = 1;
+inline constexpr int kLayer = 2;
+inline constexpr int kParagraph = 3;
+inline constexpr int kSubparagraph = 4;
+inline constexpr int kGroupingNode = 5;
+
+// The attributes, a bit each.
+enum Attribute : uint32_t {
+    kName = 1u << 0,
+    kScreentip = 1u << 1,
+    kLinkUri = 1u << 2,
+    kRegion = 1u << 3,
+    kViewContext = 1u << 4,
+    kLayerName = 1u << 5,
+    kLayerDescription = 1u << 6,
+    kContent = 1u << 7,
+    kVisibility = 1u << 8,
+    kInteractivity = 1u << 9,
+};
+inline constexpr uint32_t kStates = kVisibility | kInteractivity;
+inline constexpr uint32_t kObjectAttributes = kName | kScreentip | kLinkUri | kRegion | kViewContext | kStates;
+
+// Where a type may stand: bit 0 the top level, bit t in a type t.
+inline constexpr uint32_t kTop = 1u << 0;
+constexpr uint32_t parentBit(int type) { return type == 0 ? kTop : 1u << type; }
+inline constexpr uint32_t kGraphicalParents =
+    kTop | parentBit(kLayer) | parentBit(kGraphicalObject) | parentBit(kGroupingNode);
+
+struct TypeRule {
+    const char* name;
+    uint32_t parents;
+    uint32_t attributes;
+};
+
+inline constexpr TypeRule kRules[] = {
+    {nullptr, 0, 0},
+    {aps_type::kGraphicalObject, kGraphicalParents, kObjectAttributes},
+    {aps_type::kLayer, kTop, kLayerName | kLayerDescription | kStates},
+    {aps_type::kParagraph, kTop | parentBit(kLayer) | parentBit(kGraphicalObject), kObjectAttributes | kContent},
+    {aps_type::kSubparagraph, parentBit(kParagraph), kObjectAttributes | kContent},
+    {aps_type::kGroupingNode, kGraphicalParents, 0},
+};
+
+// The rule of a type number, null for none.
+constexpr const TypeRule* ruleOf(int64_t type) {
+    return type > 0 && type < static_cast<int64_t>(sizeof kRules / sizeof kRules[0]) ? &kRules[type] : nullptr;
+}
+
+// Whether a structure of the rule's type may open inside one of type
+// parent (0: at the top).
+constexpr bool opensIn(const TypeRule& rule, int parent) { return (rule.parents & parentBit(parent)) != 0; }
+}  // namespace aps_model
+
 // The region types of a region attribute, and visibility / interactivity
 // values (E: off 0, on 1).
 namespace region_type {

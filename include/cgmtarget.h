@@ -335,6 +335,8 @@ struct ImageParams {
 #define CGM_STRUCTURE_PARA 3
 #define CGM_STRUCTURE_SUBPARA 4
 #define CGM_STRUCTURE_GRNODE 5
+/* How many structures may be open at once. */
+#define CGM_MAX_OPEN_STRUCTURES 32
 
 /* One link of a structure: where it goes, its title and the behaviour of
  * the viewer that follows it ("_self", "_blank", ...). Null title or
@@ -374,7 +376,7 @@ typedef struct RegionShape {
  *    only at the top; a para at the top, in a layer or in a grobject; a
  *    subpara only in a para; a grobject or grnode at the top, in a layer, a
  *    grobject or a grnode (so a para holds only subparas, a subpara none);
- *    at most 32 open at once;
+ *    at most CGM_MAX_OPEN_STRUCTURES open at once;
  *  - an attribute its type does not carry: a grnode carries none, a layer
  *    only layerName, layerDescription, visibility and interactivity, a
  *    grobject no layer attribute and no content;

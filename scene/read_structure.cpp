@@ -13,69 +13,41 @@ namespace cgmscene {
 
 namespace {
 
-// The attributes of a group, as scene fields.
-enum GroupAttribute : uint32_t {
-    kName = 1u << 0,
-    kScreentip = 1u << 1,
-    kLinks = 1u << 2,
-    kRegion = 1u << 3,
-    kViewContext = 1u << 4,
-    kVisibility = 1u << 5,
-    kInteractivity = 1u << 6,
-    kLayerName = 1u << 7,
-    kLayerDescription = 1u << 8,
-    kContent = 1u << 9,
-};
+namespace model = cgmformat::aps_model;
 
+// The attributes of a group, as scene fields.
 struct AttributeField {
     const char* key;
-    GroupAttribute bit;
+    model::Attribute bit;
 };
 
 constexpr AttributeField kAttributeFields[] = {
-    {"name", kName},
-    {"screentip", kScreentip},
-    {"links", kLinks},
-    {"region", kRegion},
-    {"viewContext", kViewContext},
-    {"visibility", kVisibility},
-    {"interactivity", kInteractivity},
-    {"layerName", kLayerName},
-    {"layerDescription", kLayerDescription},
-    {"content", kContent},
+    {"name", model::kName},
+    {"screentip", model::kScreentip},
+    {"links", model::kLinkUri},
+    {"region", model::kRegion},
+    {"viewContext", model::kViewContext},
+    {"visibility", model::kVisibility},
+    {"interactivity", model::kInteractivity},
+    {"layerName", model::kLayerName},
+    {"layerDescription", model::kLayerDescription},
+    {"content", model::kContent},
 };
 static_assert(std::size(kAttributeFields) == 10);
 
-constexpr uint32_t kStates = kVisibility | kInteractivity;
-constexpr uint32_t kObjectAttributes = kName | kScreentip | kLinks | kRegion | kViewContext | kStates;
-
-// Where each type may stand (bit 0: the top level, bit t: in a group of
-// type t) and the attributes it carries.
-constexpr uint32_t kTop = 1u << 0;
-constexpr uint32_t bitOf(int32_t type) { return 1u << type; }
-constexpr uint32_t kGraphicalParents =
-    kTop | bitOf(CGM_STRUCTURE_LAYER) | bitOf(CGM_STRUCTURE_GROBJECT) | bitOf(CGM_STRUCTURE_GRNODE);
-
-struct GroupRule {
-    uint32_t parents;
-    const char* where;  // the places parents stands for
-    uint32_t attributes;
+// Where each type may stand, for messages; by CGM_STRUCTURE_... (slot 0 unused).
+constexpr const char* kPlaces[] = {
+    "",
+    "at the top, in a layer, a grobject or a grnode",
+    "only at the top",
+    "at the top, in a layer or in a grobject",
+    "only in a para",
+    "at the top, in a layer, a grobject or a grnode",
 };
-
-// By CGM_STRUCTURE_... (slot 0 unused).
-constexpr GroupRule kGroupRules[] = {
-    {0, "", 0},
-    {kGraphicalParents, "at the top, in a layer, a grobject or a grnode", kObjectAttributes},
-    {kTop, "only at the top", kLayerName | kLayerDescription | kStates},
-    {kTop | bitOf(CGM_STRUCTURE_LAYER) | bitOf(CGM_STRUCTURE_GROBJECT), "at the top, in a layer or in a grobject",
-     kObjectAttributes | kContent},
-    {bitOf(CGM_STRUCTURE_PARA), "only in a para", kObjectAttributes | kContent},
-    {kGraphicalParents, "at the top, in a layer, a grobject or a grnode", 0},
-};
-static_assert(std::size(kGroupRules) == CGM_STRUCTURE_GRNODE + 1);
+static_assert(std::size(kPlaces) == std::size(model::kRules) && std::size(kPlaces) == CGM_STRUCTURE_GRNODE + 1);
 
 // The plug-in keeps every structure open in a table of this size.
-constexpr size_t kMostOpenGroups = 32;
+constexpr size_t kMostOpenGroups = CGM_MAX_OPEN_STRUCTURES;
 // The id is a short string of BEGIN APPLICATION STRUCTURE.
 constexpr size_t kMostIdBytes = 254;
 
@@ -274,7 +246,7 @@ void SceneReader::readStructure(const Field& body, StructureSpec& spec) {
     spec.id = id.string();
     groupIds_.emplace(spec.id, scene_.objects.size());  // the index its begin record takes
     checkPlace(body, spec.type);
-    const GroupRule& rule = kGroupRules[static_cast<size_t>(spec.type)];
+    const model::TypeRule& rule = model::kRules[static_cast<size_t>(spec.type)];
     for (const AttributeField& attribute : kAttributeFields) {
         const std::optional<Field> field = body.find(attribute.key);
         if (!field || (rule.attributes & attribute.bit) != 0) continue;
@@ -330,11 +302,10 @@ void SceneReader::checkPlace(const Field& body, int32_t type) const {
         body.fail("a " + name + " inside " + std::to_string(openGroups_.size()) + " open groups; at most " +
                   std::to_string(kMostOpenGroups) + " groups may be open at once");
     const int32_t parent = openGroups_.empty() ? 0 : openGroups_.back();
-    const GroupRule& rule = kGroupRules[static_cast<size_t>(type)];
-    if ((rule.parents & (parent == 0 ? kTop : bitOf(parent))) != 0) return;
+    if (model::opensIn(model::kRules[static_cast<size_t>(type)], parent)) return;
     body.fail("a " + name + " cannot stand " +
               (parent == 0 ? std::string("at the top") : "in a " + std::string(typeName(parent))) + "; a " + name +
-              " stands " + rule.where);
+              " stands " + kPlaces[static_cast<size_t>(type)]);
 }
 
 void SceneReader::checkId(const Field& field, const std::string& id) const {

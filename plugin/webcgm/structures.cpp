@@ -26,7 +26,7 @@ namespace {
 namespace data_type = cgmformat::data_type;
 namespace aps_attribute = cgmformat::aps_attribute;
 
-constexpr int32_t kMaxOpenStructures = 32;
+constexpr int32_t kMaxOpenStructures = CGM_MAX_OPEN_STRUCTURES;
 constexpr uint64_t kMaxShortString = 254;
 constexpr uint64_t kMaxString = 32767;
 constexpr uint64_t kMaxStructureSpan = 20000;  // within one fill of the buffer
@@ -55,50 +55,14 @@ namespace cgm {
 
 namespace {
 
-// What each type may nest in (bit 0: the top level, bit t: type t) and the
-// attributes it carries (bits of AttributeKind).
-enum AttributeKind : uint32_t {
-    kNameBit = 1u << 0,
-    kScreentipBit = 1u << 1,
-    kLinkBit = 1u << 2,
-    kRegionBit = 1u << 3,
-    kViewContextBit = 1u << 4,
-    kLayerNameBit = 1u << 5,
-    kLayerDescriptionBit = 1u << 6,
-    kContentBit = 1u << 7,
-    kVisibilityBit = 1u << 8,
-    kInteractivityBit = 1u << 9,
-};
+namespace model = cgmformat::aps_model;
+using StructureType = model::TypeRule;
 
-constexpr uint32_t kTop = 1u << 0;
-constexpr uint32_t bitOf(int32_t type) { return 1u << type; }
-constexpr uint32_t kStates = kVisibilityBit | kInteractivityBit;
-constexpr uint32_t kObjectAttributes = kNameBit | kScreentipBit | kLinkBit | kRegionBit | kViewContextBit | kStates;
+static_assert(model::kGraphicalObject == CGM_STRUCTURE_GROBJECT && model::kLayer == CGM_STRUCTURE_LAYER &&
+              model::kParagraph == CGM_STRUCTURE_PARA && model::kSubparagraph == CGM_STRUCTURE_SUBPARA &&
+              model::kGroupingNode == CGM_STRUCTURE_GRNODE);
 
-struct StructureType {
-    const char* name;
-    uint32_t parents;
-    uint32_t attributes;
-};
-
-// By CGM_STRUCTURE_... (slot 0 unused).
-constexpr std::array<StructureType, 6> kTypes{{
-    {nullptr, 0, 0},
-    {cgmformat::aps_type::kGraphicalObject,
-     kTop | bitOf(CGM_STRUCTURE_LAYER) | bitOf(CGM_STRUCTURE_GROBJECT) | bitOf(CGM_STRUCTURE_GRNODE),
-     kObjectAttributes},
-    {cgmformat::aps_type::kLayer, kTop, kLayerNameBit | kLayerDescriptionBit | kStates},
-    {cgmformat::aps_type::kParagraph, kTop | bitOf(CGM_STRUCTURE_LAYER) | bitOf(CGM_STRUCTURE_GROBJECT),
-     kObjectAttributes | kContentBit},
-    {cgmformat::aps_type::kSubparagraph, bitOf(CGM_STRUCTURE_PARA), kObjectAttributes | kContentBit},
-    {cgmformat::aps_type::kGroupingNode,
-     kTop | bitOf(CGM_STRUCTURE_LAYER) | bitOf(CGM_STRUCTURE_GROBJECT) | bitOf(CGM_STRUCTURE_GRNODE), 0},
-}};
-
-const StructureType* typeOf(int32_t type) {
-    if (type <= 0 || static_cast<size_t>(type) >= kTypes.size()) return nullptr;
-    return &kTypes[static_cast<size_t>(type)];
-}
+const StructureType* typeOf(int32_t type) { return model::ruleOf(type); }
 
 // ---- encoded lengths ----
 
@@ -110,7 +74,7 @@ uint64_t textLength(const char* text) { return text == nullptr ? 0 : std::strlen
 
 // One attribute as written: its name and its record's members.
 struct Attribute {
-    AttributeKind kind;
+    model::Attribute kind;
     const char* name;
     const char* strings[3];
     int32_t stringCount;
@@ -148,15 +112,15 @@ bool shapeFits(const RegionShape& shape) {
 uint64_t recordLength(const Attribute& a) {
     uint64_t length = 0;
     switch (a.kind) {
-        case kRegionBit:
+        case model::kRegion:
             for (int32_t i = 0; i < a.shapeCount; ++i) {
                 if (!shapeFits(a.shapes[i])) return 0;
                 length += kMemberHead + 2 + kMemberHead + 4 * static_cast<uint64_t>(a.shapes[i].count);
             }
             return length;
-        case kViewContextBit: return kMemberHead + 8;
-        case kVisibilityBit:
-        case kInteractivityBit: return kMemberHead + 2;
+        case model::kViewContext: return kMemberHead + 8;
+        case model::kVisibility:
+        case model::kInteractivity: return kMemberHead + 2;
         default:
             length = kMemberHead;
             for (int32_t i = 0; i < a.stringCount; ++i) {
@@ -181,16 +145,16 @@ uint64_t attributeLength(const Attribute& a) {
 // checked but not visited unless withLinks.
 template <class Visit>
 bool forEachAttribute(const StructureParams& p, bool withLinks, Visit&& visit) {
-    auto text = [&](AttributeKind kind, const char* name, const char* value) {
+    auto text = [&](model::Attribute kind, const char* name, const char* value) {
         return value == nullptr || visit(Attribute{kind, name, {value}, 1, nullptr, 0, nullptr, 0});
     };
-    auto state = [&](AttributeKind kind, const char* name, int32_t value) {
+    auto state = [&](model::Attribute kind, const char* name, int32_t value) {
         if (value == CGM_STATE_UNSTATED) return true;
         if (value != CGM_STATE_ON && value != CGM_STATE_OFF) return false;
         return visit(Attribute{kind, name, {}, 0, nullptr, 0, nullptr, value == CGM_STATE_ON ? 1 : 0});
     };
-    if (!text(kNameBit, aps_attribute::kName, p.name)) return false;
-    if (!text(kScreentipBit, aps_attribute::kScreentip, p.screentip)) return false;
+    if (!text(model::kName, aps_attribute::kName, p.name)) return false;
+    if (!text(model::kScreentip, aps_attribute::kScreentip, p.screentip)) return false;
     if (p.linkCount < 0 || (p.linkCount > 0 && p.links == nullptr)) return false;
     for (int32_t i = 0; i < p.linkCount; ++i) {
         const StructureLink& link = p.links[i];
@@ -198,25 +162,31 @@ bool forEachAttribute(const StructureParams& p, bool withLinks, Visit&& visit) {
         if (!withLinks) continue;
         const char* title = link.title != nullptr ? link.title : "";
         const char* behaviour = link.behaviour != nullptr ? link.behaviour : "";
-        if (!visit(Attribute{
-                kLinkBit, aps_attribute::kLinkUri, {link.destination, title, behaviour}, 3, nullptr, 0, nullptr, 0})) {
+        if (!visit(Attribute{model::kLinkUri,
+                             aps_attribute::kLinkUri,
+                             {link.destination, title, behaviour},
+                             3,
+                             nullptr,
+                             0,
+                             nullptr,
+                             0})) {
             return false;
         }
     }
     if (p.regionCount < 0 || (p.regionCount > 0 && p.region == nullptr)) return false;
     if (p.regionCount > 0 &&
-        !visit(Attribute{kRegionBit, aps_attribute::kRegion, {}, 0, p.region, p.regionCount, nullptr, 0})) {
+        !visit(Attribute{model::kRegion, aps_attribute::kRegion, {}, 0, p.region, p.regionCount, nullptr, 0})) {
         return false;
     }
     if (p.hasViewContext != 0 &&
-        !visit(Attribute{kViewContextBit, aps_attribute::kViewContext, {}, 0, nullptr, 0, &p.viewContext, 0})) {
+        !visit(Attribute{model::kViewContext, aps_attribute::kViewContext, {}, 0, nullptr, 0, &p.viewContext, 0})) {
         return false;
     }
-    return text(kLayerNameBit, aps_attribute::kLayerName, p.layerName) &&
-           text(kLayerDescriptionBit, aps_attribute::kLayerDescription, p.layerDescription) &&
-           text(kContentBit, aps_attribute::kContent, p.content) &&
-           state(kVisibilityBit, aps_attribute::kVisibility, p.visibility) &&
-           state(kInteractivityBit, aps_attribute::kInteractivity, p.interactivity);
+    return text(model::kLayerName, aps_attribute::kLayerName, p.layerName) &&
+           text(model::kLayerDescription, aps_attribute::kLayerDescription, p.layerDescription) &&
+           text(model::kContent, aps_attribute::kContent, p.content) &&
+           state(model::kVisibility, aps_attribute::kVisibility, p.visibility) &&
+           state(model::kInteractivity, aps_attribute::kInteractivity, p.interactivity);
 }
 
 // ---- writing into reserved room ----
@@ -248,7 +218,7 @@ void putMemberHead(CgmTarget* target, int64_t type, int32_t count) {
 
 void putRecord(CgmTarget* target, const Attribute& a) {
     switch (a.kind) {
-        case kRegionBit:
+        case model::kRegion:
             for (int32_t i = 0; i < a.shapeCount; ++i) {
                 const RegionShape& shape = a.shapes[i];
                 putMemberHead(target, data_type::kIndex, 1);
@@ -260,12 +230,12 @@ void putRecord(CgmTarget* target, const Attribute& a) {
                 }
             }
             return;
-        case kViewContextBit:
+        case model::kViewContext:
             putMemberHead(target, data_type::kVdc, 4);
             for (int32_t v : {a.frame->x1, a.frame->y1, a.frame->x2, a.frame->y2}) putWord(target, v);
             return;
-        case kVisibilityBit:
-        case kInteractivityBit:
+        case model::kVisibility:
+        case model::kInteractivity:
             putMemberHead(target, data_type::kEnumerated, 1);
             putWord(target, a.state);
             return;
@@ -380,7 +350,7 @@ int32_t innermostType(const StructureBook* book) {
 bool opensHere(const StructureBook* book, const StructureType& type) {
     if (book != nullptr && book->depth >= kMaxOpenStructures) return false;
     const int32_t parent = innermostType(book);
-    return (type.parents & (parent == 0 ? kTop : bitOf(parent))) != 0;
+    return model::opensIn(type, parent);
 }
 
 // The span of the structure's elements, 0 when one of them cannot be
