@@ -260,6 +260,16 @@ TEST_F(WebCgmTest, RefusedFinalPieceKeepsTheTextHeldForItsResend) {
     EXPECT_EQ(dataOf(element::kRestrictedText), hex("00 04 00 01 00 64 00 C8 00 01 04 61 62 63 64"));
 }
 
+// Shut down with a text still held: its memory goes back to the host (the
+// fixture checks every block is returned).
+TEST_F(WebCgmTest, TextHeldAtShutDownIsReturned) {
+    open();
+    HostObject<TextParams> text(OBJ_TEXT);
+    text.params = {0, {100, 200}, {0, 0}, "ab"};
+    ASSERT_EQ(put(text.get()), 1);
+    EXPECT_FALSE(host.liveBlocks.empty());
+}
+
 TEST_F(WebCgmTest, TextThatCannotBeHeldFailsWithNothingWritten) {
     open();
     HostObject<TextParams> text(OBJ_TEXT);
