@@ -266,8 +266,9 @@ TEST_F(WebCgmTest, TextHeldAtShutDownIsReturned) {
     open();
     HostObject<TextParams> text(OBJ_TEXT);
     text.params = {0, {100, 200}, {0, 0}, "ab"};
+    const size_t before = host.liveBlocks.size();
     ASSERT_EQ(put(text.get()), 1);
-    EXPECT_FALSE(host.liveBlocks.empty());
+    EXPECT_GT(host.liveBlocks.size(), before);  // held in the host's memory
 }
 
 TEST_F(WebCgmTest, TextThatCannotBeHeldFailsWithNothingWritten) {
