@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
+#include "format/structured_data.h"
+
 namespace cgmconvert {
 
 namespace {
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isIdCharacter(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-'; }
+using cgmformat::aps_model::isIdCharacter;
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
@@ -17,9 +18,9 @@ std::string fitId(const std::string& id) {
     for (const char c : id) {
         if (fitted.size() >= kLongestId) break;
         if (isContinuationByte(c)) continue;
-        fitted += isIdCharacter(c) ? c : '_';
+        fitted += isIdCharacter(c, false) ? c : '_';
     }
-    if (fitted.empty() || !(isAsciiLetter(fitted[0]) || fitted[0] == '_')) fitted.insert(0, "_");
+    if (fitted.empty() || !isIdCharacter(fitted[0], true)) fitted.insert(0, "_");
     return fitted;
 }
 

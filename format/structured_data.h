@@ -114,6 +114,14 @@ constexpr const TypeRule* ruleOf(int64_t type) {
     return type > 0 && type < static_cast<int64_t>(sizeof kRules / sizeof kRules[0]) ? &kRules[type] : nullptr;
 }
 
+// An id's characters: a letter or "_", then letters, digits, "_" and "-",
+// what a link fragment carries without escapes and without meeting its own
+// separators.
+constexpr bool isIdCharacter(char c, bool first) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return first ? letter : letter || (c >= '0' && c <= '9') || c == '-';
+}
+
 // Whether a structure of the rule's type may open inside one of type
 // parent (0: at the top).
 constexpr bool opensIn(const TypeRule& rule, int parent) { return (rule.parents & parentBit(parent)) != 0; }

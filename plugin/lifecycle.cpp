@@ -9,6 +9,7 @@
 #include "plugin/encoder/failure.h"
 #include "plugin/framing.h"
 #include "plugin/handlers/font_cache.h"
+#include "plugin/handlers/handlers.h"
 #include "plugin/webcgm/held_text.h"
 #include "plugin/webcgm/structures.h"
 
@@ -189,8 +190,6 @@ CgmTarget* openTarget(OutputSink* sink, PictureInfo* picture, ProgressFn progres
 namespace {
 
 constexpr int kPictureEnded = 2;
-
-bool isEndObject(const DrawObject* object) { return object->type == OBJ_END || object->type == OBJ_END_ALT; }
 
 // Once END PICTURE and END METAFILE wait in the buffer, the metafile is
 // closed: only the end object, which hands them over, may follow.

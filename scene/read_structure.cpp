@@ -76,13 +76,6 @@ int32_t namedCode(const Field& field, const Enumeration& names) {
     return *code;
 }
 
-// A letter or "_", then letters, digits, "_" and "-": what a link fragment
-// carries as it is and without meeting its own separators.
-bool isIdCharacter(char c, bool first) {
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    return first ? letter : letter || (c >= '0' && c <= '9') || c == '-';
-}
-
 // The whole UTF-8 character that starts at byte at.
 std::string characterAt(const std::string& text, size_t at) {
     size_t end = at + 1;
@@ -314,7 +307,7 @@ void SceneReader::checkId(const Field& field, const std::string& id) const {
         field.fail("is " + std::to_string(id.size()) + " bytes long; an id holds at most " +
                    std::to_string(kMostIdBytes));
     for (size_t i = 0; i < id.size(); ++i) {
-        if (isIdCharacter(id[i], i == 0)) continue;
+        if (model::isIdCharacter(id[i], i == 0)) continue;
         const std::string quoted = "\"" + readablePrefix(id) + "\"";
         if (i == 0) field.fail(quoted + " does not start with a letter or \"_\", as an id must");
         field.fail(quoted + " holds \"" + characterAt(id, i) +

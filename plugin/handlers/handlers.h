@@ -42,4 +42,7 @@ int handlePalette(CgmTarget* target, DrawObject* object);
 // end.cpp: returns 2 once the epilogue is handed over.
 int handleEnd(CgmTarget* target, DrawObject* object);
 
+// The end object and the host's alternative code for it.
+inline bool isEndObject(const DrawObject* object) { return object->type == OBJ_END || object->type == OBJ_END_ALT; }
+
 }  // namespace cgm

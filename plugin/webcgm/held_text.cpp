@@ -6,6 +6,7 @@
 #include "format/enumerations.h"
 #include "plugin/encoder/buffer.h"
 #include "plugin/encoder/failure.h"
+#include "plugin/handlers/handlers.h"
 #include "plugin/interchange/text_pieces.h"
 #include "plugin/webcgm/restricted_text.h"
 
@@ -50,8 +51,6 @@ bool addPiece(HostServices* services, HeldText& held, const char* piece, size_t 
     held.bytes[held.length] = '\0';
     return true;
 }
-
-bool isEndObject(const DrawObject* object) { return object->type == OBJ_END || object->type == OBJ_END_ALT; }
 
 }  // namespace
 

@@ -255,17 +255,10 @@ void putAttribute(CgmTarget* target, const Attribute& a) {
 
 // ---- ids ----
 
-// A letter or "_", then letters, digits, "_" and "-": what a link fragment
-// carries without escapes and without meeting its own separators.
-bool isIdCharacter(char c, bool first) {
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    return first ? letter : letter || (c >= '0' && c <= '9') || c == '-';
-}
-
 bool isWritableId(const char* id) {
     if (id == nullptr || id[0] == '\0' || std::strlen(id) > kMaxShortString) return false;
     for (const char* c = id; *c != '\0'; ++c) {
-        if (!isIdCharacter(*c, c == id)) return false;
+        if (!model::isIdCharacter(*c, c == id)) return false;
     }
     return true;
 }
